@@ -210,6 +210,11 @@ public:
     bool IsBuilding(std::string_view name) const;
     bool IsDecoration(std::string_view name) const;
     bool IsProp(std::string_view name) const;
+    // The same tests under the names the town objects' code uses.
+    bool IsBuildingElement(std::string_view name) const { return IsBuilding(name); }
+    bool IsDecorationElement(std::string_view name) const { return IsDecoration(name); }
+    bool IsPropElement(std::string_view name) const { return IsProp(name); }
+    bool IsRoadElement(std::string_view name) const { return IsRoadPiece(name); }
     bool IsTrackElement(std::string_view name) const;
     static bool IsSlot(std::string_view name);
     bool IsTownElement(std::string_view name) const;
@@ -241,6 +246,14 @@ public:
     // Seconds, scaled by the developer time factor.
     int64_t GetProductionPeriod(std::string_view name, int32_t level) const;
     int64_t GetBuildTime(std::string_view name, int32_t level) const;
+    // The same under the names of the coin production: coins per cycle, the
+    // cycle's seconds and the upgrade's seconds.
+    float GetCoinsPerCycle(std::string_view name, int32_t level) const { return GetProductionAmount(name, level); }
+    int64_t GetProductionSeconds(std::string_view name, int32_t level) const
+    {
+        return GetProductionPeriod(name, level);
+    }
+    int64_t GetUpgradeSeconds(std::string_view name, int32_t level) const { return GetBuildTime(name, level); }
 
     // The XP from `level` to the next; 600000 when that level is not listed.
     int32_t GetXPForLevel(int32_t level) const;
@@ -292,7 +305,10 @@ public:
     // Tuning values, read from the game options on every call.
     static float GetComboMinTurnSpeedPercentage();
     static float GetComboTimeLimiter();
+    // The share of a coin cycle (0 to 1) after which its coins can be
+    // collected.
     static float GetCoinCollectablePercentage();
+    static float GetCollectablePercentage() { return GetCoinCollectablePercentage(); }
     static float GetCoinFullyCollectedAngle();
     static float GetCoinFullyCollectedSpeed();
     static float GetCoinFullyCollectedScale();

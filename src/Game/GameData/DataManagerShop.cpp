@@ -209,6 +209,9 @@ bool DataManager::Buy(TycoonObject* object)
     if (object == nullptr) {
         return false;
     }
+    // A running upgrade is rushed for its cash price; otherwise the next
+    // one starts. Asked first, as an upgrade found done raises the level.
+    const bool finishing = object->IsUpgrading();
     const std::string name = object->GetTemplateName();
     const int64_t nextLevel = int64_t{object->GetLevel()} + 1;
     const uint8_t* upgrade = nextLevel <= std::numeric_limits<int32_t>::max()
@@ -218,7 +221,6 @@ bool DataManager::Buy(TycoonObject* object)
         return false;
     }
     const shoplayout::Record record(upgrade);
-    const bool finishing = object->IsUnderConstruction();
     const bool cash = finishing || record.Int(kShopCurrencyOffset) == PackedRecordLayout::kCurrencyCash;
     const int32_t price = record.Int(finishing ? kShopFinishPriceOffset : kShopPriceOffset);
     if (price < 0) {
@@ -247,13 +249,14 @@ bool DataManager::Buy(TycoonObject* object)
         }
     }
     if (finishing) {
-        object->FinishConstructionNow();
+        object->FinishUpgrade();
     } else {
         object->StartUpgrade();
     }
     QuestManager::ProgressEvent event;
     event.type = QuestManager::kObjectLevel;
-    event.amount = object->GetLevel();
+    // The level bought, whether its upgrade has ended yet or not.
+    event.amount = static_cast<int32_t>(nextLevel);
     event.name = name;
     QuestManager::GetInstance()->ReportProgress(event);
     TycoonMapManager::GetInstance()->SaveCurrentMap(false);

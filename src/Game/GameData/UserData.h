@@ -243,6 +243,7 @@ public:
     int32_t GetTypeCounter(int32_t type) const;
     void SetTypeCounter(int32_t value, int32_t type);
     void AddTypeCounter(int32_t delta, int32_t type);
+    void AddElementCount(int32_t delta, int32_t type) { AddTypeCounter(delta, type); }
     uint8_t GetQTEHintFlag() const { return m_qteHintFlag; }
     void SetQTEHintFlag(uint8_t flag);
     // The player once got a stunt's swipe right: the same saved byte.

@@ -167,7 +167,7 @@ void GS_TycoonMode::MoveClockForward()
     const int32_t count = objects->getNumObjects();
     for (int32_t i = 0; i < count; ++i) {
         if (TycoonObject* object = objects->getObjectFromIndex(i)) {
-            object->SetProductionTime(HourEarlier(object->GetProductionTime()));
+            object->SetProductionStart(HourEarlier(object->GetProductionStart()));
         }
     }
     UserData* profile = DataManager::GetUserData();

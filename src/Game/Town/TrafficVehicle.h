@@ -16,6 +16,8 @@ public:
     TownNPCCar(std::string name, tessel::scene::CSceneManager* sceneManager);
 
     const std::string& GetName() const { return m_name; }
+    // A vehicle earns nothing.
+    bool HasCoinsToCollect() override { return false; }
     // The frame's step, `elapsed` milliseconds on; `index` is the
     // vehicle's place in name order.
     void Update(int64_t /*elapsed*/, int32_t index) { m_index = index; }

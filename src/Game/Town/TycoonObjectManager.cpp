@@ -8,6 +8,7 @@
 
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Town/Building.h"
 #include "Game/Town/ChallengeCar.h"
 #include "Game/Town/Decoration.h"
@@ -577,7 +578,7 @@ void TycoonObjectManager::updateObjects(int64_t frameMilliseconds)
         object->UpdateConstruction();
     }
     for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
-        piece->CompleteUpgradeIfDue();
+        piece->UpdateConstruction();
     }
     int32_t index = 0;
     for (const auto& [name, vehicle] : m_TrafficVehicles) {
@@ -706,15 +707,23 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
     const uint32_t flags = townrecord::ReadU32(stream);
     const int32_t reserved = townrecord::ReadI32(stream);
     const int32_t level = townrecord::ReadI32(stream);
-    const int64_t constructionStart = townrecord::ReadI64(stream);
-    const int64_t productionTime = townrecord::ReadI64(stream);
+    const int64_t upgradeStart = townrecord::ReadI64(stream);
+    const int64_t productionStart = townrecord::ReadI64(stream);
 
     TycoonObject* object = nullptr;
     if (DataManager::GetInstance()->GetElementType(name) < 0) {
         ZKLegacy::Api::debug_out("TycoonObjectManager::deserializeObject: no template %s, its object is left out",
                                  name.c_str());
     } else {
+        // A loaded object was built before: the profile's count of built
+        // objects, which the map file itself restores, does not grow.
+        UserData* profile = UserData::GetInstance();
+        const int32_t type = DataManager::GetInstance()->GetElementType(name);
+        const int32_t built = profile->GetTypeCounter(type);
+        const bool changed = profile->IsChanged();
         object = createObject(position, name, GameSceneManager(), flags);
+        profile->SetTypeCounter(built, type);
+        profile->SetChanged(changed);
     }
     if (object == nullptr) {
         if (!SkipUnknownRecordExtra(stream, name)) {
@@ -722,26 +731,27 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
         }
         return;
     }
+    // The order matters: the turns move the footprint and the lightmap
+    // channel before the position places them, and the level ends any
+    // running upgrade, so the times come after it.
     object->Deserialize(stream);
-    object->SetGroupId(groupId);
+    object->SetTrackNumber(groupId);
     object->SetFlags(flags);
     object->SetReservedWord(reserved);
     // A damaged rotation turns the object no more than a whole turn.
     for (int32_t turns = ((rotation % 4) + 4) % 4; turns > 0; --turns) {
         object->Rotate();
     }
-    object->SetGridPosition(position);
-    object->UpdatePosition();
+    object->SetPosition(position);
+    object->SetLevel(level);
+    object->SetUpgradeStart(upgradeStart);
+    object->SetProductionStart(productionStart);
     if (TrackItem* piece = object->AsTrackItem()) {
         piece->SetDecorationVariant(decorationVariant);
         relinkTrack(piece);
     } else if (TownTrackItem* road = object->AsTownTrackItem()) {
         linkTownRoad(road);
     }
-    // The level ends a running construction, so the times come after it.
-    object->SetLevel(level);
-    object->SetConstructionStart(constructionStart);
-    object->SetProductionTime(productionTime);
     if (TutorialManager::GetInstance()->GetStep() != kTutorialFirstStep) {
         object->AddFlags(TycoonObject::kFlagLoaded);
     }

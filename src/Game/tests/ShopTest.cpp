@@ -26,13 +26,13 @@ protected:
                  "SLOT_BDG,2\nSRD_US_ST_LOOP,2\nDECO_X,4\nBDG_BIG,6\nBDG_BIG_LOCKED,6\nBDG_US_S_HASKPIT,6\n"
                  "BDG_HUGE,7\nBDG_CASH,2\nBDG_HOSTILE,2\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,xp,period_minutes,period_amount,finish_price\n"
-                 "BDG_A_00,1,90,0,4,15,25,0\nBDG_A_01,2,300,0,0,0,0,7\n"
-                 "BDG_B_00,1,100,1,0,0,0,0\nBDG_LOCKED_00,5,1,0,0,0,0,0\nBDG_MAXED_00,1,100,0,0,0,0,0\n"
-                 "BDG_Z_00,1,50,0,0,0,0,0\nSLOT_BDG_00,1,0,0,0,0,0,0\nSRD_US_ST_LOOP_00,1,60,0,0,0,0,0\n"
-                 "DECO_X_00,1,5,0,0,0,0,0\nBDG_BIG_00,1,500,0,0,0,0,0\nBDG_BIG_LOCKED_00,9,400,0,0,0,0,0\n"
-                 "BDG_US_S_HASKPIT_00,1,600,0,0,0,0,0\nBDG_HUGE_00,1,700,0,0,0,0,0\n"
-                 "BDG_CASH_00,1,1,1,0,0,0,0\nBDG_CASH_01,1,5,1,0,0,0,3\nBDG_HOSTILE_01,1,-40,0,0,0,0,0\n");
+                 "name,level_required,price,currency,xp,period_minutes,period_amount,finish_price,build_minutes\n"
+                 "BDG_A_00,1,90,0,4,15,25,0,0\nBDG_A_01,2,300,0,0,0,0,7,10\n"
+                 "BDG_B_00,1,100,1,0,0,0,0,0\nBDG_LOCKED_00,5,1,0,0,0,0,0,0\nBDG_MAXED_00,1,100,0,0,0,0,0,0\n"
+                 "BDG_Z_00,1,50,0,0,0,0,0,0\nSLOT_BDG_00,1,0,0,0,0,0,0,0\nSRD_US_ST_LOOP_00,1,60,0,0,0,0,0,0\n"
+                 "DECO_X_00,1,5,0,0,0,0,0,0\nBDG_BIG_00,1,500,0,0,0,0,0,0\nBDG_BIG_LOCKED_00,9,400,0,0,0,0,0,0\n"
+                 "BDG_US_S_HASKPIT_00,1,600,0,0,0,0,0,0\nBDG_HUGE_00,1,700,0,0,0,0,0,0\n"
+                 "BDG_CASH_00,1,1,1,0,0,0,0,0\nBDG_CASH_01,1,5,1,0,0,0,3,0\nBDG_HOSTILE_01,1,-40,0,0,0,0,0,0\n");
         LoadList(DataManager::kMarketPrices, "market_prices",
                  "name,price_offset\nBDG_A,10\nBDG_B,0\nBDG_LOCKED,0\nBDG_MAXED,2147483647\nBDG_NO_TEMPLATE,0\n"
                  "BDG_NO_UPGRADE,0\nBDG_Z,0\nSLOT_BDG,0\nSRD_US_ST_LOOP,0\nDECO_X,0\nBDG_BIG,0\n"
@@ -159,7 +159,9 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
         SCOPED_TRACE(c.what);
         RemoveSave("map_town.dat");
         TycoonObject* object = Place(c.element, c.level);
-        object->SetUnderConstruction(c.underConstruction);
+        if (c.underConstruction) {
+            object->SetUpgradeStart(DataManager::GetWallClock());
+        }
         Profile()->SetCash(c.cash);
         Profile()->SetCoins(c.coins);
         TownTraceCatcher trace;
@@ -183,11 +185,13 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
         } else {
             EXPECT_EQ(popup, nullptr);
         }
-        // An upgrade raises the level and builds; finishing keeps the level.
-        EXPECT_EQ(object->GetLevel(), c.bought && !c.underConstruction ? c.level + 1 : c.level);
+        // An upgrade builds and raises the level when done: at once when it
+        // takes no time or is rushed.
+        const bool atOnce = c.underConstruction || (c.bought && Data()->GetBuildTime(c.element, c.level + 1) == 0);
+        EXPECT_EQ(object->GetLevel(), c.bought && atOnce ? c.level + 1 : c.level);
         // A purchase saves the town at once.
         EXPECT_EQ(HasSave("map_town.dat"), c.bought);
-        EXPECT_EQ(object->IsUnderConstruction(), c.underConstruction != c.bought);
+        EXPECT_EQ(object->IsUpgrading(), c.underConstruction ? !c.bought : c.bought && !atOnce);
     }
     EXPECT_FALSE(Data()->Buy(nullptr));
 }

@@ -120,8 +120,8 @@ TEST_F(TownObjectsTest, ATownWritesItsBuildingsFirstThenItsRoads)
     const TycoonObject* first = Data()->town_decorations.front().get();
     EXPECT_EQ(
         block.substr(6, TycoonObject::kRecordSize),
-        townrecords::Bytes(townrecords::Record("BDG_A").X(2.0f).Z(2.0f).ProductionTime(first->GetProductionTime())));
-    EXPECT_EQ(first->GetProductionTime(), sObjectsNow) << "production starts at construction";
+        townrecords::Bytes(townrecords::Record("BDG_A").X(2.0f).Z(2.0f).ProductionTime(first->GetProductionStart())));
+    EXPECT_EQ(first->GetProductionStart(), sObjectsNow) << "production starts at construction";
 }
 
 TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
@@ -155,8 +155,8 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
         prop->Rotate();
         TycoonObject* upgrading = Data()->town_decorations.front().get();
         upgrading->SetLevel(3);
-        upgrading->SetConstructionStart(sObjectsNow - 30);
-        upgrading->SetProductionTime(sObjectsNow - 500);
+        upgrading->SetUpgradeStart(sObjectsNow - 30);
+        upgrading->SetProductionStart(sObjectsNow - 500);
         TycoonObject* road = Data()->townTracks.back().get();
         road->SetGroupId(4);
         road->SetReservedWord(-9);
@@ -172,8 +172,8 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
                                                      "BDG_MEDIUM", "BDG_LARGE", "BDG_A", "DECO_A", "PROP_A"}));
         const TycoonObject* restored = Data()->town_decorations.front().get();
         EXPECT_EQ(restored->GetLevel(), 3);
-        EXPECT_EQ(restored->GetConstructionStart(), sObjectsNow - 1000 - 30) << "the upgrade still runs";
-        EXPECT_EQ(restored->GetProductionTime(), sObjectsNow - 1000 - 500);
+        EXPECT_EQ(restored->GetUpgradeStart(), sObjectsNow - 1000 - 30) << "the upgrade still runs";
+        EXPECT_EQ(restored->GetProductionStart(), sObjectsNow - 1000 - 500);
         EXPECT_EQ(Data()->town_decorations.back()->GetRotation(), 3);
         EXPECT_EQ(Data()->townTracks.back()->GetGroupId(), 4);
         EXPECT_EQ(Data()->townTracks.back()->GetReservedWord(), -9);
@@ -498,21 +498,24 @@ TEST_F(TownObjectsTest, AFrameEndsTheConstructionsThatAreDue)
 {
     TycoonObject* building = Create("BDG_A");
     TycoonObject* piece = Create("SRD_STRAIGHT");
-    building->SetConstructionStart(sObjectsNow + 5);
-    piece->SetConstructionStart(sObjectsNow);
-    EXPECT_TRUE(building->IsUnderConstruction());
+    // Without upgrade records an upgrade takes no time: it is due once the
+    // clock reaches its start.
+    building->SetUpgradeStart(sObjectsNow + 5);
+    piece->SetUpgradeStart(sObjectsNow);
+    EXPECT_EQ(building->GetUpgradeStart(), sObjectsNow + 5);
     Objects()->Update(0);
-    EXPECT_TRUE(building->IsUnderConstruction()) << "started after now";
-    EXPECT_FALSE(piece->IsUnderConstruction());
+    EXPECT_TRUE(building->IsUpgrading()) << "started after now";
+    EXPECT_FALSE(piece->IsUpgrading());
+    EXPECT_EQ(piece->GetLevel(), 1);
     sObjectsNow += 5;
     Objects()->updateObjects(0);
-    EXPECT_FALSE(building->IsUnderConstruction());
-    // Setting a level ends a running construction.
-    building->StartUpgrade();
+    EXPECT_EQ(building->GetUpgradeStart(), 0);
     EXPECT_EQ(building->GetLevel(), 1);
-    EXPECT_EQ(building->GetConstructionStart(), sObjectsNow);
+    // Setting a level ends a running construction.
+    building->SetUpgradeStart(sObjectsNow + 100);
     building->SetLevel(1);
-    EXPECT_FALSE(building->IsUnderConstruction());
+    EXPECT_EQ(building->GetUpgradeStart(), 0);
+    EXPECT_EQ(building->GetLevel(), 1);
 }
 
 TEST_F(TownObjectsTest, OutlinesAndSlotsFollowTheBulkSwitches)

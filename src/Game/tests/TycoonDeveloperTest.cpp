@@ -173,7 +173,7 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>("BDG_TEN", vector3df(), 0);
         object->SetLevel(0);
-        object->SetProductionTime(productionStart);
+        object->SetProductionStart(productionStart);
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
     // The touches of one frame, then the overlay's handling of them.
@@ -351,6 +351,7 @@ TEST_F(TycoonDeveloperTest, SkipTasksOffersASkipForEveryOpenTask)
 // takes a minute, so a building that started a minute ago is full.
 TEST_F(TycoonDeveloperTest, TenfoldGameSpeedMakesATenMinuteProductionOneMinute)
 {
+    LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_TEN,2\n");
     GS_TownTycoon* town = Push();
     TycoonObject* building = PutBuilding(kNow - 60);
     EXPECT_EQ(Data()->GetProductionPeriod("BDG_TEN", 0), 600);
@@ -396,7 +397,7 @@ TEST_F(TycoonDeveloperTest, MovingTheClockAnHourOn)
     town->PressDebugMenuButton(DebugMenu::kMoveHourForward);
     EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_ui_select"), 1);
     for (size_t i = 0; i < placed.size(); ++i) {
-        EXPECT_EQ(placed[i]->GetProductionTime(), objects[i].moved) << objects[i].start;
+        EXPECT_EQ(placed[i]->GetProductionStart(), objects[i].moved) << objects[i].start;
     }
     for (const VehicleRow& row : vehicles) {
         SCOPED_TRACE(row.id);

@@ -70,13 +70,16 @@ protected:
         cartestoptions::SetFloat("CoinCollection_FullyCollectedSpeed", 2.0f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedScale", 1.5f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedAngle", 3.0f);
-        cartestoptions::SetFloat("CoinCollection_CollectablePercentage", 10.0f);
+        cartestoptions::SetFloat("CoinCollection_CollectablePercentage", 0.1f);
+        // Buildings: only they produce coins.
+        LoadList(DataManager::kElementTemplates, "element_templates",
+                 "name,type\nBDG_COINS,2\nBDG_LOCKED,2\nBDG_PLAIN,2\nSLOT_US_DECO_1X1,4\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,xp,period_minutes,period_amount\n"
-                 "BDG_COINS_00,1,10,0,0,10,14\n"
-                 "BDG_LOCKED_00,99,10,0,0,0,0\n"
-                 "BDG_PLAIN_00,1,10,0,0,0,0\n"
-                 "SLOT_US_DECO_1X1_00,1,0,0,0,0,0\n");
+                 "name,level_required,price,currency,xp,period_minutes,period_amount,build_minutes\n"
+                 "BDG_COINS_00,1,10,0,0,10,14,0\n"
+                 "BDG_LOCKED_00,99,10,0,0,0,0,0\nBDG_LOCKED_01,99,10,0,0,0,0,10\n"
+                 "BDG_PLAIN_00,1,10,0,0,0,0,0\nBDG_PLAIN_01,1,10,0,0,0,0,10\n"
+                 "SLOT_US_DECO_1X1_00,1,0,0,0,0,0,0\n");
         for (const char* model :
              {"dummy", "lock", "wrench", "slot_us_Tacks", "slot_us_Building", "slot_us_Decorations", "fx_coinEffect"}) {
             Build(std::string(model) + ".json", std::string(model) + ".bdae");
@@ -113,7 +116,7 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
-        object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
+        object->SetProductionStart(kNow - static_cast<int64_t>(earned * 600.0f));
         AttachBox(*object, *m_sceneManager->getRootSceneNode(), 600.0f);
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
@@ -215,7 +218,7 @@ TEST_F(TycoonMarkersTest, ARefreshMarksLockedEmptyAndUpgradingObjects)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TycoonObject* object = Put(row.templateName, vector3df(4.0f, 0.0f, 4.0f));
-        object->SetUnderConstruction(row.upgrading);
+        object->SetUpgradeStart(row.upgrading ? kNow : 0);
         town->RefreshMarkers();
         const ObjectMarker* marker = town->FindMarker(object);
         if (row.type == 0) {
@@ -321,7 +324,7 @@ TEST_F(TycoonMarkersTest, SixteenReadyBuildingsShowFifteenBubbles)
     // With one bubble left the other clips hide at the corner.
     town->ReleaseAllMarkers();
     TycoonObject* upgrading = Put("BDG_PLAIN", vector3df(0.0f, 0.0f, 0.0f));
-    upgrading->SetUnderConstruction(true);
+    upgrading->SetUpgradeStart(kNow);
     town->SetMarker(upgrading, 2);
     Frame(*town);
     ASSERT_EQ(Bubbles().size(), 1u);

@@ -85,6 +85,9 @@ protected:
         // A camera looking down at 45 degrees, without bounds.
         towncameratestoptions::SetTownCameraOptions();
         cartestoptions::SetFloat("TY_cam_pinch_factor", 1.0f);
+        // Buildings: only they produce coins.
+        LoadList(DataManager::kElementTemplates, "element_templates",
+                 "name,type\nBDG_US_B_BODYART,2\nBDG_FOURTEEN,2\nBDG_ELEVEN,2\nBDG_PLAIN,2\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
                  "name,level_required,price,currency,xp,period_minutes,period_amount\n"
                  "BDG_US_B_BODYART_00,15,900,0,0,30,0\n"
@@ -116,7 +119,7 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
-        object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
+        object->SetProductionStart(kNow - static_cast<int64_t>(earned * 600.0f));
         AttachBox(*object, *m_scene->getRootSceneNode());
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
@@ -249,16 +252,17 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          true,
          0,
          0},
-        {"step 19 on its anchor collects",
+        // The tutorial holds every building's coins until step 39.
+        {"step 19 on its anchor: no coins yet, so it is selected",
          19,
          "BDG_FOURTEEN",
          vector3df(23.0f, 0.0f, 18.5f),
          0.75f,
          true,
-         {5, 5},
-         0.75f,
+         {},
+         0.0f,
          nullptr,
-         true,
+         false,
          0,
          0},
         {"a locked special building explains itself",

@@ -122,7 +122,7 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0u);
         object->SetLevel(0);
-        object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
+        object->SetProductionStart(kNow - static_cast<int64_t>(earned * 600.0f));
         AttachBox(*object, *m_scene->getRootSceneNode());
         return Objects()->AddObject(std::move(object));
     }

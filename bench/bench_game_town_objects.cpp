@@ -1,0 +1,215 @@
+// The town objects' per-frame and save work beside plain peers:
+// - a frame's UpdateConstruction over 2,000 buildings whose upgrades run,
+//   each looking its next level's upgrade record up by name, beside 2,000
+//   lookups of the same names in a std::unordered_map;
+// - writing the map records of 1,000 objects field by field into a memory
+//   stream, beside copying the same bytes with memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/PackedRecordLayout.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "WorkingFolder.h"
+#include "ZKLegacy/Commons.h"
+#include "platform/PeerFiles.h"
+#include "sociallib/CDynamicMemoryStream.h"
+
+namespace bench_game_town_objects {
+
+namespace {
+
+constexpr int32_t kUpgrading = 2000;
+constexpr int32_t kRecords = 1000;
+constexpr int64_t kNow = 700000000;
+
+int64_t HeldClock()
+{
+    return kNow;
+}
+
+// One packed list of `count` records of the list's size, the name and a few
+// words filled by `fill`.
+template <typename Fill>
+std::vector<uint8_t> PackedList(const char* listName, int32_t count, Fill fill)
+{
+    const uint32_t size = PackedRecordLayout::FindList(listName)->minimumSize;
+    std::vector<uint8_t> bytes(PackedRecordLayout::kHeaderSize + size_t{size} * static_cast<uint32_t>(count));
+    const uint32_t header[2] = {static_cast<uint32_t>(count), size};
+    for (size_t i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<uint8_t>(header[i / 4] >> (8 * (i % 4)));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        fill(bytes.data() + PackedRecordLayout::kHeaderSize + size_t{size} * static_cast<uint32_t>(i), i);
+    }
+    return bytes;
+}
+
+void PutWord(uint8_t* record, uint32_t offset, int32_t value)
+{
+    for (uint32_t i = 0; i < 4; ++i) {
+        record[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    }
+}
+
+std::string TemplateName(int32_t i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "BDG_%04d", static_cast<int>(i));
+    return name;
+}
+
+// 2,000 building templates, each with the records of levels 0 and 1 (the
+// upgrade to 1 takes a day), and as many buildings, one of each, whose
+// upgrades run; the game's singletons in a scratch folder, gone with it.
+class TownObjectsBench {
+public:
+    TownObjectsBench() : m_folder(zkbench::MakeScratchFolder("bench-town-objects")), m_working(m_folder)
+    {
+        ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
+        DataManager::SetWallClock(&HeldClock);
+        TutorialManager::GetInstance()->SetStep(61);
+        DataManager* data = DataManager::GetInstance();
+        const std::vector<uint8_t> templates =
+            PackedList("element_templates", kUpgrading, [](uint8_t* record, int32_t i) {
+                std::memcpy(record, TemplateName(i).c_str(), 9);
+                PutWord(record, 64, 2);
+            });
+        const std::vector<uint8_t> upgrades =
+            PackedList("element_upgrades", kUpgrading * 2, [](uint8_t* record, int32_t i) {
+                const std::string name = TemplateName(i / 2) + (i % 2 == 0 ? "_00" : "_01");
+                std::memcpy(record, name.c_str(), name.size() + 1);
+                PutWord(record, 64, 1);
+                PutWord(record, 80, i % 2 == 0 ? 0 : 1440);
+                PutWord(record, 84, 10);
+                PutWord(record, 88, 100);
+            });
+        data->LoadList(DataManager::kElementTemplates, templates.data(), static_cast<int64_t>(templates.size()));
+        data->LoadList(DataManager::kElementUpgrades, upgrades.data(), static_cast<int64_t>(upgrades.size()));
+        for (int32_t i = 0; i < kUpgrading; ++i) {
+            auto object = std::make_unique<TycoonObject>(TemplateName(i), tessel::core::vector3df(), 0);
+            if (!object->StartUpgrade()) {
+                return;
+            }
+            m_objects.push_back(std::move(object));
+        }
+    }
+    ~TownObjectsBench()
+    {
+        m_objects.clear();
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        TutorialManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        DataManager::SetWallClock(nullptr);
+        UserData::GetInstance()->SetChanged(false);
+        UserData::DestroyInstance();
+        ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    TownObjectsBench(const TownObjectsBench&) = delete;
+    TownObjectsBench& operator=(const TownObjectsBench&) = delete;
+
+    bool Ready() const { return static_cast<int32_t>(m_objects.size()) == kUpgrading; }
+    const std::vector<std::unique_ptr<TycoonObject>>& Objects() const { return m_objects; }
+
+private:
+    std::string m_folder;
+    zkbench::WorkingFolder m_working;
+    std::vector<std::unique_ptr<TycoonObject>> m_objects;
+};
+
+void BM_UpdateConstruction2000(benchmark::State& state)
+{
+    const TownObjectsBench town;
+    if (!town.Ready()) {
+        state.SkipWithError("the upgrades did not start");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::unique_ptr<TycoonObject>& object : town.Objects()) {
+            object->UpdateConstruction();
+        }
+        benchmark::ClobberMemory();
+    }
+    if (!town.Objects().back()->IsUpgrading()) {
+        state.SkipWithError("an upgrade ended");
+    }
+    state.SetItemsProcessed(state.iterations() * kUpgrading);
+}
+BENCHMARK(BM_UpdateConstruction2000);
+
+void BM_UnorderedMapLookups2000Peer(benchmark::State& state)
+{
+    std::unordered_map<std::string, int64_t> minutes;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kUpgrading; ++i) {
+        names.push_back(TemplateName(i) + "_01");
+        minutes.emplace(names.back(), 1440);
+    }
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const std::string& name : names) {
+            sum += minutes.find(name)->second;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kUpgrading);
+}
+BENCHMARK(BM_UnorderedMapLookups2000Peer);
+
+void BM_WriteRecords1000(benchmark::State& state)
+{
+    const TownObjectsBench town;
+    if (!town.Ready()) {
+        state.SkipWithError("the objects were not made");
+        return;
+    }
+    sociallib::CDynamicMemoryStream stream;
+    for (auto _ : state) {
+        stream.Seek(0u);
+        for (int32_t i = 0; i < kRecords; ++i) {
+            town.Objects()[static_cast<size_t>(i)]->Serialize(stream);
+        }
+        benchmark::DoNotOptimize(stream.GetBuffer());
+    }
+    if (stream.GetLength() != kRecords * TycoonObject::kRecordSize) {
+        state.SkipWithError("the records are not 116 bytes each");
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * TycoonObject::kRecordSize);
+}
+BENCHMARK(BM_WriteRecords1000);
+
+void BM_MemcpyRecords1000Peer(benchmark::State& state)
+{
+    std::vector<uint8_t> source(size_t{kRecords} * TycoonObject::kRecordSize, 0x5a);
+    std::vector<uint8_t> target(source.size());
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kRecords; ++i) {
+            const size_t at = static_cast<size_t>(i) * TycoonObject::kRecordSize;
+            std::memcpy(target.data() + at, source.data() + at, TycoonObject::kRecordSize);
+        }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * TycoonObject::kRecordSize);
+}
+BENCHMARK(BM_MemcpyRecords1000Peer);
+
+}  // namespace
+
+}  // namespace bench_game_town_objects
