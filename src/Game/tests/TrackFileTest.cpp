@@ -143,7 +143,7 @@ TEST_F(TrackFileTest, LoadsTheRectangleAsOneClosedList)
     ASSERT_NE(list[0].item, nullptr);
     EXPECT_EQ(list[0].item->GetTemplateName(), "TRK_START");
     EXPECT_TRUE(list[0].item->IsStartFinishPiece());
-    EXPECT_EQ(list[0].item->GetFlags(), TycoonObject::kFlagStart);
+    EXPECT_EQ(list[0].item->GetFlags(), TycoonObject::kFlagStart | TycoonObject::kFlagLoaded);
     EXPECT_EQ(Objects()->getFirstFlaggedObject(), list[0].item);
 
     // The straight after the first corner is placed facing back, driven

@@ -141,13 +141,12 @@ TEST_F(TrackItemTest, TheTriggerChainGivesTheSegmentPointsInOrder)
         std::vector<int32_t> kinds;  // empty: no segment
         std::vector<float> z;
     } cases[] = {
-        {"TRK_A", {"start", "001", "002", "end"}, {1, 0, 0, 2}, {-0.3f, -0.1f, 0.1f, 0.3f}},
-        {"TRK_A", {"start", "001", "003", "end"}, {1, 0, 2}, {-0.3f, -0.1f, 0.3f}},
-        {"TRK_A", {"start", "end"}, {1, 2}, {-0.3f, 0.3f}},
-        {"TRK_A", {"start", "001", "002"}, {}, {}},
-        {"TRK_A", {"001", "002", "end"}, {}, {}},
+        {"TRK_CHAIN_FULL", {"start", "001", "002", "end"}, {1, 0, 0, 2}, {-0.3f, -0.1f, 0.1f, 0.3f}},
+        {"TRK_CHAIN_GAP", {"start", "001", "003", "end"}, {1, 0, 2}, {-0.3f, -0.1f, 0.3f}},
+        {"TRK_CHAIN_SHORT", {"start", "end"}, {1, 2}, {-0.3f, 0.3f}},
+        {"TRK_CHAIN_NO_END", {"start", "001", "002"}, {}, {}},
+        {"TRK_CHAIN_NO_START", {"001", "002", "end"}, {}, {}},
     };
-    const std::vector<float> at = {-0.3f, -0.1f, 0.1f, 0.3f};
     for (const auto& c : cases) {
         std::string trace;
         std::vector<bdae::Node> nodes = {Marker("dim_min", {-0.5f, 0, -0.5f}), Marker("dim_max", {0.5f, 1, 0.5f})};
@@ -199,10 +198,10 @@ TEST_F(TrackItemTest, TheTriggerChainGivesTheSegmentPointsInOrder)
 // first pair.
 TEST_F(TrackItemTest, WidthsComeFromTheSideNodes)
 {
-    WriteModel("TRK_A", {Trigger("trigger_start", -0.3f), Trigger("trigger_001", -0.1f, 0.3f, 0.4f),
-                         Trigger("trigger_002", 0.1f, 0.2f, 0.0f, 0.7f, 0.0f),
-                         Trigger("trigger_end", 0.3f, 0.0f, 0.0f, 0.6f, 0.8f)});
-    std::unique_ptr<TrackItem> piece = Make("TRK_A");
+    WriteModel("TRK_WIDTHS", {Trigger("trigger_start", -0.3f), Trigger("trigger_001", -0.1f, 0.3f, 0.4f),
+                              Trigger("trigger_002", 0.1f, 0.2f, 0.0f, 0.7f, 0.0f),
+                              Trigger("trigger_end", 0.3f, 0.0f, 0.0f, 0.6f, 0.8f)});
+    std::unique_ptr<TrackItem> piece = Make("TRK_WIDTHS");
     ASSERT_EQ(piece->GetSegments().size(), 1u);
     const std::vector<PiecePathPoint>& points = piece->GetSegments().front()->points;
     ASSERT_EQ(points.size(), 4u);
@@ -229,11 +228,11 @@ TEST_F(TrackItemTest, PathPointsComeFromAVillagersClipOrFromTheFirstSegment)
 {
     std::vector<bdae::Node> nodes = Straight();
     nodes.push_back(Marker("CAR_ROOT", {0, 0, 0}));
-    Write("SRD_JUMP.bdae", AnimatedScene({scenetest::sceneNode("SRD_JUMP_root", {}, nodes)}, "CAR_ROOT",
-                                         {"jump_success", "walk_villagers"}));
-    WriteModel("TRK_A", Straight());
+    Write("SRD_VILLAGE.bdae", AnimatedScene({scenetest::sceneNode("SRD_VILLAGE_root", {}, nodes)}, "CAR_ROOT",
+                                            {"jump_success", "walk_villagers"}));
+    WriteModel("TRK_COPY", Straight());
 
-    std::unique_ptr<TrackItem> sampled = Make("SRD_JUMP");
+    std::unique_ptr<TrackItem> sampled = Make("SRD_VILLAGE");
     ASSERT_NE(sampled->GetAnimator(), nullptr);
     const std::vector<TrackItem::PathPoint>& path = sampled->GetPathPoints();
     ASSERT_EQ(path.size(), 20u);
@@ -247,7 +246,7 @@ TEST_F(TrackItemTest, PathPointsComeFromAVillagersClipOrFromTheFirstSegment)
     // The sampling leaves no animator on the node.
     EXPECT_TRUE(sampled->GetSceneNode()->getAnimators().empty());
 
-    std::unique_ptr<TrackItem> copied = Make("TRK_A");
+    std::unique_ptr<TrackItem> copied = Make("TRK_COPY");
     ASSERT_EQ(copied->GetPathPoints().size(), 2u);
     const PieceSegment& segment = *copied->GetSegments().front();
     for (size_t i = 0; i < 2; ++i) {
@@ -263,7 +262,8 @@ TEST_F(TrackItemTest, LiftsAndTheStartFinishPieceIdle)
 {
     std::vector<bdae::Node> nodes = Straight();
     nodes.push_back(Marker("flag", {0, 0, 0}));
-    Write("TRK_A.bdae", AnimatedScene({scenetest::sceneNode("TRK_A_root", {}, nodes)}, "flag", {"idle", "active"}));
+    Write("TRK_LIFT.bdae",
+          AnimatedScene({scenetest::sceneNode("TRK_LIFT_root", {}, nodes)}, "flag", {"idle", "active"}));
     WriteModel("RD_PAVED", Straight());
     const struct {
         const char* name;
@@ -271,9 +271,9 @@ TEST_F(TrackItemTest, LiftsAndTheStartFinishPieceIdle)
         float lift;
         bool crowd;
     } cases[] = {
-        {"TRK_A", 0, 0.5f, false},
+        {"TRK_LIFT", 0, 0.5f, false},
         {"RD_PAVED", 0, 0.45f, false},
-        {"TRK_A", TycoonObject::kFlagStart, 0.55f, true},
+        {"TRK_LIFT", TycoonObject::kFlagStart, 0.55f, true},
         {"RD_PAVED", TycoonObject::kFlagStart, 0.55f, false},  // no animation: no crowd record
     };
     for (const auto& c : cases) {
@@ -312,25 +312,32 @@ TEST_F(TrackItemTest, LiftsAndTheStartFinishPieceIdle)
 TEST_F(TrackItemTest, StuntPiecesFindTheirClipsAndTheirPieceAnimation)
 {
     const struct {
+        const char* name;
         std::vector<std::string> clips;
         const char* success;
         const char* successReversed;
         const char* failure;
         const char* failureReversed;
     } cases[] = {
-        {{"a_success", "a_success_reversed", "a_failure", "a_failure_reversed"},
+        {"SRD_CLIPS_A",
+         {"a_success", "a_success_reversed", "a_failure", "a_failure_reversed"},
          "a_success",
          "a_success_reversed",
          "a_failure",
          "a_failure_reversed"},
-        {{"b_failure_reversed", "idle", "b_success_reversed"}, "", "b_success_reversed", "", "b_failure_reversed"},
-        {{"success", "c_failure"}, "", "", "c_failure", ""},
+        {"SRD_CLIPS_B",
+         {"b_failure_reversed", "idle", "b_success_reversed"},
+         "",
+         "b_success_reversed",
+         "",
+         "b_failure_reversed"},
+        {"SRD_CLIPS_C", {"success", "c_failure"}, "", "", "c_failure", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.clips.front());
-        Write("SRD_JUMP.bdae",
-              AnimatedScene({scenetest::sceneNode("SRD_JUMP_root", {}, Straight())}, "trigger_start", c.clips));
-        std::unique_ptr<TrackItem> piece = Make("SRD_JUMP");
+        SCOPED_TRACE(c.name);
+        Write(std::string(c.name) + ".bdae",
+              AnimatedScene({scenetest::sceneNode("root", {}, Straight())}, "trigger_start", c.clips));
+        std::unique_ptr<TrackItem> piece = Make(c.name);
         EXPECT_EQ(piece->GetSuccessClip(), c.success);
         EXPECT_EQ(piece->GetSuccessReversedClip(), c.successReversed);
         EXPECT_EQ(piece->GetFailureClip(), c.failure);
@@ -339,6 +346,7 @@ TEST_F(TrackItemTest, StuntPiecesFindTheirClipsAndTheirPieceAnimation)
         EXPECT_EQ(piece->GetPieceAnimator(), nullptr);
     }
 
+    Write("SRD_JUMP.bdae", AnimatedScene({scenetest::sceneNode("root", {}, Straight())}, "trigger_start", {}));
     Write("SRD_JUMP_anim.bdae",
           AnimatedScene({scenetest::sceneNode("ramp")}, "ramp", {"SRD_JUMP_other", "SRD_JUMP_index"}));
     std::unique_ptr<TrackItem> piece = Make("SRD_JUMP");
@@ -361,10 +369,10 @@ TEST_F(TrackItemTest, DecorationsCycleFromTheFifth)
     for (int i = 1; i <= 5; ++i) {
         nodes.push_back(Marker("deco_00" + std::to_string(i), {0, 0, 0}, {Marker("tree" + std::to_string(i), {})}));
     }
-    WriteModel("TRK_A", nodes);
-    WriteModel("RD_PAVED", Straight());
+    WriteModel("TRK_DECO", nodes);
+    WriteModel("TRK_BARE", Straight());
 
-    std::unique_ptr<TrackItem> piece = Make("TRK_A");
+    std::unique_ptr<TrackItem> piece = Make("TRK_DECO");
     EXPECT_TRUE(piece->HasDecorationNodes());
     EXPECT_EQ(piece->GetDecorationVariant(), -1) << "shown, not chosen";
     const auto shown = [&piece]() {
@@ -391,13 +399,13 @@ TEST_F(TrackItemTest, DecorationsCycleFromTheFifth)
         int32_t variant;
     } choices[] = {{{3, 0, 9}, false, 4}, {{-7.5f, 1, 0}, false, 4}, {{3, 0, 9}, true, 5}, {{0, 0, 0}, false, 1}};
     for (const auto& c : choices) {
-        std::unique_ptr<TrackItem> placed = Make("TRK_A", 0, c.position);
+        std::unique_ptr<TrackItem> placed = Make("TRK_DECO", 0, c.position);
         placed->ChooseDecoration(c.fixed, false);
         EXPECT_EQ(placed->GetDecorationVariant(), c.variant) << c.position.X << " " << c.fixed;
         EXPECT_TRUE(Shown(*placed, "deco_00" + std::to_string(c.variant)));
     }
 
-    std::unique_ptr<TrackItem> bare = Make("RD_PAVED");
+    std::unique_ptr<TrackItem> bare = Make("TRK_BARE");
     EXPECT_FALSE(bare->HasDecorationNodes());
     bare->ChooseDecoration(false, true);
     EXPECT_EQ(bare->GetDecorationVariant(), -1);
@@ -442,6 +450,8 @@ TEST_F(TrackItemTest, NearestConnectorsAndLinkedPieces)
     EXPECT_FALSE(piece.GetLinkedPieces(1, atEnd, atStart));
 
     // Next and previous follow the orientation.
+    EXPECT_EQ(piece.getNextPiece(0), nullptr) << "not oriented";
+    segment->endConnector.exit = 1;
     EXPECT_EQ(piece.getNextPiece(0), &ahead);
     EXPECT_EQ(piece.getPreviousPiece(0), &behind);
     segment->MarkTwinExit(&segment->endConnector);
@@ -461,8 +471,8 @@ TEST_F(TrackItemTest, NearestConnectorsAndLinkedPieces)
 
 TEST_F(TrackItemTest, ConnectorsAndSegmentsTurnAndMoveWithThePiece)
 {
-    WriteModel("TRK_A", Straight());
-    std::unique_ptr<TrackItem> piece = Make("TRK_A");
+    WriteModel("TRK_TURN", Straight());
+    std::unique_ptr<TrackItem> piece = Make("TRK_TURN");
     PieceSegment* segment = piece->AddSegment({1, 0, 0}, {0, 0, -1});
     ASSERT_EQ(segment->endConnector.direction, 2);
     const struct {
