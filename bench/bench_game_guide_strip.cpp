@@ -64,17 +64,17 @@ GuidePath RingCircuit()
     path.SetClosed(true);
     for (int32_t i = 0; i < kPieces; ++i) {
         TrackItem piece(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
-        std::vector<LanePoint> points;
+        std::vector<PiecePathPoint> points;
         for (int32_t p = 0; p < kPointsPerPiece; ++p) {
             const float angle = kTau * (static_cast<float>(i) + static_cast<float>(p) / kPointsPerPiece) / kPieces;
-            LanePoint point;
+            PiecePathPoint point;
             point.position = vector3df(kRadiusCells * std::cos(angle), 0.0f, kRadiusCells * std::sin(angle));
             tessel::core::quaternion turn;
             turn.fromAngleAxis(-angle, vector3df(0, 1, 0));
             point.rotation = turn;
             points.push_back(point);
         }
-        piece.AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
+        piece.AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
         path.AppendPiece(piece);
     }
     return path;

@@ -60,7 +60,7 @@ std::vector<std::unique_ptr<TrackItem>> CircuitPieces(const std::vector<vector3d
         const vector3df& next = cells[(i + 1) % count];
         const vector3df& previous = cells[(i + count - 1) % count];
         auto piece = std::make_unique<TrackItem>(here, "TRK_BENCH", nullptr, i == 0 ? TycoonObject::kFlagStart : 0u);
-        piece->AddLane((next - here) * 0.5f, (previous - here) * 0.5f);
+        piece->AddSegment((next - here) * 0.5f, (previous - here) * 0.5f);
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -145,9 +145,9 @@ void BM_TrackLinksOnePassPeer(benchmark::State& state)
             data->tracks.push_back(std::move(piece));
         }
         for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
-            for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-                objects->linkLaneEnd(&lane->a);
-                objects->linkLaneEnd(&lane->b);
+            for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+                objects->linkLaneEnd(&lane->endConnector);
+                objects->linkLaneEnd(&lane->startConnector);
             }
         }
         objects->orientAllTracks();

@@ -93,7 +93,7 @@ public:
         // Whether the piece is driven from its first lane point to its last.
         bool alongPath = true;
         // In the piece's frame, in tiles.
-        std::vector<LanePoint> lanePoints;
+        std::vector<PiecePathPoint> lanePoints;
         tessel::core::quaternion orientation;
         // In tiles; the world position is 300 times each coordinate taken
         // down to a multiple of 0.5.

@@ -179,15 +179,15 @@ private:
     std::string m_error;
 };
 
-bool ReadLanePoint(TrackFileReader& reader, LanePoint& point, const std::string& at)
+bool ReadLanePoint(TrackFileReader& reader, PiecePathPoint& point, const std::string& at)
 {
     if (!reader.Vector(point.position, trackformat::kMaxLaneCoordinate, at + ", position") ||
         !reader.Quaternion(point.rotation, at + ", rotation") ||
-        !reader.F32(point.firstHalfWidth, trackformat::kMaxHalfWidth, at + ", first half-width") ||
-        !reader.F32(point.secondHalfWidth, trackformat::kMaxHalfWidth, at + ", second half-width")) {
+        !reader.F32(point.rightRoadWidth, trackformat::kMaxHalfWidth, at + ", first half-width") ||
+        !reader.F32(point.leftRoadWidth, trackformat::kMaxHalfWidth, at + ", second half-width")) {
         return false;
     }
-    if (point.firstHalfWidth < 0.0f || point.secondHalfWidth < 0.0f) {
+    if (point.rightRoadWidth < 0.0f || point.leftRoadWidth < 0.0f) {
         return reader.Fail(at + ": a negative half-width");
     }
     const size_t markerAt = reader.Offset();
@@ -199,7 +199,7 @@ bool ReadLanePoint(TrackFileReader& reader, LanePoint& point, const std::string&
         return reader.Fail(at + ": marker " + std::to_string(marker) + " at byte " + std::to_string(markerAt) +
                            " is not 0, 1 or 2");
     }
-    point.marker = marker;
+    point.kind = marker;
     return true;
 }
 

@@ -383,7 +383,7 @@ void RacePath::WalkLanePoints(const DataManager::TrackElement& element, bool rev
     const bool wide = element.item != nullptr && element.item->GetTemplateName() == kWidePiece;
     const size_t count = element.lanePoints.size();
     for (size_t step = 0; step < count; ++step) {
-        const LanePoint& lane = element.lanePoints[reversed ? count - 1 - step : step];
+        const PiecePathPoint& lane = element.lanePoints[reversed ? count - 1 - step : step];
         const vector3df up = orientation.rotateVect(lane.rotation.rotateVect(vector3df(0.0f, 1.0f, 0.0f)));
         const vector3df forward = orientation.rotateVect(lane.rotation.rotateVect(vector3df(0.0f, 0.0f, 1.0f)));
         vector3df side = forward.crossProduct(up);
@@ -391,25 +391,25 @@ void RacePath::WalkLanePoints(const DataManager::TrackElement& element, bool rev
             side *= kWidePieceSideFactor;
         }
         const vector3df centre = origin + orientation.rotateVect(lane.position) * kTileUnits;
-        const vector3df first = side * (lane.firstHalfWidth * kTileUnits);
-        const vector3df second = side * (lane.secondHalfWidth * kTileUnits);
+        const vector3df first = side * (lane.rightRoadWidth * kTileUnits);
+        const vector3df second = side * (lane.leftRoadWidth * kTileUnits);
         m_inputCentre.push_back(centre);
         m_inputPiece.push_back(element.item);
         if (!reversed) {
             m_inputEdgeA.push_back(centre + first);
             m_inputEdgeB.push_back(centre - second);
-            m_inputMarker.push_back(lane.marker);
+            m_inputMarker.push_back(lane.kind);
             continue;
         }
         // Driven from its exit, the piece's edges change sides and its
         // first lane point is where the vehicle leaves it.
         m_inputEdgeA.push_back(centre - second);
         m_inputEdgeB.push_back(centre + first);
-        int32_t marker = lane.marker;
-        if (marker == LanePoint::kMarkerFirst) {
-            marker = LanePoint::kMarkerLast;
-        } else if (marker == LanePoint::kMarkerLast) {
-            marker = LanePoint::kMarkerFirst;
+        int32_t marker = lane.kind;
+        if (marker == PiecePathPoint::kKindFirst) {
+            marker = PiecePathPoint::kKindLast;
+        } else if (marker == PiecePathPoint::kKindLast) {
+            marker = PiecePathPoint::kKindFirst;
         }
         m_inputMarker.push_back(marker);
     }

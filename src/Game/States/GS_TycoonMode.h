@@ -24,7 +24,7 @@
 
 class TownPickUp;
 class TycoonObject;
-struct TrackLaneEnd;
+struct PieceConnector;
 namespace swfcore {
 struct NativeEventCall;
 }
@@ -424,7 +424,7 @@ public:
     void DrawCircuitDebug(const std::vector<TycoonObject*>& pieces, const TrackPath& path);
     void DrawObjectDebug(const TycoonObject* object);
     void DrawFootprint(const TycoonObject* object, tessel::video::SColor color);
-    void DrawLaneBox(const TrackLaneEnd& end, tessel::video::SColor color);
+    void DrawLaneBox(const PieceConnector& end, tessel::video::SColor color);
     void DrawPathSegments(const TrackPath& path);
     void DrawPathCurve(const TrackPath& path);
     void DrawPathNodeFrames(const TrackPath& path);
@@ -438,7 +438,7 @@ public:
     // The colours of the debug drawing: an object's footprint, and a lane
     // end's box by its state.
     static tessel::video::SColor GetFootprintColor(const TycoonObject* object);
-    static tessel::video::SColor GetLaneEndColor(const TrackLaneEnd& end);
+    static tessel::video::SColor GetLaneEndColor(const PieceConnector& end);
 
 private:
     // The font of the debug panel and the node numbers, made from the

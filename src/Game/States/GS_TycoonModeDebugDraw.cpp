@@ -17,6 +17,7 @@
 #include "Game/Town/LanePath.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/core/rect.h"
@@ -257,14 +258,14 @@ tessel::video::SColor GS_TycoonMode::GetFootprintColor(const TycoonObject* objec
     if (piece == nullptr) {
         return kFootprintOther;
     }
-    const bool exitAtB = !piece->GetLanes().empty() && piece->GetLanes().front()->b.direction == 1;
+    const bool exitAtB = !piece->GetSegments().empty() && piece->GetSegments().front()->startConnector.exit == 1;
     return exitAtB ? kFootprintExit : kFootprintTrack;
 }
 
-tessel::video::SColor GS_TycoonMode::GetLaneEndColor(const TrackLaneEnd& end)
+tessel::video::SColor GS_TycoonMode::GetLaneEndColor(const PieceConnector& end)
 {
     using namespace gstycoonmodedebugdraw;
-    if (end.direction == 1) {
+    if (end.exit == 1) {
         return kLaneExit;
     }
     if (end.link != nullptr) {
@@ -283,9 +284,9 @@ void GS_TycoonMode::DrawObjectDebug(const TycoonObject* object)
     }
     DrawFootprint(object, GetFootprintColor(object));
     if (const TrackItem* piece = gstycoonmodedebugdraw::AsTrackPiece(object)) {
-        for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-            DrawLaneBox(lane->a, GetLaneEndColor(lane->a));
-            DrawLaneBox(lane->b, GetLaneEndColor(lane->b));
+        for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+            DrawLaneBox(lane->endConnector, GetLaneEndColor(lane->endConnector));
+            DrawLaneBox(lane->startConnector, GetLaneEndColor(lane->startConnector));
         }
     }
 }
@@ -321,7 +322,7 @@ void GS_TycoonMode::DrawFootprint(const TycoonObject* object, tessel::video::SCo
     }
 }
 
-void GS_TycoonMode::DrawLaneBox(const TrackLaneEnd& end, tessel::video::SColor color)
+void GS_TycoonMode::DrawLaneBox(const PieceConnector& end, tessel::video::SColor color)
 {
     using namespace gstycoonmodedebugdraw;
     if (end.owner == nullptr || m_Driver == nullptr) {
@@ -329,8 +330,8 @@ void GS_TycoonMode::DrawLaneBox(const TrackLaneEnd& end, tessel::video::SColor c
     }
     RenderUtils::BeginDebugDraw(m_Driver);
     const vector3df centre = end.owner->GetPosition() * kCell;
-    const vector3df point = (end.owner->GetPosition() + end.offset) * kCell;
-    if (end.direction != 1) {
+    const vector3df point = TycoonObjectManager::ConnectorPoint(end) * kCell;
+    if (end.exit != 1) {
         RenderUtils::DrawDebugQuad(m_Driver, point - vector3df(kLaneBoxHalf, 0.0f, kLaneBoxHalf),
                                    point + vector3df(kLaneBoxHalf, 0.0f, kLaneBoxHalf), color);
         return;

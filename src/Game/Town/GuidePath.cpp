@@ -36,12 +36,15 @@ vector3df Normalised(vector3df v)
     return v.normalize();
 }
 
-// The frame at a lane point, its third axis turned along the way the piece
-// is driven: the points' own third axis faces back along the lane, which a
-// reversed piece drives the other way already.
+// The frame at a path point, its third axis turned along the way the piece
+// is driven. The points' own third axis runs along the segment; turned half
+// round about up it faces back along it, which a reversed piece drives the
+// other way already.
 quaternion NodeFrame(const quaternion& turn, const quaternion& pointRotation, bool reversed)
 {
-    quaternion r = turn * pointRotation;
+    quaternion halfTurn;
+    halfTurn.fromAngleAxis(3.14159265f, vector3df(0.0f, 1.0f, 0.0f));
+    quaternion r = turn * (halfTurn * pointRotation);
     matrix4 m = r.getMatrix();
     vector3df x = Normalised(Axis(m, 0));
     const vector3df y = Normalised(Axis(m, 1));
@@ -73,19 +76,19 @@ void GuidePath::Clear()
 int32_t GuidePath::AppendPiece(const TrackItem& piece)
 {
     const int32_t pieceIndex = m_pieceCount++;
-    if (piece.GetLanes().empty()) {
+    if (piece.GetSegments().empty()) {
         return pieceIndex;
     }
-    const TrackLane& lane = *piece.GetLanes().front();
-    // The lane's points run from end b; a piece entered through end a is
-    // driven from its last point to its first.
-    const bool reversed = lane.IsOriented() && lane.b.direction == 1;
+    const PieceSegment& lane = *piece.GetSegments().front();
+    // The segment's points run from its start connector; a piece entered
+    // through its end connector is driven from its last point to its first.
+    const bool reversed = lane.IsOriented() && lane.startConnector.exit == 1;
     const tessel::scene::ISceneNode* node = piece.GetSceneNode();
     const vector3df origin = node != nullptr ? node->getPosition() : piece.GetWorldPosition();
     const quaternion turn = node != nullptr ? node->getRotation() : piece.GetWorldRotation();
     const size_t count = lane.points.size();
     for (size_t k = 0; k < count; ++k) {
-        const LanePoint& point = lane.points[reversed ? count - 1 - k : k];
+        const PiecePathPoint& point = lane.points[reversed ? count - 1 - k : k];
         GuidePathNode made;
         made.position = origin + turn.rotateVect(point.position) * kPointScale;
         made.rotation = guidepath::NodeFrame(turn, point.rotation, reversed);

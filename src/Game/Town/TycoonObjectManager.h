@@ -23,8 +23,8 @@ class TownPickUp;
 class TownTrackItem;
 class TrackItem;
 struct LanePath;
-struct TrackLane;
-struct TrackLaneEnd;
+struct PieceSegment;
+struct PieceConnector;
 namespace sociallib {
 class CMemoryStream;
 }
@@ -189,12 +189,12 @@ public:
     // kLinkDistance cells apart; links are always symmetric.
     static constexpr float kLinkDistance = 0.4f;
     // Links the end to every end of another piece that touches it.
-    void linkLaneEnd(TrackLaneEnd* end);
+    void linkLaneEnd(PieceConnector* end);
     void clearTrackDirections();
     // Every lane oriented from the start pieces along their chains.
     void orientAllTracks();
     void orientFromPiece(TrackItem* piece);
-    void propagateDirection(TrackLaneEnd* end, uint8_t value);
+    void propagateDirection(PieceConnector* end, uint8_t value);
     // The current map's objects (pieces, then decorations) that overlap
     // (mask 1), share an edge with (2) or touch a corner of (4) `object`;
     // mask 8 keeps only track pieces, 16 only other objects.
@@ -213,6 +213,15 @@ public:
     void chainPaths(std::vector<LanePath*>& order, LanePath* path);
     // Two points (cells) count as one below the link distance.
     static bool SamePoint(const tessel::core::vector3df& a, const tessel::core::vector3df& b);
+    // Where a connector meets its neighbour's: its point taken out to the
+    // border of its cell that lies nearest (cells centred on whole grid
+    // coordinates), plus the owner's grid position, in cells. A piece's
+    // first and last points lie inside its cells, and a corner's heading
+    // there is slanted, so neither the point nor its direction index alone
+    // gives the border.
+    static tessel::core::vector3df ConnectorPoint(const PieceConnector& connector);
+    // The side of the cell that border is on: 0 -x, 1 -z, 2 +x, 3 +z.
+    static uint8_t ConnectorSide(const PieceConnector& connector);
     // Octant of a horizontal heading (0 -z, clockwise seen from above to 7)
     // and the octant a quarter turn on.
     static int32_t directionOctant(float x, float z);
@@ -340,7 +349,7 @@ private:
     // next; false when neither does.
     // One lane path's walk on from its last lane (buildLanePaths); true
     // when it ends at an exit without a link.
-    bool extendLanePath(LanePath& path, std::vector<TrackLane*>& queue, std::vector<TrackLaneEnd*>& forks);
+    bool extendLanePath(LanePath& path, std::vector<PieceSegment*>& queue, std::vector<PieceConnector*>& forks);
     // The race's lists of pieces read from the lane paths; false (nothing
     // added) when the current pieces make no valid closed circuit.
     bool CollectLanePathChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists);

@@ -79,24 +79,25 @@ bool StartsWith(std::string_view name, std::string_view prefix)
     return name.substr(0, prefix.size()) == prefix;
 }
 
-TrackLaneEnd* LastExit(LanePath& path)
+PieceConnector* LastExit(LanePath& path)
 {
-    return path.lanes.empty() ? nullptr : path.lanes.back()->GetExitEnd();
+    return path.lanes.empty() ? nullptr : path.lanes.back()->GetExitConnector();
 }
 
-TrackLaneEnd* FirstEntry(LanePath& path)
+PieceConnector* FirstEntry(LanePath& path)
 {
-    return path.lanes.empty() ? nullptr : path.lanes.front()->GetEntryEnd();
+    return path.lanes.empty() ? nullptr : path.lanes.front()->GetEntryConnector();
 }
 
 // Both ends exist and lie on one point.
-bool EndsMeet(const TrackLaneEnd* exit, const TrackLaneEnd* entry)
+bool EndsMeet(const PieceConnector* exit, const PieceConnector* entry)
 {
     return exit != nullptr && entry != nullptr &&
-           TycoonObjectManager::SamePoint(exit->GetWorldPoint(), entry->GetWorldPoint());
+           TycoonObjectManager::SamePoint(TycoonObjectManager::ConnectorPoint(*exit),
+                                          TycoonObjectManager::ConnectorPoint(*entry));
 }
 
-void ClearLink(TrackLaneEnd& end)
+void ClearLink(PieceConnector& end)
 {
     if (end.link != nullptr) {
         if (end.link->link == &end) {
@@ -106,7 +107,56 @@ void ClearLink(TrackLaneEnd& end)
     }
 }
 
+// The race path reads a point's rotation turned half round about up (its +z
+// facing back along the way the points run).
+std::vector<PiecePathPoint> RacePathPoints(const std::vector<PiecePathPoint>& points)
+{
+    tessel::core::quaternion halfTurn;
+    halfTurn.fromAngleAxis(3.14159265f, tessel::core::vector3df(0.0f, 1.0f, 0.0f));
+    std::vector<PiecePathPoint> turned = points;
+    for (PiecePathPoint& point : turned) {
+        point.rotation = halfTurn * point.rotation;
+    }
+    return turned;
+}
+
+// The border between cells nearest to coordinate c (cells centred on whole
+// numbers), and how far it is.
+float NearestBorder(float c, float& distance)
+{
+    const float border = std::floor(c) + 0.5f;
+    distance = std::fabs(c - border);
+    return border;
+}
+
 }  // namespace
+
+tessel::core::vector3df TycoonObjectManager::ConnectorPoint(const PieceConnector& connector)
+{
+    tessel::core::vector3df point = connector.position;
+    float dx = 0.0f;
+    float dz = 0.0f;
+    const float bx = NearestBorder(point.X, dx);
+    const float bz = NearestBorder(point.Z, dz);
+    if (dx <= dz) {
+        point.X = bx;
+    } else {
+        point.Z = bz;
+    }
+    return connector.owner != nullptr ? connector.owner->GetPosition() + point : point;
+}
+
+uint8_t TycoonObjectManager::ConnectorSide(const PieceConnector& connector)
+{
+    float dx = 0.0f;
+    float dz = 0.0f;
+    const float bx = NearestBorder(connector.position.X, dx);
+    const float bz = NearestBorder(connector.position.Z, dz);
+    if (dx <= dz) {
+        return bx > 0.0f ? 2 : 0;
+    }
+    return bz > 0.0f ? 3 : 1;
+}
 
 bool TycoonObjectManager::SamePoint(const tessel::core::vector3df& a, const tessel::core::vector3df& b)
 {
@@ -130,15 +180,15 @@ void TycoonObjectManager::unlinkTrack(TrackItem* piece)
     if (piece == nullptr) {
         return;
     }
-    for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-        for (TrackLaneEnd* end : {&lane->a, &lane->b}) {
-            end->status = TrackLaneEnd::kStatusNone;
+    for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+        for (PieceConnector* end : {&lane->endConnector, &lane->startConnector}) {
+            end->status = PieceConnector::kStatusNone;
             ClearLink(*end);
         }
     }
     // Lane paths hold the lanes of the pieces they cross: a changed link
     // leaves them stale.
-    if (!piece->GetLanes().empty()) {
+    if (!piece->GetSegments().empty()) {
         DataManager* data = DataManager::GetInstance();
         data->lane_paths.clear();
         data->side_paths.clear();
@@ -146,20 +196,20 @@ void TycoonObjectManager::unlinkTrack(TrackItem* piece)
     }
 }
 
-void TycoonObjectManager::linkLaneEnd(TrackLaneEnd* end)
+void TycoonObjectManager::linkLaneEnd(PieceConnector* end)
 {
     if (end == nullptr || end->owner == nullptr) {
         return;
     }
-    const tessel::core::vector3df point = end->GetWorldPoint();
+    const tessel::core::vector3df point = ConnectorPoint(*end);
     const int32_t ownId = end->owner->GetId();
     for (const std::unique_ptr<TrackItem>& other : DataManager::GetInstance()->tracks) {
         if (other->GetId() == ownId) {
             continue;
         }
-        for (const std::unique_ptr<TrackLane>& lane : other->GetLanes()) {
-            for (TrackLaneEnd* candidate : {&lane->a, &lane->b}) {
-                if (!SamePoint(point, candidate->GetWorldPoint())) {
+        for (const std::unique_ptr<PieceSegment>& lane : other->GetSegments()) {
+            for (PieceConnector* candidate : {&lane->endConnector, &lane->startConnector}) {
+                if (!SamePoint(point, ConnectorPoint(*candidate))) {
                     continue;
                 }
                 // A later match takes over: the earlier partners of both
@@ -169,8 +219,8 @@ void TycoonObjectManager::linkLaneEnd(TrackLaneEnd* end)
                 ClearLink(*candidate);
                 end->link = candidate;
                 candidate->link = end;
-                end->status = TrackLaneEnd::kStatusNone;
-                candidate->status = TrackLaneEnd::kStatusNone;
+                end->status = PieceConnector::kStatusNone;
+                candidate->status = PieceConnector::kStatusNone;
             }
         }
     }
@@ -182,9 +232,9 @@ void TycoonObjectManager::relinkTrack(TrackItem* piece)
         return;
     }
     unlinkTrack(piece);
-    for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-        linkLaneEnd(&lane->a);
-        linkLaneEnd(&lane->b);
+    for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+        linkLaneEnd(&lane->endConnector);
+        linkLaneEnd(&lane->startConnector);
     }
     orientAllTracks();
 }
@@ -192,9 +242,9 @@ void TycoonObjectManager::relinkTrack(TrackItem* piece)
 void TycoonObjectManager::clearTrackDirections()
 {
     for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
-        for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-            lane->a.direction = 0;
-            lane->b.direction = 0;
+        for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+            lane->endConnector.exit = 0;
+            lane->startConnector.exit = 0;
         }
     }
 }
@@ -203,7 +253,7 @@ void TycoonObjectManager::orientAllTracks()
 {
     clearTrackDirections();
     for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
-        if (piece->GetLanes().size() == 1 && !piece->GetLanes().front()->IsOriented()) {
+        if (piece->GetSegments().size() == 1 && !piece->GetSegments().front()->IsOriented()) {
             orientFromPiece(piece.get());
         }
     }
@@ -211,29 +261,29 @@ void TycoonObjectManager::orientAllTracks()
 
 void TycoonObjectManager::orientFromPiece(TrackItem* piece)
 {
-    if (piece == nullptr || piece->GetLanes().size() != 1) {
+    if (piece == nullptr || piece->GetSegments().size() != 1) {
         return;
     }
-    TrackLane& lane = *piece->GetLanes().front();
+    PieceSegment& lane = *piece->GetSegments().front();
     if (piece->HasAnyFlag(TycoonObject::kFlagStart | kFlagStartForward)) {
-        propagateDirection(&lane.b, 0);
-        propagateDirection(&lane.a, 1);
+        propagateDirection(&lane.startConnector, 0);
+        propagateDirection(&lane.endConnector, 1);
     } else if (piece->HasAnyFlag(kFlagStartBackward)) {
-        propagateDirection(&lane.b, 1);
-        propagateDirection(&lane.a, 0);
+        propagateDirection(&lane.startConnector, 1);
+        propagateDirection(&lane.endConnector, 0);
     }
 }
 
-void TycoonObjectManager::propagateDirection(TrackLaneEnd* end, uint8_t value)
+void TycoonObjectManager::propagateDirection(PieceConnector* end, uint8_t value)
 {
     while (end != nullptr) {
-        TrackLaneEnd* opposite = end->opposite;
-        end->direction = value;
-        if (opposite != nullptr) {
-            opposite->direction = value == 0 ? 1 : 0;
+        PieceConnector* twin = end->twin;
+        end->exit = value;
+        if (twin != nullptr) {
+            twin->exit = value == 0 ? 1 : 0;
         }
-        end = opposite != nullptr ? opposite->link : nullptr;
-        if (end == nullptr || end->direction != 0 || (end->opposite != nullptr && end->opposite->direction != 0)) {
+        end = twin != nullptr ? twin->link : nullptr;
+        if (end == nullptr || end->exit != 0 || (end->twin != nullptr && end->twin->exit != 0)) {
             return;
         }
     }
@@ -344,22 +394,22 @@ TrackItem* TycoonObjectManager::substituteSplitPiece(TrackItem* piece, TrackItem
     }
     const tessel::core::vector3df centre = piece->GetWorldPosition();
     // The end of the neighbour's first lane nearest to the piece.
-    const auto nearestEnd = [&centre](TrackItem* neighbour) -> const TrackLaneEnd* {
-        if (neighbour->GetLanes().empty()) {
+    const auto nearestEnd = [&centre](TrackItem* neighbour) -> const PieceConnector* {
+        if (neighbour->GetSegments().empty()) {
             return nullptr;
         }
-        const TrackLane& lane = *neighbour->GetLanes().front();
-        const float toA = (lane.a.GetWorldPoint() * TycoonObject::kCellUnits).getDistanceFromSQ(centre);
-        const float toB = (lane.b.GetWorldPoint() * TycoonObject::kCellUnits).getDistanceFromSQ(centre);
-        return toB < toA ? &lane.b : &lane.a;
+        const PieceSegment& lane = *neighbour->GetSegments().front();
+        const float toA = (ConnectorPoint(lane.endConnector) * TycoonObject::kCellUnits).getDistanceFromSQ(centre);
+        const float toB = (ConnectorPoint(lane.startConnector) * TycoonObject::kCellUnits).getDistanceFromSQ(centre);
+        return toB < toA ? &lane.startConnector : &lane.endConnector;
     };
-    const TrackLaneEnd* endA = nearestEnd(neighbourA);
-    const TrackLaneEnd* endB = nearestEnd(neighbourB);
+    const PieceConnector* endA = nearestEnd(neighbourA);
+    const PieceConnector* endB = nearestEnd(neighbourB);
     if (endA == nullptr || endB == nullptr) {
         return piece;
     }
-    const auto octantOf = [&centre](const TrackLaneEnd* end) {
-        const tessel::core::vector3df d = end->GetWorldPoint() - centre / TycoonObject::kCellUnits;
+    const auto octantOf = [&centre](const PieceConnector* end) {
+        const tessel::core::vector3df d = ConnectorPoint(*end) - centre / TycoonObject::kCellUnits;
         return directionOctant(d.X, d.Z);
     };
     const int32_t dA = octantOf(endA);
@@ -433,27 +483,27 @@ void TycoonObjectManager::buildLanePaths(TrackItem* start)
     data->lane_paths.clear();
     data->side_paths.clear();
     for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
-        for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-            lane->a.status = TrackLaneEnd::kStatusNone;
-            lane->b.status = TrackLaneEnd::kStatusNone;
+        for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+            lane->endConnector.status = PieceConnector::kStatusNone;
+            lane->startConnector.status = PieceConnector::kStatusNone;
             if (piece.get() != start) {
-                lane->a.direction = 0;
-                lane->b.direction = 0;
+                lane->endConnector.exit = 0;
+                lane->startConnector.exit = 0;
             }
         }
     }
     m_LanePathsValid = true;
-    if (start == nullptr || start->GetLanes().empty()) {
+    if (start == nullptr || start->GetSegments().empty()) {
         m_LanePathsValid = false;
         return;
     }
-    std::deque<TrackLane*> queue{start->GetLanes().front().get()};
-    std::vector<TrackLaneEnd*> forks;
+    std::deque<PieceSegment*> queue{start->GetSegments().front().get()};
+    std::vector<PieceConnector*> forks;
     while (!queue.empty()) {
         auto path = std::make_unique<LanePath>();
         path->lanes.push_back(queue.front());
         queue.pop_front();
-        std::vector<TrackLane*> more;
+        std::vector<PieceSegment*> more;
         const bool open = extendLanePath(*path, more, forks);
         queue.insert(queue.end(), more.begin(), more.end());
         // A fork's path into nothing is dropped; the start's own path is
@@ -464,24 +514,24 @@ void TycoonObjectManager::buildLanePaths(TrackItem* start)
         if (data->lane_paths.empty()) {
             data->lane_paths.push_back(std::move(path));
         } else {
-            std::vector<TrackLane*>& first = data->lane_paths.front()->lanes;
+            std::vector<PieceSegment*>& first = data->lane_paths.front()->lanes;
             first.insert(first.end(), path->lanes.begin(), path->lanes.end());
         }
     }
 }
 
-bool TycoonObjectManager::extendLanePath(LanePath& path, std::vector<TrackLane*>& queue,
-                                         std::vector<TrackLaneEnd*>& forks)
+bool TycoonObjectManager::extendLanePath(LanePath& path, std::vector<PieceSegment*>& queue,
+                                         std::vector<PieceConnector*>& forks)
 {
     TycoonObject* const startPiece = getFirstFlaggedObject();
     // Each step takes one lane on; a circuit cannot hold more lanes than
     // the pieces have, which bounds the walk even over bad links.
     size_t lanesLeft = 0;
     for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
-        lanesLeft += piece->GetLanes().size();
+        lanesLeft += piece->GetSegments().size();
     }
     while (lanesLeft-- > 0) {
-        TrackLaneEnd* exit = path.lanes.back()->GetExitEnd();
+        PieceConnector* exit = path.lanes.back()->GetExitConnector();
         if (exit == nullptr || exit->link == nullptr) {
             return true;  // a path into nothing
         }
@@ -491,10 +541,10 @@ bool TycoonObjectManager::extendLanePath(LanePath& path, std::vector<TrackLane*>
             }
             forks.push_back(exit);
         }
-        TrackLaneEnd* entry = exit->link;
+        PieceConnector* entry = exit->link;
         TrackItem* next = entry->owner;
-        if (entry->direction == 1) {
-            entry->status = TrackLaneEnd::kStatusAgainstOrientation;
+        if (entry->exit == 1) {
+            entry->status = PieceConnector::kStatusAgainstOrientation;
             m_LanePathsValid = false;
             return false;
         }
@@ -502,13 +552,13 @@ bool TycoonObjectManager::extendLanePath(LanePath& path, std::vector<TrackLane*>
             return false;  // the circuit is closed
         }
         bool continued = false;
-        for (const std::unique_ptr<TrackLane>& lane : next->GetLanes()) {
-            if (!lane->HasEnd(entry)) {
+        for (const std::unique_ptr<PieceSegment>& lane : next->GetSegments()) {
+            if (!lane->HasConnector(entry)) {
                 continue;
             }
-            TrackLaneEnd* far = entry == &lane->a ? &lane->b : &lane->a;
-            entry->direction = 0;
-            far->direction = 1;
+            PieceConnector* far = entry == &lane->endConnector ? &lane->startConnector : &lane->endConnector;
+            entry->exit = 0;
+            far->exit = 1;
             if (entry->connectionCount > 1 || exit->connectionCount > 1) {
                 queue.push_back(lane.get());
                 continue;
@@ -529,7 +579,7 @@ bool TycoonObjectManager::finishLanePaths(bool silent)
     DataManager* data = DataManager::GetInstance();
     std::vector<std::unique_ptr<LanePath>>& paths = data->lane_paths;
     if (!paths.empty() && !paths.front()->lanes.empty()) {
-        TrackLaneEnd* firstEntry = FirstEntry(*paths.front());
+        PieceConnector* firstEntry = FirstEntry(*paths.front());
         LanePath* closing = nullptr;
         for (const std::unique_ptr<LanePath>& path : paths) {
             if (EndsMeet(LastExit(*path), firstEntry)) {
@@ -539,14 +589,14 @@ bool TycoonObjectManager::finishLanePaths(bool silent)
         }
         if (closing == nullptr) {
             if (!silent && firstEntry != nullptr) {
-                firstEntry->status = TrackLaneEnd::kStatusOpenStart;
+                firstEntry->status = PieceConnector::kStatusOpenStart;
             }
             m_LanePathsValid = false;
         }
         if (m_LanePathsValid) {
             // A path that no path continues leads nowhere: set aside.
             for (size_t i = paths.size(); i-- > 0;) {
-                TrackLaneEnd* exit = LastExit(*paths[i]);
+                PieceConnector* exit = LastExit(*paths[i]);
                 const bool continued = std::any_of(paths.begin(), paths.end(), [exit](const auto& other) {
                     return EndsMeet(exit, FirstEntry(*other));
                 });
@@ -610,8 +660,8 @@ void TycoonObjectManager::markSidePathStarts()
             if (side->lanes.empty() || !EndsMeet(LastExit(*path), FirstEntry(*side))) {
                 continue;
             }
-            if (TrackLaneEnd* exit = side->lanes.front()->GetExitEnd()) {
-                exit->status = TrackLaneEnd::kStatusSidePathStart;
+            if (PieceConnector* exit = side->lanes.front()->GetExitConnector()) {
+                exit->status = PieceConnector::kStatusSidePathStart;
             }
         }
     }
@@ -620,7 +670,7 @@ void TycoonObjectManager::markSidePathStarts()
 bool TycoonObjectManager::CollectLanePathChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists)
 {
     TrackItem* piece = start != nullptr ? start->AsTrackItem() : nullptr;
-    if (piece == nullptr || piece->GetLanes().empty()) {
+    if (piece == nullptr || piece->GetSegments().empty()) {
         return false;
     }
     orientAllTracks();
@@ -631,15 +681,15 @@ bool TycoonObjectManager::CollectLanePathChains(TycoonObject* start, std::vector
     }
     for (const std::unique_ptr<LanePath>& path : DataManager::GetInstance()->lane_paths) {
         DataManager::TrackList& list = lists.emplace_back();
-        for (TrackLane* lane : path->lanes) {
-            const TrackLaneEnd* exit = lane->GetExitEnd();
+        for (PieceSegment* lane : path->lanes) {
+            const PieceConnector* exit = lane->GetExitConnector();
             DataManager::TrackElement& element = list.emplace_back();
             element.item = lane->owner;
-            element.alongPath = exit == &lane->a;
-            element.lanePoints = lane->points;
+            element.alongPath = exit == &lane->endConnector;
+            element.lanePoints = RacePathPoints(lane->points);
             element.orientation = lane->owner->GetWorldRotation();
             element.gridPosition = lane->owner->GetPosition();
-            element.exitDirection = exit != nullptr ? exit->side : 0;
+            element.exitDirection = exit != nullptr ? ConnectorSide(*exit) : 0;
         }
     }
     return true;

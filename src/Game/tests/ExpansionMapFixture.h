@@ -143,14 +143,14 @@ inline PlacedMap PlaceMap(tessel::scene::ISceneNode* root)
     PlacedMap placed;
     for (const MapPiece& p : Pieces()) {
         auto piece = std::make_unique<TrackItem>(p.cell, p.name, nullptr, p.flags);
-        std::vector<LanePoint> points;
+        std::vector<PiecePathPoint> points;
         if (p.expansion > 0) {
-            LanePoint middle;
-            LanePoint exit;
+            PiecePathPoint middle;
+            PiecePathPoint exit;
             exit.position = p.out;
             points = {middle, exit};
         }
-        piece->AddLane(p.out, p.in, std::move(points));
+        piece->AddSegment(p.out, p.in, std::move(points));
         piece->SetTrackNumber(p.expansion);
         if (root != nullptr) {
             AttachCellBox(*piece, *root);

@@ -19,14 +19,13 @@ using tessel::core::vector3df;
 
 constexpr float kPi = 3.14159265f;
 
-// A lane point as the pieces read them from their models: its own +z faces
-// back along the lane, so a point heading along `heading` (radians about
-// up, 0 along +z) carries a half turn on top of that heading.
-LanePoint Point(const vector3df& position, float heading)
+// A path point as the pieces read them from their models: its own +z along
+// the way the points run, here `heading` (radians about up, 0 along +z).
+PiecePathPoint Point(const vector3df& position, float heading)
 {
     quaternion turn;
-    turn.fromAngleAxis(heading + kPi, vector3df(0, 1, 0));
-    LanePoint point;
+    turn.fromAngleAxis(heading, vector3df(0, 1, 0));
+    PiecePathPoint point;
     point.position = position;
     point.rotation = turn;
     return point;
@@ -37,20 +36,20 @@ LanePoint Point(const vector3df& position, float heading)
 std::unique_ptr<TrackItem> Straight(const vector3df& cell, float step = 0.25f, float end = 0.5f)
 {
     auto piece = std::make_unique<TrackItem>(cell, "TRK_A", nullptr, 0);
-    std::vector<LanePoint> points;
+    std::vector<PiecePathPoint> points;
     for (float z = -0.5f; z <= end + 1e-4f; z += step) {
         points.push_back(Point({0, 0, z}, 0.0f));
     }
-    piece->AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
+    piece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
     return piece;
 }
 
 // The lane driven from end a to end b: the piece is reversed.
 void Reverse(TrackItem& piece)
 {
-    TrackLane& lane = *piece.GetLanes().front();
-    lane.a.direction = 0;
-    lane.b.direction = 1;
+    PieceSegment& lane = *piece.GetSegments().front();
+    lane.endConnector.exit = 0;
+    lane.startConnector.exit = 1;
 }
 
 void ExpectNear(const vector3df& actual, const vector3df& expected, float tolerance)
@@ -65,7 +64,7 @@ void ExpectNear(const vector3df& actual, const vector3df& expected, float tolera
 TEST(GuidePathTest, TwoNodesMakeAStraightLine)
 {
     auto piece = std::make_unique<TrackItem>(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
-    piece->AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, {Point({0, 0, 0}, 0.0f), Point({0, 0, 1.0f / 3.0f}, 0.0f)});
+    piece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, {Point({0, 0, 0}, 0.0f), Point({0, 0, 1.0f / 3.0f}, 0.0f)});
     GuidePath path;
     EXPECT_EQ(path.AppendPiece(*piece), 0);
     ASSERT_EQ(path.GetNodeCount(), 2);
@@ -216,7 +215,7 @@ TEST(GuidePathTest, PiecesOfEightAndAThirdCellsMakeAPathOf2500)
 TEST(GuidePathTest, ABendHasTheCurvatureOfItsCircle)
 {
     auto piece = std::make_unique<TrackItem>(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
-    std::vector<LanePoint> points;
+    std::vector<PiecePathPoint> points;
     // From the west side heading +x, round the centre (-0.5, 0, 0.5) to the
     // north side heading +z.
     for (int32_t i = 0; i <= 6; ++i) {
@@ -224,7 +223,7 @@ TEST(GuidePathTest, ABendHasTheCurvatureOfItsCircle)
         const vector3df position(-0.5f + 0.5f * std::sin(angle), 0, 0.5f - 0.5f * std::cos(angle));
         points.push_back(Point(position, kPi / 2.0f - angle));
     }
-    piece->AddLane({0, 0, 0.5f}, {-0.5f, 0, 0}, std::move(points));
+    piece->AddSegment({0, 0, 0.5f}, {-0.5f, 0, 0}, std::move(points));
     GuidePath path;
     path.AppendPiece(*piece);
     ASSERT_EQ(path.GetNodeCount(), 7);
@@ -241,7 +240,7 @@ TEST(GuidePathTest, ABendHasTheCurvatureOfItsCircle)
 TEST(GuidePathTest, PathsOfFewerThanTwoNodesAnswerTheirOnlyNode)
 {
     auto piece = std::make_unique<TrackItem>(vector3df(1, 0, 2), "TRK_A", nullptr, 0);
-    piece->AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, {Point({0, 0, 0}, 0.0f)});
+    piece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, {Point({0, 0, 0}, 0.0f)});
     auto bare = std::make_unique<TrackItem>(vector3df(), "TRK_A", nullptr, 0);
     const struct {
         const char* what;

@@ -210,7 +210,7 @@ TEST_F(RacePathTracksTest, TheDrivingLineLeadsIntoCornersFromTheFarSide)
                                          [](const PathControlPoint& point) { return point.cornerType != 0; });
         ASSERT_NE(corner, points.end());
         EXPECT_EQ(corner->cornerType, c.cornerType);
-        EXPECT_EQ(path->GetMarker(56), LanePoint::kMarkerLast);
+        EXPECT_EQ(path->GetMarker(56), PiecePathPoint::kKindLast);
         EXPECT_EQ(corner->waypointIndex, 56 - 16);
         // A ramp in equal steps from the start to the corner.
         EXPECT_NEAR(LateralOffset(*path, 40), c.offsetAtCorner, 1.0f);

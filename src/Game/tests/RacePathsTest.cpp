@@ -44,9 +44,9 @@ quaternion Facing(const vector3df& travel)
 
 // Lane points through `tiles` (positions in tiles), half a tile of road to
 // each side, each facing the next (the last the one before it).
-std::vector<LanePoint> Lanes(const std::vector<vector3df>& tiles)
+std::vector<PiecePathPoint> Lanes(const std::vector<vector3df>& tiles)
 {
-    std::vector<LanePoint> lanes;
+    std::vector<PiecePathPoint> lanes;
     for (size_t i = 0; i < tiles.size(); ++i) {
         vector3df travel(0.0f, 0.0f, -1.0f);
         if (i + 1 < tiles.size()) {
@@ -54,12 +54,12 @@ std::vector<LanePoint> Lanes(const std::vector<vector3df>& tiles)
         } else if (i > 0) {
             travel = tiles[i] - tiles[i - 1];
         }
-        LanePoint lane;
+        PiecePathPoint lane;
         lane.position = tiles[i];
         lane.rotation = Facing(travel);
-        lane.firstHalfWidth = 0.5f;
-        lane.secondHalfWidth = 0.5f;
-        lane.marker = i == 0 ? LanePoint::kMarkerFirst : i + 1 == tiles.size() ? LanePoint::kMarkerLast : 0;
+        lane.rightRoadWidth = 0.5f;
+        lane.leftRoadWidth = 0.5f;
+        lane.kind = i == 0 ? PiecePathPoint::kKindFirst : i + 1 == tiles.size() ? PiecePathPoint::kKindLast : 0;
         lanes.push_back(lane);
     }
     return lanes;
@@ -100,7 +100,7 @@ public:
         return *this;
     }
 
-    std::vector<LanePoint> lanes;
+    std::vector<PiecePathPoint> lanes;
 
 private:
     void Move(double tiles, double rise)
@@ -112,14 +112,14 @@ private:
     }
     void Add()
     {
-        LanePoint lane;
+        PiecePathPoint lane;
         lane.position = vector3df(static_cast<float>(m_x), static_cast<float>(m_y), static_cast<float>(m_z));
         if (m_heading != 0.0) {
             lane.rotation.fromAngleAxis(static_cast<float>(m_heading), vector3df(0.0f, 1.0f, 0.0f));
         }
-        lane.firstHalfWidth = 0.5f;
-        lane.secondHalfWidth = 0.5f;
-        lane.marker = lanes.empty() ? LanePoint::kMarkerFirst : 0;
+        lane.rightRoadWidth = 0.5f;
+        lane.leftRoadWidth = 0.5f;
+        lane.kind = lanes.empty() ? PiecePathPoint::kKindFirst : 0;
         lanes.push_back(lane);
     }
 
@@ -129,7 +129,7 @@ private:
     double m_heading = 0.0;
 };
 
-DataManager::TrackElement Element(std::vector<LanePoint> lanes, TrackItem* item = nullptr, bool along = true)
+DataManager::TrackElement Element(std::vector<PiecePathPoint> lanes, TrackItem* item = nullptr, bool along = true)
 {
     DataManager::TrackElement element;
     element.item = item;
@@ -139,7 +139,7 @@ DataManager::TrackElement Element(std::vector<LanePoint> lanes, TrackItem* item 
 }
 
 // A path of one piece walked once, built.
-std::unique_ptr<RacePath> BuiltPath(std::vector<LanePoint> lanes)
+std::unique_ptr<RacePath> BuiltPath(std::vector<PiecePathPoint> lanes)
 {
     auto path = std::make_unique<RacePath>(tessel::video::SColor(255, 0, 255, 0), 0);
     path->AddFirstPiece(Element(std::move(lanes)));
@@ -413,8 +413,8 @@ TEST(RacePathBuildTest, LanePointsAreWalkedIntoTheWorld)
         TrackItem* item;
         vector3df grid;
         quaternion orientation;
-        float firstHalfWidth;
-        float secondHalfWidth;
+        float rightRoadWidth;
+        float leftRoadWidth;
         vector3df centre0;
         vector3df edgeA0;
         vector3df edgeB0;
@@ -458,10 +458,10 @@ TEST(RacePathBuildTest, LanePointsAreWalkedIntoTheWorld)
         SCOPED_TRACE(c.what);
         // A chord of 306: clear of the 300 where rounding could make 16
         // samples 15.
-        std::vector<LanePoint> lanes = Lanes({{0, 0, 0}, {0, 0, -1.02f}});
-        for (LanePoint& lane : lanes) {
-            lane.firstHalfWidth = c.firstHalfWidth;
-            lane.secondHalfWidth = c.secondHalfWidth;
+        std::vector<PiecePathPoint> lanes = Lanes({{0, 0, 0}, {0, 0, -1.02f}});
+        for (PiecePathPoint& lane : lanes) {
+            lane.rightRoadWidth = c.rightRoadWidth;
+            lane.leftRoadWidth = c.leftRoadWidth;
         }
         DataManager::TrackElement element = Element(lanes, c.item);
         element.gridPosition = c.grid;
@@ -491,7 +491,7 @@ TEST(RacePathBuildTest, APieceDrivenFromItsExitIsWalkedBackwards)
     ExpectRacePathInvariants(path);
     EXPECT_TRUE(path.GetEdgeA(0).equals(vector3df(150, 0, -300)));
     EXPECT_TRUE(path.GetEdgeB(0).equals(vector3df(-150, 0, -300)));
-    EXPECT_EQ(path.GetMarker(0), LanePoint::kMarkerFirst);
+    EXPECT_EQ(path.GetMarker(0), PiecePathPoint::kKindFirst);
 }
 
 TEST(RacePathBuildTest, TheFirstPieceGivesTheEndDirection)

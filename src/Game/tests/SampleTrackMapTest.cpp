@@ -169,7 +169,7 @@ TEST_F(SampleTrackMapTest, SplitPiecesSwitchTheCircuitIntoTheExpansions)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetTemplateName(), s.name);
         EXPECT_EQ(made->GetRotation(), s.rotation);
-        ASSERT_EQ(made->GetLanes().size(), 1u);
+        ASSERT_EQ(made->GetSegments().size(), 1u);
         EXPECT_EQ(made->getPreviousPiece(0), At(s.before.X, s.before.Z));
         EXPECT_EQ(made->getNextPiece(0), At(s.after.X, s.after.Z));
         const std::vector<TrackItem*> circuit = Circuit();

@@ -18,15 +18,12 @@ namespace strippathfixture {
 
 constexpr float kPi = 3.14159265f;
 
-// A lane point heading along +z, as the pieces read them from their models
-// (the point's own +z faces back along the lane).
-inline LanePoint PointAlongZ(float z)
+// A path point heading along +z, as the pieces read them from their models
+// (the point's own +z along the way the points run).
+inline PiecePathPoint PointAlongZ(float z)
 {
-    tessel::core::quaternion turn;
-    turn.fromAngleAxis(kPi, tessel::core::vector3df(0, 1, 0));
-    LanePoint point;
+    PiecePathPoint point;
     point.position = tessel::core::vector3df(0, 0, z);
-    point.rotation = turn;
     return point;
 }
 
@@ -35,11 +32,11 @@ inline LanePoint PointAlongZ(float z)
 inline std::unique_ptr<TrackItem> PieceAlongZ(float cell, const std::vector<float>& points)
 {
     auto piece = std::make_unique<TrackItem>(tessel::core::vector3df(0, 0, cell), "TRK_A", nullptr, 0);
-    std::vector<LanePoint> lane;
+    std::vector<PiecePathPoint> lane;
     for (const float z : points) {
         lane.push_back(PointAlongZ(z));
     }
-    piece->AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(lane));
+    piece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(lane));
     return piece;
 }
 

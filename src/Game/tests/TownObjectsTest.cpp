@@ -330,8 +330,9 @@ TEST_F(TownObjectsTest, TheTemplateChoosesTheClassAndTheList)
         EXPECT_EQ(dynamic_cast<Prop*>(object) != nullptr, c.kind == kProp);
         EXPECT_EQ(object->AsTrackItem() != nullptr, c.kind == kTrack);
         EXPECT_EQ(object->AsTownTrackItem() != nullptr, c.kind == kRoad);
-        // Pieces keep the flags they are made with; the others start bare.
-        EXPECT_EQ(object->GetFlags(), c.kind == kTrack || c.kind == kRoad ? 8u : 0u);
+        // Pieces keep the flags they are made with (a track piece adds flag
+        // 1); the others start bare.
+        EXPECT_EQ(object->GetFlags(), c.kind == kTrack ? 9u : c.kind == kRoad ? 8u : 0u);
         EXPECT_EQ(object->GetDecorationVariant(), -1);
         EXPECT_EQ(object->GetGroupId(), 0);
         EXPECT_EQ(Data()->tracks.size(), c.kind == kTrack ? 1u : 0u);

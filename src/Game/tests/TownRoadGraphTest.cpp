@@ -90,7 +90,7 @@ protected:
                             int32_t track, const std::string& name = "TRK_A")
     {
         auto piece = std::make_unique<TrackItem>(cell, name, nullptr, flags);
-        piece->AddLane(out, in);
+        piece->AddSegment(out, in);
         piece->SetTrackNumber(track);
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }

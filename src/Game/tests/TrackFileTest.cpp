@@ -38,7 +38,7 @@ vector3df WorldPosition(const DataManager::TrackElement& element)
     return {world(element.gridPosition.X), world(element.gridPosition.Y), world(element.gridPosition.Z)};
 }
 
-vector3df Centre(const DataManager::TrackElement& element, const LanePoint& point)
+vector3df Centre(const DataManager::TrackElement& element, const PiecePathPoint& point)
 {
     return WorldPosition(element) + element.orientation.rotateVect(point.position) * 300.0f;
 }
@@ -143,7 +143,7 @@ TEST_F(TrackFileTest, LoadsTheRectangleAsOneClosedList)
     ASSERT_NE(list[0].item, nullptr);
     EXPECT_EQ(list[0].item->GetTemplateName(), "TRK_START");
     EXPECT_TRUE(list[0].item->IsStartFinishPiece());
-    EXPECT_EQ(list[0].item->GetFlags(), TycoonObject::kFlagStart);
+    EXPECT_EQ(list[0].item->GetFlags(), TycoonObject::kFlagStart | TycoonObject::kFlagLoaded);
     EXPECT_EQ(Objects()->getFirstFlaggedObject(), list[0].item);
 
     // The straight after the first corner is placed facing back, driven
@@ -171,15 +171,15 @@ TEST_F(TrackFileTest, LoadsTheRectangleAsOneClosedList)
     EXPECT_EQ(start.lanePoints[1].position, vector3df(0, 0, 0.25f));
     // A lane point's +z faces back along the lane: half a turn about up.
     EXPECT_EQ(start.lanePoints[0].rotation, tessel::core::quaternion(0, 1, 0, 0));
-    EXPECT_EQ(start.lanePoints[0].marker, LanePoint::kMarkerFirst);
-    EXPECT_EQ(start.lanePoints[1].marker, LanePoint::kMarkerLast);
-    EXPECT_FLOAT_EQ(start.lanePoints[0].firstHalfWidth, 0.4f);
-    EXPECT_FLOAT_EQ(start.lanePoints[0].secondHalfWidth, 0.4f);
+    EXPECT_EQ(start.lanePoints[0].kind, PiecePathPoint::kKindFirst);
+    EXPECT_EQ(start.lanePoints[1].kind, PiecePathPoint::kKindLast);
+    EXPECT_FLOAT_EQ(start.lanePoints[0].rightRoadWidth, 0.4f);
+    EXPECT_FLOAT_EQ(start.lanePoints[0].leftRoadWidth, 0.4f);
 
     // A corner's lane points lie on its arc of half a tile, yawed along it.
     const DataManager::TrackElement& corner = list[3];
     ASSERT_EQ(corner.lanePoints.size(), 2u);
-    for (const LanePoint& point : corner.lanePoints) {
+    for (const PiecePathPoint& point : corner.lanePoints) {
         EXPECT_NEAR(point.position.getDistanceFrom(vector3df(0.5f, 0, -0.5f)), 0.5f, 1e-6f);
     }
     const vector3df in = corner.lanePoints[0].rotation.rotateVect(vector3df(0, 0, 1));
@@ -255,8 +255,8 @@ TEST_F(TrackFileTest, EveryFixtureLoadsWithoutCoincidingLanePoints)
                 EXPECT_GT(centres[i].getDistanceFrom(centres[i + 1]), 50.0f) << "chord " << i;
             }
             for (const DataManager::TrackElement& element : list) {
-                EXPECT_EQ(element.lanePoints.front().marker, LanePoint::kMarkerFirst);
-                EXPECT_EQ(element.lanePoints.back().marker, LanePoint::kMarkerLast);
+                EXPECT_EQ(element.lanePoints.front().kind, PiecePathPoint::kKindFirst);
+                EXPECT_EQ(element.lanePoints.back().kind, PiecePathPoint::kKindLast);
             }
         }
     }

@@ -43,17 +43,17 @@ protected:
                             int32_t group = 0, const std::string& name = "TRK_A")
     {
         auto piece = std::make_unique<TrackItem>(position, name, nullptr, flags);
-        piece->AddLane(a, b);
+        piece->AddSegment(a, b);
         piece->SetGroupId(group);
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }
-    static TrackLane& Lane(TrackItem* piece) { return *piece->GetLanes().front(); }
+    static PieceSegment& Lane(TrackItem* piece) { return *piece->GetSegments().front(); }
     // Every link is answered by its partner.
     static void ExpectSymmetricLinks()
     {
         for (const std::unique_ptr<TrackItem>& piece : Data()->tracks) {
-            for (const std::unique_ptr<TrackLane>& lane : piece->GetLanes()) {
-                for (const TrackLaneEnd* end : {&lane->a, &lane->b}) {
+            for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
+                for (const PieceConnector* end : {&lane->endConnector, &lane->startConnector}) {
                     if (end->link != nullptr) {
                         EXPECT_EQ(end->link->link, end)
                             << piece->GetTemplateName() << " at z " << piece->GetPosition().Z;
@@ -75,9 +75,9 @@ TEST_F(TrackLinksTest, EndsLinkOnlyBelowFourTenthsOfACell)
         Objects()->ClearObjects();
         TrackItem* first = Piece({0, 0, 0}, {0, 0, 0.5f}, {0, 0, -0.5f});
         TrackItem* second = Piece({0, 0, 1.0f + c.gap}, {0, 0, 0.5f}, {0, 0, -0.5f});
-        EXPECT_EQ(Lane(first).a.link == &Lane(second).b, c.linked);
-        EXPECT_EQ(Lane(second).b.link == &Lane(first).a, c.linked);
-        EXPECT_EQ(Lane(first).b.link, nullptr);
+        EXPECT_EQ(Lane(first).endConnector.link == &Lane(second).startConnector, c.linked);
+        EXPECT_EQ(Lane(second).startConnector.link == &Lane(first).endConnector, c.linked);
+        EXPECT_EQ(Lane(first).startConnector.link, nullptr);
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(CornerCircuitTest, TheStartOrientsEveryLaneIntoOneClosedPath)
     Objects()->buildLanePaths(m_pieces[0]);
     ASSERT_EQ(Data()->lane_paths.size(), 1u);
     std::vector<TrackItem*> walked;
-    for (TrackLane* lane : Data()->lane_paths.front()->lanes) {
+    for (PieceSegment* lane : Data()->lane_paths.front()->lanes) {
         walked.push_back(lane->owner);
     }
     EXPECT_EQ(walked, m_pieces);
@@ -129,8 +129,8 @@ TEST_F(CornerCircuitTest, RemovingAPieceOpensTheCircuit)
         Objects()->buildLanePaths(m_pieces[0]);
         EXPECT_FALSE(Objects()->finishLanePaths(false));
         EXPECT_FALSE(Objects()->m_LanePathsValid);
-        EXPECT_EQ(Lane(m_pieces[0]).b.status, TrackLaneEnd::kStatusOpenStart);
-        EXPECT_EQ(Lane(m_pieces[0]).a.status, TrackLaneEnd::kStatusNone);
+        EXPECT_EQ(Lane(m_pieces[0]).startConnector.status, PieceConnector::kStatusOpenStart);
+        EXPECT_EQ(Lane(m_pieces[0]).endConnector.status, PieceConnector::kStatusNone);
         ExpectSymmetricLinks();
     }
 }
@@ -260,20 +260,20 @@ TEST_F(TrackLinksTest, LinksStaySymmetricWhenALaterMatchTakesAnEndOver)
 {
     TrackItem* first = Piece({0, 0, 0}, {0, 0, 0.5f}, {0, 0, -0.5f});
     TrackItem* second = Piece({0, 0, 1}, {0, 0, 0.5f}, {0, 0, -0.5f});
-    ASSERT_EQ(Lane(first).a.link, &Lane(second).b);
+    ASSERT_EQ(Lane(first).endConnector.link, &Lane(second).startConnector);
     TrackItem* third = Piece({0.1f, 0, 1}, {0, 0, 0.5f}, {0, 0, -0.5f});
     ExpectSymmetricLinks();
-    EXPECT_EQ(Lane(third).b.link, &Lane(second).b) << "the later of two matches wins";
-    EXPECT_EQ(Lane(first).a.link, nullptr);
+    EXPECT_EQ(Lane(third).startConnector.link, &Lane(second).startConnector) << "the later of two matches wins";
+    EXPECT_EQ(Lane(first).endConnector.link, nullptr);
     Objects()->deleteObject(third);
     ExpectSymmetricLinks();
     Objects()->relinkTrack(first);
     Objects()->relinkTrack(second);
     ExpectSymmetricLinks();
-    EXPECT_EQ(Lane(first).a.link, &Lane(second).b);
+    EXPECT_EQ(Lane(first).endConnector.link, &Lane(second).startConnector);
     Objects()->deleteObject(first);
     Objects()->RelinkTrackPieces(second);
-    EXPECT_EQ(Lane(second).b.link, nullptr);
+    EXPECT_EQ(Lane(second).startConnector.link, nullptr);
 }
 
 TEST_F(TrackLinksTest, NeighboursGoByOverlapEdgeAndCorner)
@@ -297,16 +297,16 @@ TEST_F(TrackLinksTest, NeighboursGoByOverlapEdgeAndCorner)
 TEST_F(TrackLinksTest, LaneEndsTurnWithTheirPiece)
 {
     auto piece = std::make_unique<TrackItem>(vector3df(), "TRK_A", nullptr, 0);
-    TrackLane* lane = piece->AddLane({1, 0, 0}, {0, 0, -0.5f});
-    ASSERT_EQ(lane->a.side, 2);
+    PieceSegment* lane = piece->AddSegment({1, 0, 0}, {0, 0, -0.5f});
+    ASSERT_EQ(lane->endConnector.direction, 2);
     piece->Rotate();
-    EXPECT_EQ(lane->a.offset, vector3df(0, 0, 1));
-    EXPECT_EQ(lane->a.side, 3);
+    EXPECT_EQ(lane->endConnector.position, vector3df(0, 0, 1));
+    EXPECT_EQ(lane->endConnector.direction, 3);
     for (int i = 0; i < 3; ++i) {
         piece->Rotate();
     }
-    EXPECT_EQ(lane->a.offset, vector3df(1, 0, 0));
-    EXPECT_EQ(lane->a.side, 2);
+    EXPECT_EQ(lane->endConnector.position, vector3df(1, 0, 0));
+    EXPECT_EQ(lane->endConnector.direction, 2);
 }
 
 TEST_F(TrackLinksTest, TownRoadsLinkThroughCoincidingPoints)

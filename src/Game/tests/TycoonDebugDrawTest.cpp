@@ -311,29 +311,29 @@ TEST_F(TycoonDebugDrawTest, TheColoursFollowTheLaneStates)
 
     std::unique_ptr<TrackItem> piece = strippathfixture::PieceAlongZ(0.0f, {-0.5f, 0.5f});
     std::unique_ptr<TrackItem> other = strippathfixture::PieceAlongZ(1.0f, {-0.5f, 0.5f});
-    TrackLane& lane = *piece->GetLanes().front();
+    PieceSegment& lane = *piece->GetSegments().front();
     const LaneState rows[] = {
         {"plain", 0, false, 0, SColor(64, 0, 0, 0)},
-        {"marked open start", 0, false, TrackLaneEnd::kStatusOpenStart, SColor(64, 180, 0, 0)},
-        {"marked side path start", 0, false, TrackLaneEnd::kStatusSidePathStart, SColor(64, 180, 0, 0)},
+        {"marked open start", 0, false, PieceConnector::kStatusOpenStart, SColor(64, 180, 0, 0)},
+        {"marked side path start", 0, false, PieceConnector::kStatusSidePathStart, SColor(64, 180, 0, 0)},
         {"linked", 0, true, 0, SColor(64, 0, 0, 180)},
-        {"linked and marked", 0, true, TrackLaneEnd::kStatusAgainstOrientation, SColor(64, 0, 0, 180)},
+        {"linked and marked", 0, true, PieceConnector::kStatusAgainstOrientation, SColor(64, 0, 0, 180)},
         {"exit", 1, false, 0, SColor(64, 0, 180, 0)},
-        {"exit, linked and marked", 1, true, TrackLaneEnd::kStatusOpenStart, SColor(64, 0, 180, 0)},
+        {"exit, linked and marked", 1, true, PieceConnector::kStatusOpenStart, SColor(64, 0, 180, 0)},
     };
     for (const LaneState& row : rows) {
         SCOPED_TRACE(row.name);
-        for (TrackLaneEnd* end : {&lane.a, &lane.b}) {
-            end->direction = row.direction;
-            end->link = row.linked ? &other->GetLanes().front()->a : nullptr;
+        for (PieceConnector* end : {&lane.endConnector, &lane.startConnector}) {
+            end->exit = row.direction;
+            end->link = row.linked ? &other->GetSegments().front()->endConnector : nullptr;
             end->status = row.status;
             EXPECT_EQ(GS_TycoonMode::GetLaneEndColor(*end), row.colour);
         }
-        lane.a.direction = 0;
+        lane.endConnector.exit = 0;
         const SColor footprint = row.direction == 1 ? SColor(255, 255, 161, 0) : SColor(255, 255, 255, 255);
         EXPECT_EQ(GS_TycoonMode::GetFootprintColor(piece.get()), footprint) << "end b of the first lane";
-        lane.a.direction = 1;
-        lane.b.direction = 0;
+        lane.endConnector.exit = 1;
+        lane.startConnector.exit = 0;
         EXPECT_EQ(GS_TycoonMode::GetFootprintColor(piece.get()), SColor(255, 255, 255, 255)) << "leaving through a";
     }
 }

@@ -229,7 +229,7 @@ TEST_F(TycoonExpansionsTest, StatesAndTimesSurviveAReload)
 {
     // A lone piece of expansion 64, away from the map.
     auto far = std::make_unique<TrackItem>(vector3df(20, 0, 20), "TRK_A", nullptr, kChainStart);
-    far->AddLane(kNorth, kSouth);
+    far->AddSegment(kNorth, kSouth);
     far->SetTrackNumber(64);
     TycoonObjectManager::GetInstance()->AddObject(std::move(far));
     TownTraceCatcher trace;

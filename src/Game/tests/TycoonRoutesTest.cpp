@@ -138,7 +138,7 @@ protected:
                             uint32_t flags = 0)
     {
         auto piece = std::make_unique<TrackItem>(cell, "TRK_A", nullptr, flags);
-        piece->AddLane(out, in, {LanePoint()});
+        piece->AddSegment(out, in, {PiecePathPoint()});
         piece->SetTrackNumber(track);
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }
@@ -147,7 +147,7 @@ protected:
     TrackItem* Split(const vector3df& cell, const char* name, int32_t rotation)
     {
         auto piece = std::make_unique<TrackItem>(cell, name, m_sceneManager.get(), 0u);
-        EXPECT_EQ(piece->GetLanes().size(), 1u) << name;
+        EXPECT_EQ(piece->GetSegments().size(), 1u) << name;
         piece->RotateTo(rotation);
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }

@@ -112,8 +112,8 @@ protected:
         piece->SetLevel(2);
         // One lane point in the cell's middle: the circuit's path has a
         // node per piece.
-        LanePoint middle;
-        piece->AddLane(a, b, {middle});
+        PiecePathPoint middle;
+        piece->AddSegment(a, b, {middle});
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }
     // An object in a box of one cell a side, its model, that a finger can

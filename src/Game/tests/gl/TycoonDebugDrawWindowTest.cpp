@@ -201,8 +201,8 @@ TEST_F(TycoonDebugDrawWindowTest, AFootprintSquareShowsInItsColour)
 {
     const int orange[3] = {255, 161, 0};
     std::unique_ptr<TrackItem> piece = strippathfixture::PieceAlongZ(0.0f, {-0.5f, 0.5f});
-    TrackLane& lane = *piece->GetLanes().front();
-    lane.b.direction = 1;
+    PieceSegment& lane = *piece->GetSegments().front();
+    lane.startConnector.exit = 1;
     cartestoptions::SetBool("TY_dbg_grid", true);
     std::vector<uint8_t> pixels = Draw([&] { town->DrawCircuitDebug({piece.get()}, TrackPath()); });
     // Off the lane ends' boxes, which stand at the cell's edges along z.
@@ -230,13 +230,13 @@ TEST_F(TycoonDebugDrawWindowTest, ALaneExitIsAnArrowPointingOutwards)
     camera->updateAbsolutePosition();
     const int green[3] = {0, 255, 0};
     std::unique_ptr<TrackItem> piece = strippathfixture::PieceAlongZ(0.0f, {-0.5f, 0.5f});
-    TrackLane& lane = *piece->GetLanes().front();
-    lane.b.direction = 1;
-    lane.a.direction = 0;
+    PieceSegment& lane = *piece->GetSegments().front();
+    lane.startConnector.exit = 1;
+    lane.endConnector.exit = 0;
     const tessel::video::SColor opaqueGreen(255, 0, 255, 0);
     const std::vector<uint8_t> pixels = Draw([&] {
-        town->DrawLaneBox(lane.b, opaqueGreen);
-        town->DrawLaneBox(lane.a, opaqueGreen);
+        town->DrawLaneBox(lane.startConnector, opaqueGreen);
+        town->DrawLaneBox(lane.endConnector, opaqueGreen);
     });
     struct Probe {
         const char* name;
