@@ -352,6 +352,9 @@ public:
     // town objects. The objects are not owned: the map holds them.
     std::vector<CrowdRecord>& GetCrowdList() { return m_crowdList; }
     void RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position);
+    // Forgets every record of `object`: a piece that goes before its map
+    // (sold, deleted in the editor) must leave no pointer behind.
+    void UnregisterAnimatedObject(const AnimatedObject* object);
 
     // The game's calendar clock: seconds since 2000, and in milliseconds.
     static int64_t GetWallClock();

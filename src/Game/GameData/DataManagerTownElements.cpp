@@ -51,6 +51,11 @@ void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::c
     m_crowdList.push_back({object, position, 0});
 }
 
+void DataManager::UnregisterAnimatedObject(const AnimatedObject* object)
+{
+    std::erase_if(m_crowdList, [object](const CrowdRecord& record) { return record.object == object; });
+}
+
 void DataManager::ClearTrackObjects()
 {
     // The paths read the lists, and the lists and lane paths the pieces.

@@ -272,7 +272,13 @@ TrackItem::TrackItem(const vector3df& gridPosition, std::string templateName,
     BuildPathPoints();
 }
 
-TrackItem::~TrackItem() = default;
+TrackItem::~TrackItem()
+{
+    // The race's crowd list points at the start piece's crowd record.
+    if (DataManager* data = DataManager::GetInstance()) {
+        data->UnregisterAnimatedObject(&m_crowdObject);
+    }
+}
 
 PieceSegment& TrackItem::NewSegment()
 {

@@ -303,6 +303,9 @@ TEST_F(TrackItemTest, LiftsAndTheStartFinishPieceIdle)
         EXPECT_STREQ(timeline->getClipName(timeline->getCurrentClipIndex()), "idle");
         EXPECT_TRUE(timeline->isLooping());
         EXPECT_EQ(timeline->getSpeed(), 0.5f);
+        // A piece deleted before its map leaves no record pointing at it.
+        piece.reset();
+        EXPECT_TRUE(Data()->GetCrowdList().empty());
     }
 }
 
