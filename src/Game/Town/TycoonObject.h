@@ -210,8 +210,14 @@ public:
     void SetOutline(bool on);
     bool IsOutlineShown() const { return m_outlineShown; }
     void setOutline(bool on) { SetOutline(on); }
-    void SetHighlighted(bool on) { SetOutline(on); }
-    bool IsHighlighted() const { return m_outlineShown; }
+    // The selection: its band, and whether the object is the selected one
+    // (the builder's bulk outline switch shows bands without selecting).
+    void SetHighlighted(bool on)
+    {
+        m_highlighted = on;
+        SetOutline(on);
+    }
+    bool IsHighlighted() const { return m_highlighted; }
     // The band's geometry: eight vertices around the footprint, ten indices
     // of one closed triangle strip.
     const std::vector<OutlineVertex>& GetOutlineVertices() const { return m_outline.vertices; }
@@ -340,5 +346,6 @@ private:
     float m_lightmapMask[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     OutlineBand m_outline;
     bool m_outlineShown = false;
+    bool m_highlighted = false;
     // ---- end looks ----
 };

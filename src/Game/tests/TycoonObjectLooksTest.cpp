@@ -461,7 +461,6 @@ TEST_F(TycoonObjectLooksTest, TheBandsMeshIsBuiltOnlyAfterItsGeometryChanged)
         SCOPED_TRACE(step.step);
         step.act();
         EXPECT_EQ(object->IsOutlineShown(), step.shown);
-        EXPECT_EQ(object->IsHighlighted(), step.shown);
         EXPECT_EQ(object->GetOutlineMeshBuildCount(), step.meshes);
         EXPECT_EQ(object->GetOutlineNodeCount(), step.nodes);
         ISceneNode* band = object->GetOutlineNode();
@@ -478,6 +477,16 @@ TEST_F(TycoonObjectLooksTest, TheBandsMeshIsBuiltOnlyAfterItsGeometryChanged)
         }
         EXPECT_EQ(bands, step.shown ? 1u : 0u) << "no band is left behind";
     }
+    // The selection shows and hides the band with it.
+    EXPECT_TRUE(object->IsHighlighted()) << "selected in the fourth step";
+    object->SetHighlighted(false);
+    EXPECT_FALSE(object->IsHighlighted());
+    EXPECT_FALSE(object->IsOutlineShown());
+    object->SetOutline(true);
+    EXPECT_FALSE(object->IsHighlighted()) << "the band alone does not select";
+    object->SetHighlighted(true);
+    EXPECT_TRUE(object->IsHighlighted());
+    EXPECT_TRUE(object->IsOutlineShown());
     // Going, the object takes its shown band off the map.
     const NodePtr band = object->GetOutlineNode();
     ASSERT_NE(band, nullptr);
