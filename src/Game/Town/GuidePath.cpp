@@ -84,7 +84,10 @@ int32_t GuidePath::AppendPiece(const TrackItem& piece)
     // through its end connector is driven from its last point to its first.
     const bool reversed = lane.IsOriented() && lane.startConnector.exit == 1;
     const tessel::scene::ISceneNode* node = piece.GetSceneNode();
-    const vector3df origin = node != nullptr ? node->getPosition() : piece.GetWorldPosition();
+    // A piece without a model stands where its grid position says, unsnapped:
+    // a track file's piece is on its half tile already, and a piece laid
+    // between half tiles keeps its points there.
+    const vector3df origin = node != nullptr ? node->getPosition() : piece.GetPosition() * TycoonObject::kCellUnits;
     const quaternion turn = node != nullptr ? node->getRotation() : piece.GetWorldRotation();
     const size_t count = lane.points.size();
     for (size_t k = 0; k < count; ++k) {

@@ -50,14 +50,6 @@ int64_t SetSecond(int64_t now)
     return std::max<int64_t>(now, 1);
 }
 
-// A quarter turn about -y, the way every rotation step turns a model.
-tessel::core::quaternion QuarterTurn()
-{
-    tessel::core::quaternion turn;
-    turn.fromAngleAxis(-1.5707964f, tessel::core::vector3df(0.0f, 1.0f, 0.0f));
-    return turn;
-}
-
 }  // namespace
 
 TycoonObject::TycoonObject() : m_id(sNextObjectId.fetch_add(1)), m_productionStart(DataManager::GetWallClock())
@@ -114,25 +106,12 @@ void TycoonObject::SetWorldRotation(const tessel::core::quaternion& rotation)
     setRotation(rotation);
 }
 
-void TycoonObject::Rotate()
-{
-    m_rotation = (m_rotation + 1) % 4;
-    RotateNode();
-    std::swap(m_footprint.x, m_footprint.z);
-}
-
 void TycoonObject::RotateTo(int32_t rotation)
 {
     const int32_t target = ((rotation % 4) + 4) % 4;
     while (m_rotation != target) {
         Rotate();
     }
-}
-
-void TycoonObject::RotateNode()
-{
-    m_worldRotation = m_worldRotation * QuarterTurn();
-    setRotation(m_worldRotation);
 }
 
 void TycoonObject::Serialize(sociallib::CMemoryStream& stream) const
@@ -161,11 +140,6 @@ int32_t TycoonObject::GetElementType() const
 bool TycoonObject::IsSlot() const
 {
     return m_templateName.find("SLOT_") != std::string::npos;
-}
-
-void TycoonObject::UpdatePosition()
-{
-    setPosition(GetWorldPosition() + m_nodeOffset);
 }
 
 bool TycoonObject::IsSlotKind() const
@@ -367,53 +341,10 @@ void TycoonObject::SetHasNeighbours(bool hasNeighbours, bool refresh)
     }
 }
 
-void TycoonObject::setConstructionVisible(bool visible)
-{
-    if (m_SceneNode) {
-        m_SceneNode->setVisible(visible);
-    }
-}
-
-bool TycoonObject::IsConstructionVisible() const
-{
-    return m_SceneNode && m_SceneNode->isVisible();
-}
-
 void TycoonObject::LoadModel(tessel::scene::CSceneManager* sceneManager)
 {
     if (sceneManager == nullptr || m_templateName.empty()) {
         return;
     }
     SetSceneNode(GameUtils::LoadScene((m_templateName + ".bdae").c_str(), sceneManager));
-}
-
-void TycoonObject::ComputeBounds()
-{
-    if (!m_SceneNode) {
-        return;
-    }
-    const boost::intrusive_ptr<tessel::scene::ISceneNode> low = m_SceneNode->getSceneNodeFromName("dim_min");
-    const boost::intrusive_ptr<tessel::scene::ISceneNode> high = m_SceneNode->getSceneNodeFromName("dim_max");
-    if (!low || !high) {
-        return;
-    }
-    // The model is neither scaled nor placed yet: its corners are in cells.
-    m_SceneNode->updateAbsolutePositionRecursive(true, true);
-    const tessel::core::vector3df span = high->getAbsolutePosition() - low->getAbsolutePosition();
-    const auto cells = [](float extent) { return static_cast<int32_t>(std::fabs(extent) + 0.2f); };
-    m_footprint = {cells(span.X), cells(span.Y), cells(span.Z)};
-}
-
-void TycoonObject::ResetPlacement(tessel::scene::CSceneManager* /*sceneManager*/)
-{
-    m_rotation = 0;
-    if (!m_SceneNode) {
-        return;
-    }
-    m_SceneNode->setScale(tessel::core::vector3df(kCellUnits, kCellUnits, kCellUnits));
-    if (tessel::scene::ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode()) {
-        mapRoot->addChild(m_SceneNode.get());
-    }
-    m_SceneNode->setRotation(m_worldRotation);
-    UpdatePosition();
 }

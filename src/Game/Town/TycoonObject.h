@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Game/Actors/Actor.h"
 #include "tessel/core/quaternion.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
+#include "tessel/video/SColor.h"
 
 class Building;
 class Decoration;
@@ -16,7 +19,11 @@ namespace sociallib {
 class CMemoryStream;
 }
 namespace tessel::scene {
+class CMesh;
 class CSceneManager;
+}  // namespace tessel::scene
+namespace tessel::video {
+class CMaterial;
 }
 
 // A placed town object: a road or track piece, a building, a decoration or
@@ -63,7 +70,7 @@ public:
     // whoever deletes it (a map's lists are cleared by the data manager).
     ~TycoonObject() override;
 
-    // ---- Grid (looks helper) ----
+    // ---- Grid ----
     // Each component truncated toward zero to a multiple of half a tile.
     static tessel::core::vector3df SnapToHalfTile(const tessel::core::vector3df& v);
     static tessel::core::vector3df GridToWorld(const tessel::core::vector3df& grid);
@@ -76,10 +83,11 @@ public:
 
     // ---- Virtual operations, in the order subclasses rely on ----
 protected:
-    // The footprint from the model's "dim_min" and "dim_max" nodes, when it
-    // has both; otherwise it stays as it is.
+    // The footprint from the model's "dim_min" and "dim_max" nodes; a model
+    // without them covers one cell (reported).
     virtual void ComputeBounds();
-    // Turns the node a quarter turn about -y.
+    // Turns the node a quarter turn about -y, and the lightmap channel with
+    // it.
     virtual void RotateNode();
 
 public:
@@ -87,7 +95,8 @@ public:
     // cells; called once by every subclass constructor. The scene manager
     // is not needed: the map manager knows the root.
     virtual void ResetPlacement(tessel::scene::CSceneManager* sceneManager = nullptr);
-    // Puts the node where the grid position says, raised by the node offset.
+    // Puts the node where the grid position says, raised by the node offset,
+    // and lays the outline band around the footprint there.
     virtual void UpdatePosition();
     // One quarter turn in place: the footprint swaps x and z.
     virtual void Rotate();
@@ -233,29 +242,82 @@ public:
     void SetHasNeighbours(bool hasNeighbours, bool refresh);
     bool HasNeighbours() const { return m_hasNeighbours; }
 
-    // The selection outline: only whether it is shown, until the band is
-    // drawn.
-    void setOutline(bool on) { m_outlineShown = on; }
-    bool IsOutlineShown() const { return m_outlineShown; }
-    // Shows or hides the model.
-    void setConstructionVisible(bool visible);
-    bool IsConstructionVisible() const;
+    // ---- Looks ----
+    // One corner of the outline band, as its vertex buffer holds it.
+    struct OutlineVertex {
+        tessel::core::vector3df position;
+        tessel::core::vector2df uv;
+        tessel::video::SColor colour;
+    };
 
-    // ---- Looks (looks helper) ----
+    // The selection's outline band around the footprint, drawn under the
+    // map root while shown. The shown state is kept even for an object
+    // without a model (which gets no band).
+    void SetOutline(bool on);
+    bool IsOutlineShown() const { return m_outlineShown; }
+    void setOutline(bool on) { SetOutline(on); }
+    // The selection: its band, and whether the object is the selected one
+    // (the builder's bulk outline switch shows bands without selecting).
+    void SetHighlighted(bool on)
+    {
+        m_highlighted = on;
+        SetOutline(on);
+    }
+    bool IsHighlighted() const { return m_highlighted; }
+    // The band's geometry: eight vertices around the footprint, ten indices
+    // of one closed triangle strip.
+    const std::vector<OutlineVertex>& GetOutlineVertices() const { return m_outline.vertices; }
+    const std::vector<uint16_t>& GetOutlineIndices() const { return m_outline.indices; }
+    // The band's node while shown; how many times its mesh was built (only
+    // after the geometry changed) and how many nodes were made for it.
+    tessel::scene::ISceneNode* GetOutlineNode() const { return m_outline.node.get(); }
+    int32_t GetOutlineMeshBuildCount() const { return m_outline.meshBuilds; }
+    int32_t GetOutlineNodeCount() const { return m_outline.nodeCount; }
+    // The model's own child "outline".
+    void ShowOutlineMarker(bool on);
+
+    // The model's node (its subtree follows it).
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+    void setConstructionVisible(bool visible) { SetVisible(visible); }
+    bool IsConstructionVisible() const { return IsVisible(); }
+
+    // "darknessParameter" on every material of `node`'s subtree that has
+    // it; a negative value is 1 (no darkness). While darkness is set the
+    // technique snapshot is not retaken.
+    void SetDarkness(tessel::scene::ISceneNode* node, float value);
+    void SetDarkness(float value) { SetDarkness(m_SceneNode.get(), value); }
+    // Darkness 1 on the subtree, and darkness no longer set.
+    void ResetDarkness(tessel::scene::ISceneNode* node);
+    void ClearDarkness() { ResetDarkness(m_SceneNode.get()); }
+    bool IsDarknessSet() const { return m_darknessSet; }
+    float GetDarkness() const { return m_darkness; }
+
+    // A temporary effect of the tycoon states: its mode (while 1 the
+    // technique snapshot is not retaken) and its two values.
+    int32_t GetEffectMode() const { return m_effectMode; }
+    void SetEffectMode(int32_t mode) { m_effectMode = mode; }
+    float GetEffectFactor(int32_t index) const { return m_effectFactors[index & 1]; }
+    void SetEffectFactors(float first, float second)
+    {
+        m_effectFactors[0] = first;
+        m_effectFactors[1] = second;
+    }
+
     // The snapshot of every material's base technique of the model, and its
     // restoration (which also ends a temporary effect and the darkness).
     void SaveMaterialTechniques();
     void RestoreMaterialTechniques();
+    const std::vector<uint8_t>& GetSavedTechniques() const { return m_savedTechniques; }
     // Ends a temporary effect: the saved techniques come back when one runs.
     void RestoreMaterialEffect();
     // Sets the lightmap channel of the current rotation on the materials and
     // shows the model's matching lightmap node.
     void ApplyLightmapChannel();
+    // The "Lightmap_Direction" value: which channel of the baked lightmap
+    // (r, g, b, a) matches the current rotation.
+    const float* GetLightmapMask() const { return m_lightmapMask; }
     // ---- end looks ----
-
-    // The selection's highlight.
-    void SetHighlighted(bool on) { m_highlighted = on; }
-    bool IsHighlighted() const { return m_highlighted; }
 
     // The town vehicle visiting the building; not owned.
     TownNPCCar* GetVisitor() const { return m_visitor; }
@@ -284,11 +346,46 @@ private:
     tessel::core::vector3df m_position;
     tessel::core::quaternion m_worldRotation;
     tessel::core::vector3df m_nodeOffset;
-    bool m_outlineShown = false;
-    bool m_highlighted = false;
     bool m_hasNeighbours = false;
     TownNPCCar* m_visitor = nullptr;
     int32_t m_level = 0;
     int64_t m_upgradeStart = 0;
     int64_t m_productionStart = 0;
+
+    // ---- Looks ----
+    // The outline band's geometry and render objects. The mesh is built only
+    // when the geometry changed since; the node is made when the band is
+    // shown. Going, it takes a shown band off the map.
+    struct OutlineBand {
+        OutlineBand();
+        ~OutlineBand();
+        OutlineBand(const OutlineBand&) = delete;
+        OutlineBand& operator=(const OutlineBand&) = delete;
+
+        std::vector<OutlineVertex> vertices;
+        std::vector<uint16_t> indices;
+        boost::intrusive_ptr<tessel::video::CMaterial> material;
+        boost::intrusive_ptr<tessel::scene::CMesh> mesh;
+        boost::intrusive_ptr<tessel::scene::ISceneNode> node;
+        int32_t vertexCount = 0;
+        int32_t indexCount = 0;
+        int32_t nodeCount = 0;
+        int32_t meshBuilds = 0;
+        bool dirty = false;
+    };
+    void FillOutlineGeometry();
+    void BuildOutlineGeometry();
+    void CreateOutlineNode(bool rebuild);
+    void RemoveOutlineNode();
+
+    float m_effectFactors[2] = {1.0f, 1.0f};
+    bool m_darknessSet = false;
+    float m_darkness = 1.0f;
+    std::vector<uint8_t> m_savedTechniques;
+    int32_t m_effectMode = 0;
+    float m_lightmapMask[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    OutlineBand m_outline;
+    bool m_outlineShown = false;
+    bool m_highlighted = false;
+    // ---- end looks ----
 };

@@ -78,10 +78,11 @@ protected:
         return object;
     }
     void UpdateScene() const { m_sceneManager->getRootSceneNode()->updateAbsolutePositionRecursive(true, true); }
-    // Straight down through the grid point.
+    // Straight down through the grid point, unsnapped: the probes aim
+    // between half tiles.
     static line3df Down(const vector3df& grid)
     {
-        const vector3df world = TycoonObject::GridToWorld(grid);
+        const vector3df world = grid * TycoonObject::kCellUnits;
         return line3df(world + vector3df(0, 5000, 0), world - vector3df(0, 5000, 0));
     }
     // The buildings whose entrance records `road` holds.
