@@ -998,12 +998,11 @@ TEST_F(MinimalCommandTest, TheTownHoldsASpecialBuildingLockedByLevel)
     EXPECT_NE(town.find(std::string("BDG_US_B_BODYART\0", 17)), std::string::npos);
 }
 
-// The town holds the tutorial's two plots where its lessons point (the
-// building lesson's large lot, the road lesson's road plot, turned so that
-// the road runs along x) and a building that produces coins every minute,
-// upgradable twice; the element templates cover every type the town makes
-// objects of.
-TEST_F(MinimalCommandTest, TheTownHoldsTheTutorialsPlotsAndAMinuteBuilding)
+// The town holds the large lot where the tutorial's building lesson points
+// and a building that produces coins every minute, upgradable twice; the
+// road lesson's piece and plot are templates with their models; the
+// element templates cover every type the town makes objects of.
+TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
 {
     std::map<std::string, int> types;
     std::set<int> typeNumbers;
@@ -1036,8 +1035,7 @@ TEST_F(MinimalCommandTest, TheTownHoldsTheTutorialsPlotsAndAMinuteBuilding)
         const int type = types[name];
         at += 116 + (type == 3 || type == 4 || type == 5 ? 8 : 0);
     }
-    const Placed expected[] = {
-        {"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0}, {"SLOT_US_SRD_STRAIGHT", 23, 0, 18.5f, 1}, {"BDG_US_DINER", 6, 0, 2, 2}};
+    const Placed expected[] = {{"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0}, {"BDG_US_DINER", 6, 0, 2, 2}};
     for (const Placed& e : expected) {
         SCOPED_TRACE(e.name);
         const auto found = std::find_if(placed.begin(), placed.end(), [&e](const Placed& p) {
@@ -1064,8 +1062,10 @@ TEST_F(MinimalCommandTest, TheTownHoldsTheTutorialsPlotsAndAMinuteBuilding)
     for (const char* piece : {"SRD_US_ST_LOOP_00", "SLOT_US_SRD_STRAIGHT_00"}) {
         EXPECT_TRUE(upgrades.count(piece)) << piece;
     }
-    // The loop's own animation beside its model.
-    EXPECT_EQ(sFolder->Read("a/SRD_US_ST_LOOP_anim.bdae").substr(0, 2), "PK");
+    // The road lesson's piece with its own animation beside it, and its plot.
+    for (const char* model : {"SRD_US_ST_LOOP.bdae", "SRD_US_ST_LOOP_anim.bdae", "SLOT_US_SRD_STRAIGHT.bdae"}) {
+        EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK") << model;
+    }
 }
 
 // The town's effect file, which every placeable town model names, with its
