@@ -67,7 +67,7 @@ constexpr LightmapStrip kLightmapStrips[] = {
 // The strip's share of the footprint across it, and its thickness.
 constexpr float kLightmapShare = 0.15f;
 constexpr float kLightmapThickness = 0.01f;
-constexpr float kLightmapShade = 0.62f;
+constexpr float kLightmapShade = 0.7f;
 // The outline marker: a frame just inside the footprint's edge, above the
 // ground, hidden until the town shows it.
 constexpr float kOutlineBar = 0.06f;

@@ -32,9 +32,9 @@ using tessel::video::CMaterial;
 using tessel::video::CMaterialRenderer;
 
 // The diner's flat colour in tools/modelkit/models/town.json (0.95, 0.82,
-// 0.3) and its lightmap strip's, 0.62 of it.
+// 0.3) and its lightmap strip's, 0.7 of it.
 constexpr int kDiner[3] = {242, 209, 76};
-constexpr int kStrip[3] = {150, 130, 47};
+constexpr int kStrip[3] = {170, 146, 54};
 constexpr int kSize = 64;
 
 // Every material of the subtree, depth first.
