@@ -226,6 +226,9 @@ const struct {
 } kStuntModels[] = {
     {"track_anim_nodes.bdae", "track_anim_nodes.json"},
     {"TRK_STUNT.bdae", "stunt.json"},
+    // The special loop's own animation, which the piece loads beside its
+    // model ("<template>_anim.bdae", its clip "<template>_index").
+    {"SRD_US_ST_LOOP_anim.bdae", "SRD_US_ST_LOOP_anim.json"},
 };
 
 // The ground the race is seen on, which the track loader puts under the
@@ -694,6 +697,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // The menu vehicles' effect, which their paint names, from the same folder.
     WriteWholeFile(directory + "/" + bdae::kMenuVehicleEffectFile,
                    bdae::writePackage(bdae::buildResource(bdae::menuVehicleEffect())));
+    // The town's effect, which every placeable town model names, with its
+    // shaders from the tool's inputs.
+    WriteWholeFile(directory + "/" + kBuildingsEffectFile, bdae::writePackage(bdae::buildResource(BuildingsEffect())));
+    for (const char* shader : {kBuildingsVertexShader, kBuildingsFragmentShader}) {
+        WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
+    }
     for (const char* shader :
          {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh", "SwfcoreFx.vsh", "SwfcoreFx.fsh",
           "SwfcoreVideoFx.fsh", "MenuVehicle.vsh", "MenuVehicle.fsh"}) {

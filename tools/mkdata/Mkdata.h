@@ -9,6 +9,10 @@ namespace Json {
 class Value;
 }
 
+namespace bdae {
+struct Scene;
+}
+
 // The content tool's shared pieces: its failure, little-endian byte building,
 // whole files and JSON input. Every command reports bad input by throwing
 // `Failure`; `main` prints its message and exits with 1.
@@ -85,5 +89,18 @@ Bytes BuildMapFile(const Json::Value& input, const std::string& templatesCsv);
 // the source file "<code>.txt"; answers the table's path.
 Bytes BuildStringTable(const std::string& source, const std::string& what);
 std::string WriteStringTable(const std::string& sourcePath, const std::string& directory);
+
+// The town's effect file: the effect "Buildings" with the parameters
+// "materialColor" (white), "Lightmap_Direction" (1, 0, 0, 0: the first
+// rotation's channel) and "darknessParameter" (1, full brightness), and
+// the techniques "Buildings" (0: the colour lit by the lightmap channel,
+// times the darkness) and "Buildings_NO_LIGHTMAP_OR_SPEC" (1: the colour
+// times the darkness), both over "Buildings.vsh" and "Buildings.fsh".
+inline constexpr const char* kBuildingsEffectFile = "Buildings.bdae";
+inline constexpr const char* kBuildingsEffect = "Buildings";
+inline constexpr const char* kBuildingsPlainTechnique = "Buildings_NO_LIGHTMAP_OR_SPEC";
+inline constexpr const char* kBuildingsVertexShader = "Buildings.vsh";
+inline constexpr const char* kBuildingsFragmentShader = "Buildings.fsh";
+bdae::Scene BuildingsEffect();
 
 }  // namespace mkdata

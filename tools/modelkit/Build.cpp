@@ -319,6 +319,7 @@ bdae::Node SceneNode(const Node& node, const Index& index, bdae::Scene& scene)
     const quaternion rotation = RotationOf(node.rotation);
     out.rotation = {rotation.X, rotation.Y, rotation.Z, rotation.W};
     out.scale = node.scale;
+    out.visible = node.visible;
     if (!node.boxes.empty()) {
         CheckVertexCount(node.boxes.size(), node.name);
         std::vector<PlacedBox> placed;

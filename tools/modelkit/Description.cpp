@@ -79,12 +79,18 @@ Box ReadBox(const Json::Value& value, const std::string& path, std::initializer_
 
 Node ReadNode(const Json::Value& value, const std::string& path)
 {
-    OnlyKeys(value, path, {"name", "position", "rotation", "scale", "boxes", "skin", "children"});
+    OnlyKeys(value, path, {"name", "position", "rotation", "scale", "visible", "boxes", "skin", "children"});
     Node node;
     node.name = Text(value, "name", path);
     node.position = VectorAt(value, "position", path, node.position);
     node.rotation = VectorAt(value, "rotation", path, node.rotation);
     node.scale = VectorAt(value, "scale", path, node.scale);
+    if (value.isMember("visible")) {
+        if (!value["visible"].isBool()) {
+            Refuse(path + ".visible", "expected true or false");
+        }
+        node.visible = value["visible"].asBool();
+    }
     const Json::Value& boxes = ArrayAt(value, "boxes", path);
     for (Json::ArrayIndex i = 0; i < boxes.size(); ++i) {
         node.boxes.push_back(ReadBox(boxes[i], Item(path, "boxes", i), {"size", "centre", "material"}));

@@ -47,13 +47,16 @@ struct SkinBox {
 };
 
 // A node: its name (also its id, which skins and clips use), its transform
-// (rotation as Euler angles in degrees about x, y and z), the boxes it shows
-// as one mesh, the boxes of a skinned mesh it shows, and its children.
+// (rotation as Euler angles in degrees about x, y and z), whether it is
+// shown when the model loads (a hidden node hides its subtree until the
+// game shows it), the boxes it shows as one mesh, the boxes of a skinned
+// mesh it shows, and its children.
 struct Node {
     std::string name;
     Vector position{0, 0, 0};
     Vector rotation{0, 0, 0};
     Vector scale{1, 1, 1};
+    bool visible = true;
     std::vector<Box> boxes;
     std::vector<SkinBox> skin;
     std::vector<Node> children;

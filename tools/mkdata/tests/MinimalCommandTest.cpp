@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <boost/intrusive_ptr.hpp>
 #include <cstdio>
 #include <fstream>
@@ -955,7 +956,10 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
             pieces += piece;
             buildings += type == 2 || type == 6 || type == 7;
             if (piece) {
-                EXPECT_EQ(town, c.town);
+                // The town's pieces are its streets and the plots of its
+                // special roads.
+                const bool plot = name.rfind("SLOT_US_SRD", 0) == 0;
+                EXPECT_EQ(town || plot, c.town);
             }
             const int32_t rotation = IntAt(bytes, at + 76);
             EXPECT_GE(rotation, 0);
@@ -992,6 +996,90 @@ TEST_F(MinimalCommandTest, TheTownHoldsASpecialBuildingLockedByLevel)
     EXPECT_GT(required, 1);
     const std::string town = sFolder->Read("a/first_map_town.dat");
     EXPECT_NE(town.find(std::string("BDG_US_B_BODYART\0", 17)), std::string::npos);
+}
+
+// The town holds the large lot where the tutorial's building lesson points
+// and a building that produces coins every minute, upgradable twice; the
+// road lesson's piece and plot are templates with their models; the
+// element templates cover every type the town makes objects of.
+TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
+{
+    std::map<std::string, int> types;
+    std::set<int> typeNumbers;
+    for (const Json::Value& record : DumpedRecords(Path("element_templates.data"))) {
+        types[record["name"].asString()] = record["type"].asInt();
+        typeNumbers.insert(record["type"].asInt());
+    }
+    for (int type = 0; type <= 10; ++type) {
+        EXPECT_TRUE(typeNumbers.count(type)) << "type " << type;
+    }
+    EXPECT_EQ(types["SRD_US_ST_LOOP"], 8) << "the road lesson's piece";
+    EXPECT_EQ(types["SLOT_US_SRD_STRAIGHT"], 8);
+    EXPECT_EQ(types["BDG_US_DINER"], 2);
+
+    struct Placed {
+        std::string name;
+        float x, y, z;
+        int32_t rotation;
+    };
+    std::vector<Placed> placed;
+    const std::string bytes = sFolder->Read("a/first_map_town.dat");
+    constexpr size_t kObjects = 1296 + 44;
+    ASSERT_GT(bytes.size(), kObjects + 6);
+    size_t at = kObjects + 6;
+    for (int32_t i = 0; i < IntAt(bytes, kObjects + 2); ++i) {
+        ASSERT_LE(at + 116, bytes.size());
+        const std::string name = bytes.substr(at, bytes.find('\0', at) - at);
+        placed.push_back(
+            {name, FloatAt(bytes, at + 64), FloatAt(bytes, at + 68), FloatAt(bytes, at + 72), IntAt(bytes, at + 76)});
+        const int type = types[name];
+        at += 116 + (type == 3 || type == 4 || type == 5 ? 8 : 0);
+    }
+    const Placed expected[] = {{"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0}, {"BDG_US_DINER", 14, 0, 25, 0}};
+    for (const Placed& e : expected) {
+        SCOPED_TRACE(e.name);
+        const auto found = std::find_if(placed.begin(), placed.end(), [&e](const Placed& p) {
+            return p.name == e.name && p.x == e.x && p.y == e.y && p.z == e.z;
+        });
+        ASSERT_NE(found, placed.end());
+        EXPECT_EQ(found->rotation, e.rotation);
+        EXPECT_EQ(sFolder->Read("a/" + e.name + ".bdae").substr(0, 2), "PK");
+    }
+
+    std::map<std::string, Json::Value> upgrades;
+    for (const Json::Value& record : DumpedRecords(Path("element_upgrades.data"))) {
+        upgrades[record["name"].asString()] = record;
+    }
+    for (const char* level : {"BDG_US_DINER_00", "BDG_US_DINER_01", "BDG_US_DINER_02"}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(upgrades.count(level));
+        EXPECT_EQ(upgrades[level]["period_minutes"].asInt(), 1);
+        EXPECT_GT(upgrades[level]["period_amount"].asInt(), 0);
+    }
+    EXPECT_EQ(upgrades["BDG_US_DINER_00"]["level_required"].asInt(), 1) << "a new player may have it";
+    EXPECT_GT(upgrades["BDG_US_DINER_01"]["build_minutes"].asInt(), 0) << "an upgrade takes time";
+    EXPECT_FALSE(upgrades.count("BDG_US_DINER_03"));
+    for (const char* piece : {"SRD_US_ST_LOOP_00", "SLOT_US_SRD_STRAIGHT_00"}) {
+        EXPECT_TRUE(upgrades.count(piece)) << piece;
+    }
+    // The road lesson's piece with its own animation beside it, and its plot.
+    for (const char* model : {"SRD_US_ST_LOOP.bdae", "SRD_US_ST_LOOP_anim.bdae", "SLOT_US_SRD_STRAIGHT.bdae"}) {
+        EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK") << model;
+    }
+}
+
+// The town's effect file, which every placeable town model names, with its
+// shaders from the tool's inputs.
+TEST_F(MinimalCommandTest, HoldsTheTownsEffectAndItsShaders)
+{
+    EXPECT_EQ(sFolder->Read("a/Buildings.bdae").substr(0, 2), "PK");
+    EXPECT_EQ(sFolder->Read("a/Buildings.bdae"), sFolder->Read("b/Buildings.bdae"));
+    for (const char* shader : {"Buildings.vsh", "Buildings.fsh"}) {
+        SCOPED_TRACE(shader);
+        const zktest::CommandOutcome same = zktest::RunCommand(
+            "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
 }
 
 // The string table of each language the sample data has texts for holds

@@ -1,7 +1,9 @@
 // The town's box models written by `modelkit town` and loaded back with the
 // engine's Collada database over the null driver: the footprint corners,
-// the entrances and road lane points where the town reads them, and the
-// track pieces' trigger nodes where the track catalogue puts its lane points.
+// the entrances and road lane points where the town reads them, the track
+// pieces' trigger nodes where the track catalogue puts its lane points, the
+// lightmap, outline and decoration nodes, and the special pieces' chains
+// and clips.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -16,9 +18,12 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Mktrack.h"
+#include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/ISceneNode.h"
@@ -108,6 +113,8 @@ protected:
     zktest::TempFolder folder{"modelkit-town"};
     std::unique_ptr<zkf::Fs> fs;
     std::unique_ptr<zkf::FileStreamManager> streams;
+    // Animators read their key data through it.
+    tessel::collada::CColladaAnimationStreamingManager streaming;
     boost::intrusive_ptr<tessel::io::CFileSystem> fileSystem;
     boost::intrusive_ptr<tessel::collada::CColladaResFileManager> resFiles;
     boost::intrusive_ptr<tessel::video::IVideoDriver> driver;
@@ -148,6 +155,11 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         {"deco_bg_track", 60, 60},
         {"gp_background", 5, 5},
         {"TRK_STRAIGHT_DIRT", 1, 1},
+        {"BDG_US_DINER", 2, 2},
+        {"SLOT_US_BDG_4X4", 4, 4},
+        {"SLOT_US_SRD_STRAIGHT", 1, 2},
+        {"SRD_US_ST_LOOP", 1, 2},
+        {"SRD_US_U_ROUNDABOUT", 2, 2},
         // Junctions cover 3 x 3 tiles about their middle one.
         {"RD_SPLIT_STRAIGHT", 3, 3},
         {"RD_SPLIT_4WAY_TURN", 3, 3},
@@ -179,7 +191,7 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         const bool building = piece["kind"].asString() == "building";
         EXPECT_EQ(!!root->getSceneNodeFromName("entrance_left"), building);
         EXPECT_EQ(!!root->getSceneNodeFromName("entrance_right"), building);
-        const bool track = piece["kind"].asString() == "track";
+        const bool track = piece["kind"].asString() == "track" || piece["kind"].asString() == "special";
         EXPECT_EQ(!!root->getSceneNodeFromName("trigger_start"), track);
         EXPECT_EQ(!!root->getSceneNodeFromName("trigger_end"), track);
     }
@@ -328,6 +340,150 @@ TEST_F(TownModelsTest, EveryCatalogueTemplateHasAModelAndADirtForm)
     }
 }
 
+// The nodes the town shows and hides on every placeable piece: the four
+// lightmap strips ("lightmap_r" shown, each on the edge of its channel),
+// the hidden outline marker, and on road and track pieces the five
+// decorations with only the fifth shown; grounds carry none of them.
+TEST_F(TownModelsTest, LightmapOutlineAndDecorationNodes)
+{
+    Write(kTown);
+    const struct {
+        const char* name;
+        bool looks;
+        bool decorations;
+    } pieces[] = {
+        {"BDG_US_COURT", true, false},        {"BDG_US_S_STADIUM", true, false},  {"SLOT_US_BDG_2X2", true, false},
+        {"DECO_US_TREE", true, false},        {"PROP_US_LAMP", true, false},      {"RD_TOWN_CURVE", true, true},
+        {"TRK_CORNER_POS", true, true},       {"RD_SPLIT_LEFT_DIRT", true, true}, {"SRD_US_ST_LOOP", true, true},
+        {"SLOT_US_SRD_STRAIGHT", true, true}, {"largegrid", false, false},        {"deco_bg_town", false, false},
+    };
+    // The edge each channel's strip lies on: the axis (0 x, 2 z) and side.
+    const struct {
+        const char* node;
+        int axis;
+        float side;
+        bool shown;
+    } strips[] = {{"lightmap_r", 0, 1, true},
+                  {"lightmap_a", 2, -1, false},
+                  {"lightmap_b", 0, -1, false},
+                  {"lightmap_g", 2, 1, false}};
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(piece.name);
+        ASSERT_TRUE(root);
+        const vector3df low = At(root, "dim_min");
+        const vector3df high = At(root, "dim_max");
+        for (const auto& strip : strips) {
+            SCOPED_TRACE(strip.node);
+            const boost::intrusive_ptr<ISceneNode> node = root->getSceneNodeFromName(strip.node);
+            ASSERT_EQ(!!node, piece.looks);
+            if (!node) {
+                continue;
+            }
+            EXPECT_EQ(node->isVisible(), strip.shown);
+            // The strip's box is its one mesh node, in the model's frame.
+            const ISceneNode* mesh = nullptr;
+            {
+                tessel::scene::SSceneGraphReadLock lock;
+                for (ISceneNode& child : node->getChildren()) {
+                    mesh = mesh != nullptr ? mesh : &child;
+                }
+            }
+            ASSERT_TRUE(mesh);
+            const vector3df centre = mesh->getBoundingBox().getCenter();
+            const float edge = strip.side > 0 ? (strip.axis == 0 ? high.X : high.Z) : (strip.axis == 0 ? low.X : low.Z);
+            const float across = (strip.axis == 0 ? centre.X : centre.Z);
+            const float extent = strip.axis == 0 ? high.X - low.X : high.Z - low.Z;
+            EXPECT_LT(std::fabs(edge - across), extent / 4) << "on its edge";
+        }
+        const boost::intrusive_ptr<ISceneNode> outline = root->getSceneNodeFromName("outline");
+        ASSERT_EQ(!!outline, piece.looks);
+        if (outline) {
+            EXPECT_FALSE(outline->isVisible());
+        }
+        for (int i = 1; i <= 5; ++i) {
+            const std::string name = "deco_00" + std::to_string(i);
+            SCOPED_TRACE(name);
+            const boost::intrusive_ptr<ISceneNode> decoration = root->getSceneNodeFromName(name.c_str());
+            ASSERT_EQ(!!decoration, piece.decorations);
+            if (decoration) {
+                EXPECT_EQ(decoration->isVisible(), i == 5);
+            }
+        }
+    }
+}
+
+// The special pieces: the road plot's chain of four points (start, 001,
+// 002, end), the roundabout's second chain "trigger2_", the loop's car
+// nodes with its four stunt clips and the zigzag's path clip, and the start
+// piece's "idle".
+TEST_F(TownModelsTest, SpecialPiecesChainsAndClips)
+{
+    Write(kTown);
+    const struct {
+        const char* name;
+        const char* base;
+        int middles;
+    } chains[] = {
+        {"SLOT_US_SRD_STRAIGHT", "trigger_", 2}, {"SRD_US_ST_LOOP", "trigger_", 2},
+        {"SRD_US_ST_ZIGZAG", "trigger_", 1},     {"SRD_US_U_ROUNDABOUT", "trigger_", 3},
+        {"SRD_US_U_ROUNDABOUT", "trigger2_", 3},
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.base);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(c.name);
+        ASSERT_TRUE(root);
+        std::vector<std::string> names = {std::string(c.base) + "start", std::string(c.base) + "end"};
+        for (int i = 1; i <= c.middles + 1; ++i) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%03d", i);
+            names.push_back(c.base + std::string(number));
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            const bool expected = i + 1 < names.size();
+            EXPECT_EQ(!!root->getSceneNodeFromName(names[i].c_str()), expected) << names[i];
+            for (const char* side : {"_L", "_R", "_road_L", "_road_R"}) {
+                EXPECT_EQ(!!root->getSceneNodeFromName((names[i] + side).c_str()), expected) << names[i] << side;
+            }
+        }
+    }
+    const boost::intrusive_ptr<CRootSceneNode> plot = Load("SLOT_US_SRD_STRAIGHT");
+    ASSERT_TRUE(plot);
+    EXPECT_FALSE(plot->getSceneNodeFromName("trigger2_start")) << "one chain";
+    ExpectNear(At(plot, "trigger_001_R") - At(plot, "trigger_001"), {0.4f, 0, 0}, "the lane's half-width");
+
+    const struct {
+        const char* name;
+        const char* node;
+        std::vector<const char*> clips;
+    } animated[] = {
+        {"SRD_US_ST_LOOP",
+         "CAR_ROOT",
+         {"SRD_US_ST_LOOP_success", "SRD_US_ST_LOOP_success_reversed", "SRD_US_ST_LOOP_failure",
+          "SRD_US_ST_LOOP_failure_reversed"}},
+        {"SRD_US_ST_ZIGZAG", "CAR_ROOT", {"SRD_US_ST_ZIGZAG_villagers"}},
+        {"TRK_START", "start_flag", {"idle"}},
+    };
+    for (const auto& a : animated) {
+        SCOPED_TRACE(a.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(a.name);
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(root->getSceneNodeFromName(a.node));
+        ASSERT_FALSE(root->getAnimators().empty());
+        auto* animator = dynamic_cast<tessel::collada::IColladaSceneNodeAnimator*>(root->getAnimators().front().get());
+        ASSERT_TRUE(animator);
+        ASSERT_EQ(animator->getTimeline()->getClipCount(), static_cast<int>(a.clips.size()));
+        for (size_t i = 0; i < a.clips.size(); ++i) {
+            EXPECT_STREQ(animator->getTimeline()->getClipName(static_cast<int>(i)), a.clips[i]);
+        }
+    }
+    // The dirt form of the start piece has its shape, not its flag.
+    const boost::intrusive_ptr<CRootSceneNode> dirt = Load("TRK_START_DIRT");
+    ASSERT_TRUE(dirt);
+    EXPECT_FALSE(dirt->getSceneNodeFromName("start_flag"));
+    EXPECT_TRUE(dirt->getAnimators().empty());
+}
+
 // Bad descriptions are refused whole with a message naming the fault, and
 // nothing is written.
 TEST_F(TownModelsTest, RefusesBadDescriptions)
@@ -351,7 +507,7 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
          R"({"pieces": [{"name": "TRK_STRAIGHT_DIRT", "colour": [1, 0, 0], "kind": "track", "shape": "TRK_NONE"}]})",
          "the track catalogue has no template TRK_NONE"},
         {"unknown kind", R"({"pieces": [{"name": "A", "kind": "tower", "colour": [1, 0, 0]}]})",
-         "expected building, slot, decoration, prop, road, track or ground"},
+         "expected building, slot, decoration, prop, road, track, special or ground"},
         {"long name",
          R"({"pieces": [{"name": "A123456789012345678901234567890123456789012345678901234567890123", "colour": [1, 0, 0], )" +
              box + "}]}",
@@ -376,6 +532,38 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
          "a road wants its \"lanes\""},
         {"unknown track piece", R"({"pieces": [{"name": "TRK_NONE", "colour": [1, 0, 0], "kind": "track"}]})",
          "the track catalogue has no template TRK_NONE"},
+        {"special without chains",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "special", "footprint": [1, 2]}]})",
+         "a special piece wants its \"chains\""},
+        {"special without footprint",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "special", "chains": [[[0, 0, 0, 0], [0, 0, 1, 0]]]}]})",
+         "a special piece wants its \"footprint\""},
+        {"a chain of one point",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "special", "footprint": [1, 1], "chains": [[[0, 0, 0, 0]]]}]})",
+         "expected two lane points at least"},
+        {"three chains",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "special", "footprint": [1, 1], "chains": [)"
+         R"([[0, 0, 0, 0], [0, 0, 1, 0]], [[0, 0, 0, 0], [0, 0, 1, 0]], [[0, 0, 0, 0], [0, 0, 1, 0]]]}]})",
+         "expected one or two chains of lane points"},
+        {"a lane point without its heading",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "special", "footprint": [1, 1], "chains": [[[0, 0, 0], [0, 0, 1]]]}]})",
+         "expected 4 numbers"},
+        {"chains of a prop", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "chains": [], )" + box + "}]}",
+         "only a special piece has \"chains\""},
+        {"extra on a ground",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "ground", "footprint": [1, 1], "height": 1, "extra": {}}]})",
+         "a ground has nothing more than its slab"},
+        {"extra with a library",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "extra": {"library": "x"}, )" + box + "}]}",
+         "unknown key \"library\""},
+        {"extra's clip of no node",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "extra": {"clips": [{"name": "c", "length": 100, )"
+         R"("tracks": [{"node": "z", "keys": [{"time": 0, "position": [0, 0, 0]}]}]}]}, )" +
+             box + "}]}",
+         "clip c: no node z"},
+        {"extra's node named like the piece's",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "extra": {"nodes": [{"name": "outline"}]}, )" + box + "}]}",
+         "two nodes are named outline"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
