@@ -142,16 +142,16 @@ boost::intrusive_ptr<tessel::video::CMaterial> CreateMaterial(tessel::video::IVi
     return material;
 }
 
-boost::intrusive_ptr<tessel::scene::ISceneNode> CreateNode(
-    tessel::video::IVideoDriver* driver, const std::vector<GuideVertex>& vertices, const std::vector<uint16_t>& indices,
-    const boost::intrusive_ptr<tessel::video::CMaterial>& material)
+boost::intrusive_ptr<tessel::scene::CMesh> CreateMesh(tessel::video::IVideoDriver* driver, const void* vertices,
+                                                      size_t vertexCount, const std::vector<uint16_t>& indices,
+                                                      const boost::intrusive_ptr<tessel::video::CMaterial>& material)
 {
     using namespace tessel::video;
-    if (driver == nullptr || vertices.empty() || indices.empty() || vertices.size() > 65535u) {
+    if (driver == nullptr || vertexCount == 0 || indices.empty() || vertexCount > 65535u) {
         return nullptr;
     }
     boost::intrusive_ptr<IBuffer> vertexBuffer =
-        stripmesh::CopyToBuffer(driver, EBT_VERTEX, vertices.data(), vertices.size() * sizeof(GuideVertex));
+        stripmesh::CopyToBuffer(driver, EBT_VERTEX, vertices, vertexCount * sizeof(GuideVertex));
     boost::intrusive_ptr<IBuffer> indexBuffer =
         stripmesh::CopyToBuffer(driver, EBT_INDEX, indices.data(), indices.size() * sizeof(uint16_t));
     if (!vertexBuffer || !indexBuffer) {
@@ -168,10 +168,10 @@ boost::intrusive_ptr<tessel::scene::ISceneNode> CreateNode(
     streams->setStream(0, SVertexStream(vertexBuffer, stripmesh::kPositionOffset, ECT_FLOAT, 3, kStride), false);
     streams->setStream(1, SVertexStream(vertexBuffer, stripmesh::kTexCoordOffset, ECT_FLOAT, 2, kStride), false);
     streams->setStream(2, SVertexStream(vertexBuffer, stripmesh::kColourOffset, ECT_UNSIGNED_BYTE, 4, kStride), false);
-    streams->setVertexCount(static_cast<tessel::u32>(vertices.size()));
+    streams->setVertexCount(static_cast<tessel::u32>(vertexCount));
     streams->updateFlags(false);
     const SIndexStream indexStream(indexBuffer, 0, static_cast<tessel::u32>(indices.size()), 0,
-                                   static_cast<tessel::u32>(vertices.size()), EIT_16BIT, EPT_TRIANGLE_STRIP);
+                                   static_cast<tessel::u32>(vertexCount), EIT_16BIT, EPT_TRIANGLE_STRIP);
     boost::intrusive_ptr<tessel::scene::CMeshBuffer> buffer = new tessel::scene::CMeshBuffer(streams, indexStream, 0);
     buffer->setMaterial(material);
     boost::intrusive_ptr<CMaterialVertexAttributeMap> attributes;
@@ -181,6 +181,18 @@ boost::intrusive_ptr<tessel::scene::ISceneNode> CreateNode(
     boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
     mesh->addMeshBuffer(buffer, material, attributes);
     mesh->recalculateBoundingBox();
+    return mesh;
+}
+
+boost::intrusive_ptr<tessel::scene::ISceneNode> CreateNode(
+    tessel::video::IVideoDriver* driver, const std::vector<GuideVertex>& vertices, const std::vector<uint16_t>& indices,
+    const boost::intrusive_ptr<tessel::video::CMaterial>& material)
+{
+    boost::intrusive_ptr<tessel::scene::CMesh> mesh =
+        CreateMesh(driver, vertices.data(), vertices.size(), indices, material);
+    if (!mesh) {
+        return nullptr;
+    }
     return new tessel::scene::CMeshSceneNode(mesh.get(), -1, tessel::core::vector3df(0.0f, 0.0f, 0.0f),
                                              tessel::core::quaternion(0.0f, 0.0f, 0.0f, 1.0f),
                                              tessel::core::vector3df(1.0f, 1.0f, 1.0f));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +11,9 @@
 
 class GuidePath;
 namespace tessel::scene {
+class CMesh;
 class ISceneNode;
-}
+}  // namespace tessel::scene
 namespace tessel::video {
 class CMaterial;
 class ITexture;
@@ -78,6 +80,16 @@ bool Fill(const GuidePath& path, const StripLayout& layout, std::vector<GuideVer
 boost::intrusive_ptr<tessel::video::CMaterial> CreateMaterial(tessel::video::IVideoDriver* driver,
                                                               const char* rendererName, const char* shaderFile,
                                                               tessel::video::ITexture* texture);
+
+// A mesh drawing `vertexCount` interleaved vertices laid out as
+// GuideVertex (position, texture coordinates, colour: 24 bytes) as one
+// triangle strip through hardware buffers of the driver, with `material`
+// (which may be null: it then draws nothing). Null without a driver,
+// without vertices, with more vertices than 16-bit indices reach, or when
+// the driver makes no buffer.
+boost::intrusive_ptr<tessel::scene::CMesh> CreateMesh(tessel::video::IVideoDriver* driver, const void* vertices,
+                                                      size_t vertexCount, const std::vector<uint16_t>& indices,
+                                                      const boost::intrusive_ptr<tessel::video::CMaterial>& material);
 
 // A mesh node at the origin drawing the lists as one triangle strip through
 // hardware buffers of the driver, with `material` (which may be null: the

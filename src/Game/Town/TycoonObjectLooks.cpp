@@ -8,6 +8,8 @@
 
 #include "Core/GameUtils.h"
 #include "Game/Game.h"
+#include "Game/Render/StripMesh.h"
+#include "Game/States/TycoonModeTypes.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "ZKLegacy/Commons.h"
@@ -78,15 +80,12 @@ constexpr OutlineCorner kOutlineCorners[8] = {
 // One strip round the four sides, back to where it began.
 constexpr uint16_t kOutlineIndices[10] = {0, 1, 3, 2, 4, 5, 6, 7, 0, 1};
 
-// Interleaved vertex layout of TycoonObject::OutlineVertex.
-constexpr tessel::u16 kOutlineStride = 24;
-constexpr tessel::u32 kOutlinePositionOffset = 0;
-constexpr tessel::u32 kOutlineUvOffset = 12;
-constexpr tessel::u32 kOutlineColourOffset = 20;
-static_assert(sizeof(TycoonObject::OutlineVertex) == kOutlineStride);
-static_assert(offsetof(TycoonObject::OutlineVertex, position) == kOutlinePositionOffset);
-static_assert(offsetof(TycoonObject::OutlineVertex, uv) == kOutlineUvOffset);
-static_assert(offsetof(TycoonObject::OutlineVertex, colour) == kOutlineColourOffset);
+// The band is drawn as a strip mesh: its vertices must be laid out as the
+// strips' are.
+static_assert(sizeof(TycoonObject::OutlineVertex) == sizeof(GuideVertex));
+static_assert(offsetof(TycoonObject::OutlineVertex, position) == offsetof(GuideVertex, Pos));
+static_assert(offsetof(TycoonObject::OutlineVertex, uv) == offsetof(GuideVertex, TCoords));
+static_assert(offsetof(TycoonObject::OutlineVertex, colour) == offsetof(GuideVertex, Color));
 
 // The lightmap node that shows for each channel of the mask (r, g, b, a).
 constexpr const char* kLightmapNodes[4] = {"lightmap_r", "lightmap_g", "lightmap_b", "lightmap_a"};
@@ -133,61 +132,6 @@ void TurnRecords(tessel::core::quaternion& worldRotation, float (&mask)[4])
     mask[1] = mask[2];
     mask[2] = mask[3];
     mask[3] = first;
-}
-
-// A buffer of the driver holding a copy of `size` bytes.
-boost::intrusive_ptr<tessel::video::IBuffer> CopyToBuffer(tessel::video::IVideoDriver* driver, tessel::u16 type,
-                                                          const void* source, size_t size)
-{
-    auto* data = new tessel::u8[size];
-    std::memcpy(data, source, size);
-    boost::intrusive_ptr<tessel::video::IBuffer> buffer = driver->createBuffer(
-        tessel::video::SBufferDesc(type, tessel::video::EBU_STATIC, static_cast<tessel::u32>(size), data, true));
-    if (!buffer) {
-        delete[] data;
-    }
-    return buffer;
-}
-
-// The band's mesh: one triangle strip over hardware buffers of the driver.
-boost::intrusive_ptr<tessel::scene::CMesh> BuildOutlineMesh(tessel::video::IVideoDriver* driver,
-                                                            const std::vector<TycoonObject::OutlineVertex>& vertices,
-                                                            const std::vector<uint16_t>& indices,
-                                                            const boost::intrusive_ptr<CMaterial>& material)
-{
-    using namespace tessel::video;
-    if (vertices.empty() || indices.empty()) {
-        return nullptr;
-    }
-    boost::intrusive_ptr<IBuffer> vertexBuffer =
-        CopyToBuffer(driver, EBT_VERTEX, vertices.data(), vertices.size() * sizeof(TycoonObject::OutlineVertex));
-    boost::intrusive_ptr<IBuffer> indexBuffer =
-        CopyToBuffer(driver, EBT_INDEX, indices.data(), indices.size() * sizeof(uint16_t));
-    boost::intrusive_ptr<CVertexStreams> streams;
-    const tessel::u32 mask = (1u << EVA_POSITION) | (1u << EVA_TEXCOORD0) | (1u << EVA_COLOR0);
-    if (!vertexBuffer || !indexBuffer || !createVertexStreams(streams, 1, mask)) {
-        return nullptr;
-    }
-    // Entries are sorted by attribute: positions, texture coordinates,
-    // colours.
-    streams->setStream(0, SVertexStream(vertexBuffer, kOutlinePositionOffset, ECT_FLOAT, 3, kOutlineStride), false);
-    streams->setStream(1, SVertexStream(vertexBuffer, kOutlineUvOffset, ECT_FLOAT, 2, kOutlineStride), false);
-    streams->setStream(2, SVertexStream(vertexBuffer, kOutlineColourOffset, ECT_UNSIGNED_BYTE, 4, kOutlineStride),
-                       false);
-    streams->setVertexCount(static_cast<tessel::u32>(vertices.size()));
-    streams->updateFlags(false);
-    const SIndexStream indexStream(indexBuffer, 0, static_cast<tessel::u32>(indices.size()), 0,
-                                   static_cast<tessel::u32>(vertices.size()), EIT_16BIT, EPT_TRIANGLE_STRIP);
-    boost::intrusive_ptr<tessel::scene::CMeshBuffer> buffer = new tessel::scene::CMeshBuffer(streams, indexStream, 0);
-    buffer->setMaterial(material);
-    boost::intrusive_ptr<CMaterialVertexAttributeMap> attributes;
-    if (material && material->getMaterialRenderer() != nullptr) {
-        attributes = CMaterialVertexAttributeMap::allocate(material->getMaterialRenderer(), streams.get());
-    }
-    boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
-    mesh->addMeshBuffer(buffer, material, attributes);
-    mesh->recalculateBoundingBox();
-    return mesh;
 }
 
 // The scene manager of the game, which the map root belongs to.
@@ -428,7 +372,8 @@ void TycoonObject::CreateOutlineNode(bool rebuild)
                 m_outline.material = renderers->createMaterialInstance(driver, kOutlineEffect, 0);
             }
         }
-        m_outline.mesh = BuildOutlineMesh(driver, m_outline.vertices, m_outline.indices, m_outline.material);
+        m_outline.mesh = StripMesh::CreateMesh(driver, m_outline.vertices.data(), m_outline.vertices.size(),
+                                               m_outline.indices, m_outline.material);
         if (!m_outline.mesh) {
             ZKLegacy::Api::debug_out(
                 "TycoonObject::CreateOutlineNode: the driver makes no buffers for the outline of %s",

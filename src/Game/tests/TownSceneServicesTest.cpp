@@ -390,6 +390,7 @@ TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
             // Again: a building's records are never doubled.
             Objects()->connectAllEntrances();
             int buildings = 0;
+            int connected = 0;
             for (const std::unique_ptr<TycoonObject>& object : data->town_decorations) {
                 Building* building = object->AsBuilding();
                 if (building == nullptr || building->IsSlot()) {
@@ -402,9 +403,13 @@ TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
                         records += owner == building ? 1 : 0;
                     }
                 }
-                EXPECT_EQ(records, 2) << building->GetTemplateName();
+                // Two entrances by a road; none for a building no road
+                // passes (the sample diner stands beside the large lot).
+                EXPECT_TRUE(records == 2 || records == 0) << building->GetTemplateName() << ": " << records;
+                connected += records == 2 ? 1 : 0;
             }
             EXPECT_GT(buildings, 4);
+            EXPECT_GT(connected, 4);
         }
     }
 }

@@ -262,7 +262,25 @@ TEST_F(TownEconomyProgramTest, AReadyShopsCoinsReachTheHudAndTheFirstQuestButton
         }
     }
     ASSERT_GT(production, 0) << kShopRecord;
-    const int amount = production / 3 * 3;
+    // Collecting adds the coin bonus of every placed object of the map's
+    // decoration list (buildings, decorations and props; empty slots and
+    // road pieces count nothing).
+    Json::Value templates;
+    ASSERT_TRUE(Dump(folder / "data/element_templates.data", "templates.json", templates));
+    Json::Value layout;
+    ASSERT_TRUE(moviedescription::ReadJson(std::string(MKDATA_SAMPLE_MAPS) + "/first_map_town.json", layout));
+    double bonus = 0.0;
+    for (const Json::Value& object : layout["objects"]) {
+        const std::string name = object["template"].asString();
+        for (const Json::Value& record : templates["records"]) {
+            const int type = record["type"].asInt();
+            const bool road = type == 0 || type == 1 || type >= 8;
+            if (record["name"].asString() == name && !road && name.find("SLOT_") == std::string::npos) {
+                bonus += record["coin_bonus"].asDouble();
+            }
+        }
+    }
+    const int amount = static_cast<int>((bonus / 100.0 + 1.0) * production) / 3 * 3;
 
     ASSERT_TRUE(
         WriteMacro("# the shop tapped once its bubble shows, then the first quest button\n"

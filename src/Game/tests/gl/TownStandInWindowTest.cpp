@@ -75,6 +75,10 @@ constexpr Colour kBuildings[] = {
     {"BDG_US_S_STADIUM", {204, 51, 51}},
 };
 constexpr int kBackground[3] = {77, 191, 77};
+// The models' lightmap strip along one edge of the roof shades the colour
+// to this share; seen from the town camera, a building's centre may fall on
+// it.
+constexpr float kLightmapShade = 0.7f;
 
 // A box of the layout index in window pixels: [left, top, right, bottom).
 struct Box {
@@ -96,6 +100,14 @@ bool Near(const uint8_t* pixel, const int rgb[3])
         }
     }
     return true;
+}
+
+// A building's colour, lit or in its lightmap strip's shade.
+bool NearBuilding(const uint8_t* pixel, const int rgb[3])
+{
+    const int shaded[3] = {static_cast<int>(rgb[0] * kLightmapShade), static_cast<int>(rgb[1] * kLightmapShade),
+                           static_cast<int>(rgb[2] * kLightmapShade)};
+    return Near(pixel, rgb) || Near(pixel, shaded);
 }
 
 // The game clock, moved on by the test alone.
@@ -306,13 +318,13 @@ TEST_F(TownStandInWindowTest, TheTownShowsItsBuildingsGroundAndMoneyBar)
                 continue;
             }
             const uint8_t* pixel = At(pixels, point);
-            if (Near(pixel, colour.rgb)) {
+            if (NearBuilding(pixel, colour.rgb)) {
                 ++seen;
                 continue;
             }
             bool building = false;
             for (const Colour& other : kBuildings) {
-                building = building || Near(pixel, other.rgb);
+                building = building || NearBuilding(pixel, other.rgb);
             }
             EXPECT_TRUE(building) << colour.name << " at " << point.X << "," << point.Y << ": " << int(pixel[0]) << " "
                                   << int(pixel[1]) << " " << int(pixel[2]);
