@@ -40,7 +40,13 @@ DataManager::DataManager()
     ResetBadgeTimer();
 }
 
-DataManager::~DataManager() = default;
+DataManager::~DataManager()
+{
+    // A start piece takes its crowd record out of the list as it goes, so
+    // the pieces must go while the list is still there (members die in the
+    // reverse order of their declaration, the list before the pieces).
+    ClearTrackObjects();
+}
 
 void DataManager::BuildRacePaths()
 {
