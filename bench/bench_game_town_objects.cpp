@@ -3,7 +3,9 @@
 //   each looking its next level's upgrade record up by name, beside 2,000
 //   lookups of the same names in a std::unordered_map;
 // - writing the map records of 1,000 objects field by field into a memory
-//   stream, beside copying the same bytes with memcpy.
+//   stream, beside copying the same bytes with memcpy;
+// - one frame of 200 coin pick-ups in the air, beside advancing 200 plain
+//   position-and-velocity records the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Town/TownPickUp.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -34,6 +37,7 @@ namespace {
 
 constexpr int32_t kUpgrading = 2000;
 constexpr int32_t kRecords = 1000;
+constexpr int32_t kCoins = 200;
 constexpr int64_t kNow = 700000000;
 
 int64_t HeldClock()
@@ -209,6 +213,59 @@ void BM_MemcpyRecords1000Peer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kRecords * TycoonObject::kRecordSize);
 }
 BENCHMARK(BM_MemcpyRecords1000Peer);
+
+// A frame of no time: every coin stays in the air, so each iteration takes
+// the same path (spin, gravity, move, ground test, node placement) as a
+// frame of the fall.
+void BM_UpdateCoinPickUps200(benchmark::State& state)
+{
+    const TownObjectsBench town;
+    std::vector<std::unique_ptr<TownPickUp>> coins;
+    for (int32_t i = 0; i < kCoins; ++i) {
+        coins.push_back(std::make_unique<TownPickUp>(
+            tessel::core::vector3df(static_cast<float>(i % 20), 0.0f, static_cast<float>(i / 20)), "coin",
+            static_cast<float>(i * 37 % 360), 5, nullptr));
+    }
+    for (auto _ : state) {
+        for (const std::unique_ptr<TownPickUp>& coin : coins) {
+            coin->Update(0);
+        }
+        benchmark::ClobberMemory();
+    }
+    if (coins.back()->GetState() != TownPickUp::kStateFlyingOut) {
+        state.SkipWithError("a coin left the air");
+    }
+    state.SetItemsProcessed(state.iterations() * kCoins);
+}
+BENCHMARK(BM_UpdateCoinPickUps200);
+
+void BM_AdvanceMotionRecords200Peer(benchmark::State& state)
+{
+    struct Motion {
+        tessel::core::vector3df position;
+        tessel::core::vector3df velocity;
+    };
+    std::vector<Motion> records;
+    for (int32_t i = 0; i < kCoins; ++i) {
+        records.push_back({tessel::core::vector3df(static_cast<float>(i), 800.0f, 0.0f),
+                           tessel::core::vector3df(-3.0f, 20.0f, 1.0f)});
+    }
+    // A frame of no time, as the coins get; kept opaque to the compiler.
+    float step = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(step);
+        int32_t landed = 0;
+        for (Motion& m : records) {
+            m.velocity.Y += -0.25f * step;
+            m.position += m.velocity * step;
+            landed += m.position.Y <= 50.0f ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(landed);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCoins);
+}
+BENCHMARK(BM_AdvanceMotionRecords200Peer);
 
 }  // namespace
 

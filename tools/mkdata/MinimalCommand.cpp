@@ -289,7 +289,8 @@ const char* const kPickUpModels[] = {"star", "fx_pickup", "coin"};
 // (the coin over a building with coins, the padlock, the wrench, the empty
 // slots' frames and the collection's coin burst), the route switch's
 // road selection icon, and an expansion's road works: the hero's town car,
-// the paving vehicle with its fumes and the rush and completed icon.
+// the paving vehicle with its fumes and the rush and completed icon; and the
+// grand-prix building the track builder's challengers stand on.
 const char* const kBuilderModels[] = {"tycoon_replace_ani",
                                       "tycoon_replacedust_ps",
                                       "fx_Building_Special_Road_Destruction",
@@ -304,7 +305,8 @@ const char* const kBuilderModels[] = {"tycoon_replace_ani",
                                       "KORVALE_tycoon",
                                       "Tarla",
                                       "fx_tarla",
-                                      "FX_RoadCompleted"};
+                                      "FX_RoadCompleted",
+                                      "bdg_us_grandprix"};
 
 // The town's villagers: one description in three liveries.
 const struct {

@@ -11,6 +11,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Scene/SceneUtils.h"
 #include "Game/States/GS_StateBase.h"
+#include "Game/Town/TycoonBloomEffect.h"
 #include "Modules/FlyingText/FlyingText.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -94,6 +95,9 @@ TownPickUp::TownPickUp(const tessel::core::vector3df& gridPosition, std::string 
         // Built with the file's animator, which holds every clip of the coin.
         SetSceneNode(GameUtils::LoadNamedScene((GetTemplateName() + ".bdae").c_str(), sceneManager));
     }
+    // Coins glow while they fly out and lie; the glow ends when they fly
+    // away or go.
+    TycoonBloomEffect::AddGlowObject(this);
     if (m_SceneNode) {
         m_animator = GameUtils::GetFirstAnimator(m_SceneNode);
         m_SceneNode->removeAnimators();
@@ -129,7 +133,12 @@ TownPickUp::TownPickUp(const tessel::core::vector3df& gridPosition, std::string 
     PlaceNode();
 }
 
-TownPickUp::~TownPickUp() = default;
+TownPickUp::~TownPickUp()
+{
+    // A coin freed while still out (a map unloaded under it) must not stay
+    // in the glow list, which would draw it after it is gone.
+    TycoonBloomEffect::RemoveGlowObject(this);
+}
 
 void TownPickUp::Update(int64_t elapsed)
 {
@@ -140,8 +149,6 @@ void TownPickUp::Update(int64_t elapsed)
         m_spinAngle =
             static_cast<int32_t>(static_cast<float>(m_spinAngle) - d * static_cast<float>(m_spinSpeed) * kSpinFactor);
     }
-    // A long frame may turn it by more than a whole turn.
-    m_spinAngle %= 360;
     if (m_spinAngle < 0) {
         m_spinAngle += 360;
     }
@@ -208,6 +215,7 @@ void TownPickUp::FlyAway()
     m_velocity = tessel::core::vector3df(0.0f, townpickup::kLaunchSpeed, 0.0f);
     m_state = kStateFlyingAway;
     PlayClip(townpickup::kPickUpClip, false);
+    TycoonBloomEffect::RemoveGlowObject(this);
     ShowAmount();
 }
 

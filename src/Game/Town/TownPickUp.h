@@ -15,8 +15,9 @@ class ISceneNodeAnimator;
 // A coin that springs out of a building when its coins are collected: it is
 // thrown out from high above the building, spins as it falls to the ground,
 // bounces and lies there, and after its lifetime (or at once when the player taps it)
-// adds its amount to the player's coins and flies up off the screen. The
-// object manager updates it every frame and deletes it once it is finished.
+// adds its amount to the player's coins and flies up off the screen. It
+// glows (it is in the bloom's glow list) until it flies away. The object
+// manager updates it every frame and deletes it once it is finished.
 class TownPickUp : public TycoonObject {
 public:
     static constexpr int32_t kStateFlyingOut = 0;
@@ -37,7 +38,7 @@ public:
     // coin moves and pays all the same, unseen.
     TownPickUp(const tessel::core::vector3df& gridPosition, std::string templateName, float launchAngle, int32_t amount,
                tessel::scene::CSceneManager* sceneManager);
-    // Out of line: the animator's type is only declared here.
+    // Leaves the glow list (when still in it) and releases the animator.
     ~TownPickUp() override;
 
     // The frame's step, `elapsed` milliseconds on.
@@ -62,6 +63,7 @@ public:
     int64_t GetSpawnTime() const { return m_spawnTime; }
     int32_t GetLifetime() const { return m_lifetime; }
     int32_t GetSpinAngle() const { return m_spinAngle; }
+    int32_t GetSpinSpeed() const { return m_spinSpeed; }
 
 private:
     // The node turned by the spin angle, at the coin's position.

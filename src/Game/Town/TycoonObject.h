@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/Actors/Actor.h"
@@ -328,6 +329,8 @@ protected:
     // or without the file.
     void LoadModel(tessel::scene::CSceneManager* sceneManager);
     void SetFootprint(const Footprint& footprint) { m_footprint = footprint; }
+    // For objects built with the default constructor that name themselves.
+    void SetTemplateName(std::string name) { m_templateName = std::move(name); }
     void SetNodeOffset(const tessel::core::vector3df& offset) { m_nodeOffset = offset; }
 
 private:

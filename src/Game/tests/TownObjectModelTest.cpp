@@ -54,11 +54,12 @@ TEST_F(TownObjectModelTest, TheModelStandsUnderTheMapRootAtTheGridPositionAndGiv
         const char* name;
         bool model;
         TycoonObject::Footprint footprint;
+        float lift;  // world units the class raises its node by
     } cases[] = {
-        {"BDG_WIDE", true, {3, 1, 2}},
-        {"RD_TOWN_WIDE", true, {2, 0, 2}},  // town roads cover 2 by 2 whatever the model says
-        {"BDG_BARE", true, {1, 1, 1}},      // no corner nodes: the footprint stays
-        {"BDG_NOMODEL", false, {1, 1, 1}},
+        {"BDG_WIDE", true, {3, 1, 2}, 2.0f},
+        {"RD_TOWN_WIDE", true, {2, 0, 2}, 0.0f},  // town roads cover 2 by 2 whatever the model says
+        {"BDG_BARE", true, {1, 1, 1}, 2.0f},      // no corner nodes: the footprint stays
+        {"BDG_NOMODEL", false, {1, 1, 1}, 2.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,10 +74,10 @@ TEST_F(TownObjectModelTest, TheModelStandsUnderTheMapRootAtTheGridPositionAndGiv
             continue;
         }
         EXPECT_EQ(node->getParent(), TycoonMapManager::GetInstance()->GetMapRootNode());
-        EXPECT_EQ(node->getPosition(), vector3df(600.0f, 0.0f, 1050.0f));
+        EXPECT_EQ(node->getPosition(), vector3df(600.0f, c.lift, 1050.0f));
         EXPECT_EQ(node->getScale(), vector3df(300.0f, 300.0f, 300.0f));
         TycoonObjectManager::GetInstance()->moveObject(object, vector3df(1.0f, 0.5f, 0.0f));
-        EXPECT_EQ(node->getPosition(), vector3df(300.0f, 150.0f, 0.0f));
+        EXPECT_EQ(node->getPosition(), vector3df(300.0f, 150.0f + c.lift, 0.0f));
     }
 }
 

@@ -118,9 +118,9 @@ TEST_F(TownObjectsTest, ATownWritesItsBuildingsFirstThenItsRoads)
     }
     // The records are the fields as written by hand.
     const TycoonObject* first = Data()->town_decorations.front().get();
-    EXPECT_EQ(
-        block.substr(6, TycoonObject::kRecordSize),
-        townrecords::Bytes(townrecords::Record("BDG_A").X(2.0f).Z(2.0f).ProductionTime(first->GetProductionStart())));
+    EXPECT_EQ(block.substr(6, TycoonObject::kRecordSize),
+              townrecords::Bytes(
+                  townrecords::Record("BDG_A").X(2.0f).Z(2.0f).Flags(1).ProductionTime(first->GetProductionStart())));
     EXPECT_EQ(first->GetProductionStart(), sObjectsNow) << "production starts at construction";
 }
 
@@ -181,9 +181,12 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
         ASSERT_NE(loadedDecoration, nullptr);
         EXPECT_EQ(loadedDecoration->GetPickUpTimer(), 424242);
         EXPECT_EQ(loadedDecoration->GetPosition(), vector3df(5.0f, 0.5f, 7.0f));
+        // Buildings, decorations and props carry the flag from their
+        // construction; town roads only from the loader.
         for (int32_t i = 0; i < Objects()->getNumObjects(); ++i) {
-            EXPECT_EQ(Objects()->getObjectFromIndex(i)->HasAnyFlag(TycoonObject::kFlagLoaded),
-                      c.step != 1 || c.flags != 0);
+            TycoonObject* object = Objects()->getObjectFromIndex(i);
+            EXPECT_EQ(object->HasAnyFlag(TycoonObject::kFlagLoaded),
+                      c.step != 1 || c.flags != 0 || object->AsTownTrackItem() == nullptr);
         }
         EXPECT_EQ(Save() == first, c.same);
     }
@@ -331,8 +334,8 @@ TEST_F(TownObjectsTest, TheTemplateChoosesTheClassAndTheList)
         EXPECT_EQ(object->AsTrackItem() != nullptr, c.kind == kTrack);
         EXPECT_EQ(object->AsTownTrackItem() != nullptr, c.kind == kRoad);
         // Pieces keep the flags they are made with (a track piece adds flag
-        // 1); the others start bare.
-        EXPECT_EQ(object->GetFlags(), c.kind == kTrack ? 9u : c.kind == kRoad ? 8u : 0u);
+        // 1); the others start with flag 1 alone.
+        EXPECT_EQ(object->GetFlags(), c.kind == kTrack ? 9u : c.kind == kRoad ? 8u : 1u);
         EXPECT_EQ(object->GetDecorationVariant(), -1);
         EXPECT_EQ(object->GetGroupId(), 0);
         EXPECT_EQ(Data()->tracks.size(), c.kind == kTrack ? 1u : 0u);

@@ -4,9 +4,12 @@
 // flight off the top of the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,7 +17,10 @@
 #include "Core/GameUtils.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/Town/TownPickUp.h"
+#include "Game/Town/TycoonBloomEffect.h"
 #include "ModelSceneFixture.h"
+#include "tessel/core/matrix4.h"
+#include "tessel/core/vector4d.h"
 #include "tessel/scene/CCameraSceneNode.h"
 
 namespace townpickuptest {
@@ -34,6 +40,40 @@ const vector3df kGrid(2.0f, 0.0f, 3.0f);
 constexpr const char* kSoundLine = "AuloSoundManager::Play ev_sfx_collect_coin";
 
 class PlainState : public GS_StateBase {};
+
+// The numbers a coin draws from the game's source, in the order it draws
+// them: three as it is made, the fourth for its launch, the fifth when it
+// lands.
+struct CoinDraws {
+    int32_t spinAngle;
+    int32_t lifetime;
+    int32_t spinSpeed;
+    int32_t drop;
+    int32_t landingClip;
+};
+
+CoinDraws Predict(uint32_t seed)
+{
+    GameRandom::Seed(seed);
+    CoinDraws draws{};
+    draws.spinAngle = GameRandom::Next() % 360;
+    draws.lifetime = GameRandom::Next() % 1000 + 10000;
+    draws.spinSpeed = GameRandom::Next() % 8 + 8;
+    draws.drop = GameRandom::Next() % 400 + 400;
+    draws.landingClip = GameRandom::Next() % 4 + 1;
+    GameRandom::Seed(seed);
+    return draws;
+}
+
+bool Glows(const TycoonObject* object)
+{
+    for (const TycoonObject* listed : TycoonBloomEffect::GetGlowObjects()) {
+        if (listed == object) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A coin model in the data folder, a camera looking level at the town from
 // 1000 units up, and a plain game state whose labels the coins use.
@@ -258,6 +298,163 @@ TEST_F(TownPickUpTest, ACoinWithoutModelOrCameraStillPaysAndEnds)
         EXPECT_EQ(Profile()->GetCoins(), coins + 3);
         EXPECT_EQ(Run(coin, TownPickUp::kStateFinished, 1), 1);
         EXPECT_EQ(Objects()->getNumTownPickUps(), 0);
+    }
+}
+
+// With the source seeded, a coin thrown at angle 0 is predictable frame by
+// frame (40 ms, ten step units): 800 units over its ground point, leaving
+// up and back along -x, losing 2.5 of upward speed a frame, landing at
+// y = 50 with the drawn clip, glowing until it collects itself after its
+// lifetime (between 10 and 11 s after its spawn).
+TEST_F(TownPickUpTest, ASeededCoinFollowsItsDrawsToTheGroundAndPaysAfterItsLifetime)
+{
+    const struct {
+        uint32_t seed;
+        int32_t amount;
+    } cases[] = {{1, 3}, {149, 12}, {2026, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TownTraceCatcher trace;
+        sWallNow = kSpawnSeconds;
+        const CoinDraws draws = Predict(c.seed);
+        TownPickUp* coin = Spawn(0.0f, c.amount);
+        EXPECT_EQ(coin->GetSpinAngle(), draws.spinAngle);
+        EXPECT_EQ(coin->GetLifetime(), draws.lifetime);
+        EXPECT_EQ(coin->GetSpinSpeed(), draws.spinSpeed);
+        vector3df launch(-150.0f, static_cast<float>(draws.drop), 0.0f);
+        launch.normalize();
+        EXPECT_NEAR(coin->GetVelocity().X, launch.X * 25.0f, 1e-3f);
+        EXPECT_NEAR(coin->GetVelocity().Y, launch.Y * 25.0f, 1e-3f);
+        EXPECT_EQ(coin->GetVelocity().Z, 0.0f);
+        const vector3df ground = TycoonObject::GridToWorld(kGrid);
+        EXPECT_EQ(coin->GetCoinPosition(), ground + vector3df(0.0f, 800.0f, 0.0f));
+        EXPECT_TRUE(Glows(coin));
+
+        // Frame by frame in the air, checked against the last frame.
+        vector3df position = coin->GetCoinPosition();
+        vector3df velocity = coin->GetVelocity();
+        int32_t spin = coin->GetSpinAngle();
+        float highest = position.Y;
+        int frames = 0;
+        while (coin->GetState() == TownPickUp::kStateFlyingOut && frames < 500) {
+            coin->Update(kFrame);
+            ++frames;
+            velocity.Y -= 2.5f;
+            position += velocity * 10.0f;
+            spin = static_cast<int32_t>(static_cast<float>(spin) - 10.0f * static_cast<float>(draws.spinSpeed) * 0.2f);
+            spin += spin < 0 ? 360 : 0;
+            highest = std::max(highest, coin->GetCoinPosition().Y);
+            EXPECT_EQ(coin->GetSpinAngle(), spin);
+            if (coin->GetState() == TownPickUp::kStateFlyingOut) {
+                ASSERT_NEAR(coin->GetCoinPosition().Y, position.Y, 1e-2f) << frames;
+                ASSERT_NEAR(coin->GetCoinPosition().X, position.X, 1e-2f) << frames;
+            }
+        }
+        EXPECT_GT(highest, ground.Y + 800.0f) << "it rises first";
+        ASSERT_EQ(coin->GetState(), TownPickUp::kStateLying);
+        EXPECT_EQ(coin->GetCoinPosition().Y, 50.0f);
+        EXPECT_EQ(coin->GetSceneNode()->getPosition().Y, 50.0f);
+        char clip[16];
+        std::snprintf(clip, sizeof(clip), "coin_ani_%02d", draws.landingClip);
+        EXPECT_EQ(coin->GetCurrentClip(), clip);
+        EXPECT_TRUE(Glows(coin));
+
+        const int32_t coins = Profile()->GetCoins();
+        const struct {
+            int64_t seconds;
+            int32_t state;
+            bool paid;
+        } moments[] = {{5, TownPickUp::kStateLying, false},
+                       {10, TownPickUp::kStateLying, false},
+                       {11, TownPickUp::kStateFlyingAway, true}};
+        for (const auto& m : moments) {
+            SCOPED_TRACE(m.seconds);
+            sWallNow = kSpawnSeconds + m.seconds;
+            coin->Update(kFrame);
+            EXPECT_EQ(coin->GetState(), m.state);
+            EXPECT_EQ(Profile()->GetCoins(), coins + (m.paid ? c.amount : 0));
+            EXPECT_EQ(trace.Count(kSoundLine), m.paid ? 1 : 0);
+            EXPECT_EQ(Glows(coin), !m.paid);
+        }
+        Objects()->releaseAll();
+    }
+}
+
+// Tapped in the air, a coin pays and flies away at once (0, 3, 4): it
+// leaves the glow list, rises faster every frame and ends on the first
+// frame its place is above the top of the screen.
+TEST_F(TownPickUpTest, ACoinTappedInTheAirFliesOffTheTopOfTheScreen)
+{
+    const auto projectedY = [this](const vector3df& p) {
+        const tessel::core::matrix4 transform = m_camera->getProjectionMatrix() * m_camera->getViewMatrix();
+        tessel::core::vector4df out;
+        transform.transformVect(out, tessel::core::vector4df(p.X, p.Y, p.Z, 1.0f));
+        return 320.0f * (1.0f - out.Y / out.W);
+    };
+    for (const float angle : {0.0f, 200.0f}) {
+        SCOPED_TRACE(angle);
+        TownPickUp* coin = Spawn(angle, 6);
+        coin->Update(kFrame);
+        ASSERT_EQ(coin->GetState(), TownPickUp::kStateFlyingOut);
+        ASSERT_TRUE(Glows(coin));
+        std::vector<int32_t> states = {coin->GetState()};
+        coin->Collect();
+        states.push_back(coin->GetState());
+        EXPECT_FALSE(Glows(coin));
+        float last = projectedY(coin->GetCoinPosition());
+        float speed = coin->GetVelocity().Y;
+        int frames = 0;
+        while (!coin->IsFinished() && frames < 300) {
+            EXPECT_GE(last, 0.0f) << "still on the screen";
+            coin->Update(kFrame);
+            ++frames;
+            EXPECT_GT(coin->GetVelocity().Y, speed);
+            speed = coin->GetVelocity().Y;
+            last = projectedY(coin->GetCoinPosition());
+        }
+        states.push_back(coin->GetState());
+        EXPECT_EQ(states, (std::vector<int32_t>{0, 3, 4}));
+        EXPECT_LT(last, 0.0f);
+        EXPECT_GT(frames, 1);
+        Objects()->releaseAll();
+    }
+}
+
+// While the current state is being released no label is left behind; the
+// coin still pays and flies.
+TEST_F(TownPickUpTest, NoLabelWhileTheStateIsBeingReleased)
+{
+    TownPickUp* coin = Spawn(90.0f, 8);
+    const int32_t coins = Profile()->GetCoins();
+    m_state->Release();
+    coin->Collect();
+    EXPECT_EQ(Labels().GetLabelCount(), 0);
+    EXPECT_EQ(Profile()->GetCoins(), coins + 8);
+    EXPECT_EQ(coin->GetState(), TownPickUp::kStateFlyingAway);
+    m_state->Create();
+}
+
+// Unloading a map frees the coins still out, flying or lying: none of them
+// stays in the glow list to be drawn after it is gone.
+TEST_F(TownPickUpTest, UnloadingTheTownTakesItsCoinsOutOfTheGlowList)
+{
+    const size_t before = TycoonBloomEffect::GetGlowObjects().size();
+    const struct {
+        const char* what;
+        int frames;
+    } cases[] = {{"flying out", 1}, {"lying", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const float angle : {0.0f, 120.0f, 240.0f}) {
+            TownPickUp* coin = Spawn(angle, 2);
+            for (int i = 0; i < c.frames && coin->GetState() == TownPickUp::kStateFlyingOut; ++i) {
+                coin->Update(kFrame);
+            }
+        }
+        EXPECT_EQ(TycoonBloomEffect::GetGlowObjects().size(), before + 3);
+        Data()->ClearTownObjects();
+        EXPECT_EQ(Objects()->getNumTownPickUps(), 0);
+        EXPECT_EQ(TycoonBloomEffect::GetGlowObjects().size(), before);
     }
 }
 

@@ -35,6 +35,11 @@ struct Record {
         variant = value;
         return *this;
     }
+    Record& Flags(uint32_t value)
+    {
+        flags = value;
+        return *this;
+    }
     Record& Level(int32_t value)
     {
         level = value;

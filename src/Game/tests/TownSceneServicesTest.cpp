@@ -214,8 +214,10 @@ TEST_F(TownSceneServicesTest, ReplacingABuildingKeepsItsEntrancesOnTheSameRoads)
     EXPECT_NE(onNorth.left, onSouth.left);
     EXPECT_EQ(onNorth.otherRoad, southRoad);
     EXPECT_EQ(onSouth.otherRoad, northRoad);
-    EXPECT_TRUE(onNorth.point.equals(vector3df(150, 0, -1050), 0.01f)) << onNorth.point.X << " " << onNorth.point.Z;
-    EXPECT_TRUE(onNorth.otherPoint.equals(vector3df(150, 0, -750), 0.01f));
+    // The entrances stand as high as the building, 2 units over the ground.
+    EXPECT_TRUE(onNorth.point.equals(vector3df(150, 2, -1050), 0.01f))
+        << onNorth.point.X << " " << onNorth.point.Y << " " << onNorth.point.Z;
+    EXPECT_TRUE(onNorth.otherPoint.equals(vector3df(150, 2, -750), 0.01f));
     EXPECT_EQ(onSouth.point, onNorth.otherPoint);
     EXPECT_TRUE(alone->AsBuilding() != nullptr);
 

@@ -196,19 +196,20 @@ TEST_F(TycoonObjectRecordTest, TheContentToolWritesTheSameObjectBlock)
     const std::string upgradeStart = std::to_string(kNow - 30);
     const std::string productionStart = std::to_string(kNow - 4000);
     const std::string now = std::to_string(kNow);
-    m_folder.Write("town.json",
-                   R"({"objects": [)"
-                   R"({"template": "BDG_REC", "position": [2.5, 0.5, -3.0], "rotation": 3, "flags": 5,)"
-                   R"( "reserved": -7, "level": 2, "times": [)" +
-                       upgradeStart + ", " + productionStart +
-                       R"(]},)"
-                       R"({"template": "DECO_REC", "position": [6.0, 0.0, 1.5], "flags": 1, "times": [0, )" +
-                       now +
-                       R"(], "pickup_timer": 123456789012},)"
-                       R"({"template": "PROP_REC", "position": [-1.0, 0.0, 0.0], "rotation": 1, "times": [0, 5]},)"
-                       R"({"template": "SRD_REC", "position": [10.0, 0.0, 4.0], "rotation": 2, "group": 3,)"
-                       R"( "variant": 4, "flags": 11, "times": [0, )" +
-                       now + R"(]}]})");
+    m_folder.Write(
+        "town.json",
+        R"({"objects": [)"
+        R"({"template": "BDG_REC", "position": [2.5, 0.5, -3.0], "rotation": 3, "flags": 5,)"
+        R"( "reserved": -7, "level": 2, "times": [)" +
+            upgradeStart + ", " + productionStart +
+            R"(]},)"
+            R"({"template": "DECO_REC", "position": [6.0, 0.0, 1.5], "flags": 1, "times": [0, )" +
+            now +
+            R"(], "pickup_timer": 123456789012},)"
+            R"({"template": "PROP_REC", "position": [-1.0, 0.0, 0.0], "rotation": 1, "flags": 1, "times": [0, 5]},)"
+            R"({"template": "SRD_REC", "position": [10.0, 0.0, 4.0], "rotation": 2, "group": 3,)"
+            R"( "variant": 4, "flags": 11, "times": [0, )" +
+            now + R"(]}]})");
     RunMkdata("save layout '" + (m_folder / "town.json") + "' '" + (m_folder / "town.layout") + "' --templates '" +
               templates + "'");
     std::ifstream file(m_folder / "town.layout", std::ios::binary);

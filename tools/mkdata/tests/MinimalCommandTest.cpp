@@ -364,7 +364,7 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
          {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae", "fx_Building_Special_Road_Destruction.bdae",
           "dummy.bdae", "lock.bdae", "wrench.bdae", "slot_us_Tacks.bdae", "slot_us_Building.bdae",
           "slot_us_Decorations.bdae", "fx_coinEffect.bdae", "FX_RoadSelection.bdae", "coin.bdae", "KORVALE_tycoon.bdae",
-          "Tarla.bdae", "fx_tarla.bdae", "FX_RoadCompleted.bdae"}) {
+          "Tarla.bdae", "fx_tarla.bdae", "FX_RoadCompleted.bdae", "bdg_us_grandprix.bdae"}) {
         SCOPED_TRACE(model);
         EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
     }

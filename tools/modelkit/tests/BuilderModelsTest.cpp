@@ -119,6 +119,12 @@ TEST_F(BuilderModelsTest, EachModelHasWhatTheBuilderLooksUp)
         {"Tarla", "", {"tarla_root", "tarla_body", "tarla_drum_front", "tarla_drum_back"}, {"idle", "work"}, {}},
         {"fx_tarla", "", {"fx_tarla_root", "fx_tarla_puff_0", "fx_tarla_puff_2"}, {"work", "idle"}, {}},
         {"FX_RoadCompleted", "", {"road_completed_root", "road_completed_badge"}, {}, {}},
+        {"bdg_us_grandprix", "", {"bdg_us_grandprix_root", "tex", "dim_min", "dim_max"}, {}, {}},
+        {"coin",
+         "",
+         {"coin_root", "coin_body"},
+         {"coin_ani_01", "coin_ani_02", "coin_ani_03", "coin_ani_04", "coin_idle", "coin_pick_up"},
+         {}},
     };
     int index = 0;
     for (const auto& c : cases) {
