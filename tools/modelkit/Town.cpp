@@ -248,7 +248,8 @@ Material TownMaterial(const char* id, const std::array<float, 4>& colour)
 Model TownModel(const Json::Value& entry, const std::string& path, const mktrack::Catalogue* catalogue)
 {
     OnlyKeys(entry, path,
-             {"name", "kind", "colour", "footprint", "height", "lanes", "shape", "chains", "halfwidth", "extra"});
+             {"name", "kind", "colour", "footprint", "height", "lanes", "shape", "chains", "halfwidth", "extra",
+              "lightmap"});
     const Json::Value& name = entry["name"];
     if (!name.isString() || name.asString().empty() || name.asString().size() > 63) {
         Refuse(path + ".name", "expected a template name of 1 to 63 characters");
@@ -282,6 +283,12 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
     if (kind == "ground" && entry.isMember("extra")) {
         Refuse(path + ".extra", "a ground has nothing more than its slab");
     }
+    // A piece baked without a lightmap has no strips for the town to show.
+    if (entry.isMember("lightmap") && (kind == "ground" || !entry["lightmap"].isBool())) {
+        Refuse(path + ".lightmap",
+               kind == "ground" ? "a ground has nothing more than its slab" : "expected true or false");
+    }
+    const bool lightmap = entry.get("lightmap", true).asBool();
 
     Model model;
     model.library = name.asString();
@@ -378,7 +385,9 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
         AddTriggers(root, piece->lane, "trigger_");
     }
     if (kind != "ground") {
-        AddLightmapNodes(root, low, high, top);
+        if (lightmap) {
+            AddLightmapNodes(root, low, high, top);
+        }
         AddOutlineNode(root, low, high);
     }
     if (paved) {

@@ -413,6 +413,35 @@ TEST_F(TownModelsTest, LightmapOutlineAndDecorationNodes)
     }
 }
 
+// A piece may be baked without a lightmap: it has no strips, but keeps its
+// outline marker and its footprint corners.
+TEST_F(TownModelsTest, APieceWithoutLightmapHasNoStrips)
+{
+    folder.Write(
+        "unlit.json",
+        R"({"pieces": [)"
+        R"({"name": "BDG_LIT", "kind": "building", "colour": [0.5, 0.2, 0.2], "footprint": [2, 2], "height": 1},)"
+        R"({"name": "BDG_UNLIT", "kind": "building", "colour": [0.2, 0.5, 0.2], "footprint": [2, 2], "height": 1, "lightmap": false},)"
+        R"({"name": "PROP_UNLIT", "kind": "prop", "colour": [0.2, 0.2, 0.5], "footprint": [1, 1], "height": 1, "lightmap": false},)"
+        R"({"name": "DECO_LIT", "kind": "decoration", "colour": [0.3, 0.3, 0.3], "footprint": [1, 1], "height": 1, "lightmap": true}]})");
+    Write(folder / "unlit.json");
+    const struct {
+        const char* name;
+        bool strips;
+    } cases[] = {{"BDG_LIT", true}, {"BDG_UNLIT", false}, {"PROP_UNLIT", false}, {"DECO_LIT", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(c.name);
+        ASSERT_TRUE(root);
+        for (const char* strip : {"lightmap_r", "lightmap_g", "lightmap_b", "lightmap_a"}) {
+            EXPECT_EQ(!!root->getSceneNodeFromName(strip), c.strips) << strip;
+        }
+        EXPECT_TRUE(root->getSceneNodeFromName("outline"));
+        EXPECT_TRUE(root->getSceneNodeFromName("dim_min"));
+        EXPECT_TRUE(root->getSceneNodeFromName("dim_max"));
+    }
+}
+
 // The special pieces: the road plot's chain of four points (start, 001,
 // 002, end), the roundabout's second chain "trigger2_", the loop's car
 // nodes with its four stunt clips and the zigzag's path clip, and the start
@@ -553,6 +582,11 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
         {"extra on a ground",
          R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "ground", "footprint": [1, 1], "height": 1, "extra": {}}]})",
          "a ground has nothing more than its slab"},
+        {"lightmap of a ground",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "ground", "footprint": [1, 1], "height": 1, "lightmap": false}]})",
+         "a ground has nothing more than its slab"},
+        {"lightmap not a switch", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "lightmap": 0, )" + box + "}]}",
+         "expected true or false"},
         {"extra with a library",
          R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "extra": {"library": "x"}, )" + box + "}]}",
          "unknown key \"library\""},
