@@ -198,6 +198,10 @@ TEST_F(MapGroundTest, CrowdsStandWhereTheTurnedSceneryPutsThem)
         }
         ++created;
         EXPECT_EQ(crowd->getScale(), vector3df(300.0f, 300.0f, 300.0f));
+        if (created == 1) {
+            // Unturned in the scenery: the scenery's turn taken back.
+            ExpectNear(crowd->getRotation().rotateVect(vector3df(-1, 0, 0)), vector3df(0, 0, -1));
+        }
         EXPECT_EQ(crowd->getAnimators().empty(), !c.animated);
         // The crowd list holds it at its place; its object plays the
         // race's clips when it has them.
