@@ -201,6 +201,9 @@ TEST_F(MapGroundTest, CrowdsStandWhereTheTurnedSceneryPutsThem)
         if (created == 1) {
             // Unturned in the scenery: the scenery's turn taken back.
             ExpectNear(crowd->getRotation().rotateVect(vector3df(-1, 0, 0)), vector3df(0, 0, -1));
+        } else {
+            // Turned a quarter in the scenery, as the scenery turns: unturned.
+            ExpectNear(crowd->getRotation().rotateVect(vector3df(1, 0, 0)), vector3df(1, 0, 0));
         }
         EXPECT_EQ(crowd->getAnimators().empty(), !c.animated);
         // The crowd list holds it at its place; its object plays the
