@@ -308,6 +308,21 @@ const char* const kBuilderModels[] = {"tycoon_replace_ani",
                                       "FX_RoadCompleted",
                                       "bdg_us_grandprix"};
 
+// The maps' scenery, laid at a map's start piece: the town's, and the
+// track's with its crowds' places; and the crowds, the second in other
+// shirts, the third standing still (no clips).
+const struct {
+    const char* file;
+    const char* description;
+    const char* colour;
+} kSceneryModels[] = {
+    {"deco_bg_town.bdae", "deco_bg_town.json", nullptr},
+    {"deco_bg_track.bdae", "deco_bg_track.json", nullptr},
+    {"deco_us_crowd_ani.bdae", "deco_us_crowd_ani.json", nullptr},
+    {"deco_us_crowd2_ani.bdae", "deco_us_crowd_ani.json", "shirt=0.2,0.4,0.9"},
+    {"deco_us_crowd3_ani.bdae", "deco_us_crowd3_ani.json", nullptr},
+};
+
 // The town's villagers: one description in three liveries.
 const struct {
     const char* file;
@@ -739,6 +754,15 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const char* model : kBuilderModels) {
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model + ".json",
                  directory + "/" + model + ".bdae"});
+    }
+    for (const auto& model : kSceneryModels) {
+        std::vector<std::string> build = {MODELKIT_PROGRAM, "build",
+                                          std::string(MODELKIT_MODELS) + "/" + model.description,
+                                          directory + "/" + model.file};
+        if (model.colour != nullptr) {
+            build.insert(build.end(), {"--colour", model.colour});
+        }
+        RunTool(build);
     }
     for (const auto& villager : kVillagers) {
         std::vector<std::string> build = {MODELKIT_PROGRAM, "build",

@@ -34,7 +34,8 @@ class IFileSystem;
 }
 namespace tessel::scene {
 class ISceneNode;
-}
+class ISceneNodeAnimator;
+}  // namespace tessel::scene
 
 // The game's packed data lists: each ".data" file of the design tables is
 // loaded into one block and indexed by record name, and the game reads the
@@ -352,6 +353,12 @@ public:
     // town objects. The objects are not owned: the map holds them.
     std::vector<CrowdRecord>& GetCrowdList() { return m_crowdList; }
     void RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position);
+    // An animated object the map itself holds no actor for (a track's
+    // crowd): its node and animator, which may be null, are kept in a
+    // record the list owns until the map is unloaded.
+    void RegisterAnimatedObject(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node,
+                                const boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator>& animator,
+                                const tessel::core::vector3df& position);
     // Forgets every record of `object`: a piece that goes before its map
     // (sold, deleted in the editor) must leave no pointer behind.
     void UnregisterAnimatedObject(const AnimatedObject* object);
@@ -521,6 +528,8 @@ public:
     void SetCoinTextLifetime(float milliseconds) { m_coinTextLifetime = milliseconds; }
 
 private:
+    // Takes the list's own records out of it and deletes their objects.
+    void ForgetOwnedAnimatedObjects();
     struct PackedList {
         // Every block ever loaded for the list: records handed out stay valid.
         std::vector<std::unique_ptr<uint8_t[]>> blocks;
@@ -541,6 +550,8 @@ private:
     int32_t m_rivalIndex = 0;
     int32_t m_selectedGrandPrixRace = 0;
     std::vector<CrowdRecord> m_crowdList;
+    // The records' objects the list owns (RegisterAnimatedObject by node).
+    std::vector<std::unique_ptr<AnimatedObject>> m_ownedAnimatedObjects;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "Game/Actors/AnimatedObject.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/RacePath.h"

@@ -2,6 +2,7 @@
 // unloaded.
 #include <utility>
 
+#include "Game/Actors/AnimatedObject.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Town/ChallengeCar.h"
@@ -41,6 +42,7 @@ void DataManager::ClearTownObjects()
     m_trackListsSecond.clear();
     m_distanceElements.clear();
     m_crowdList.clear();
+    m_ownedAnimatedObjects.clear();
     DeleteAll(town_pickups);
     DeleteAll(town_decorations);
     DeleteAll(townTracks);
@@ -51,9 +53,33 @@ void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::c
     m_crowdList.push_back({object, position, 0});
 }
 
+void DataManager::RegisterAnimatedObject(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node,
+                                         const boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator>& animator,
+                                         const tessel::core::vector3df& position)
+{
+    auto object = std::make_unique<AnimatedObject>();
+    object->SetRoot(node);
+    // The node's first animator is taken by SetRoot; one given apart from
+    // the node is put there first.
+    if (animator && object->GetAnimator() != animator.get() && node) {
+        node->addAnimator(animator.get());
+        object->SetRoot(node);
+    }
+    RegisterAnimatedObject(object.get(), position);
+    m_ownedAnimatedObjects.push_back(std::move(object));
+}
+
 void DataManager::UnregisterAnimatedObject(const AnimatedObject* object)
 {
     std::erase_if(m_crowdList, [object](const CrowdRecord& record) { return record.object == object; });
+}
+
+void DataManager::ForgetOwnedAnimatedObjects()
+{
+    for (const std::unique_ptr<AnimatedObject>& object : m_ownedAnimatedObjects) {
+        UnregisterAnimatedObject(object.get());
+    }
+    m_ownedAnimatedObjects.clear();
 }
 
 void DataManager::ClearTrackObjects()
@@ -62,6 +88,7 @@ void DataManager::ClearTrackObjects()
     m_racePaths.clear();
     m_trackLists.clear();
     m_trackListsSecond.clear();
+    ForgetOwnedAnimatedObjects();
     DeleteAll(side_paths);
     DeleteAll(lane_paths);
     DeleteAll(challengers);

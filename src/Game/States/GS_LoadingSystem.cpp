@@ -589,16 +589,15 @@ void GS_LoadingSystem::LoadGrandPrix()
 void GS_LoadingSystem::BuildGrandPrixGround()
 {
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
-    auto grid =
-        std::make_unique<TycoonMapGrid>(kGrandPrixGridCells, kGrandPrixGridCells, kGrandPrixGridCellSize,
-                                        kGrandPrixGridCellSize, objects->getFirstFlaggedObject(), kGrandPrixBackground);
+    // The grand-prix map is only looked at: its ground is the background
+    // model alone, without scenery.
+    objects->m_Grid =
+        std::make_unique<MapGround>(kGrandPrixGridCells, kGrandPrixGridCells, kGrandPrixGridCellSize,
+                                    kGrandPrixGridCellSize, objects->getFirstFlaggedObject(), kGrandPrixBackground);
+    objects->m_GridNode = objects->m_Grid->GetGroundNode();
     Game* game = loadingsystem::TheGame();
     tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
-    // The grand-prix map is only looked at: the ground has no placement grid.
-    grid->Build(scene, std::string());
-    objects->m_Grid = std::move(grid);
-    objects->m_GridNode = objects->m_Grid->GetGroundNode();
-    if (scene != nullptr && objects->m_GridNode) {
+    if (scene != nullptr) {
         scene->getRootSceneNode()->addChild(objects->m_GridNode.get());
     }
 }

@@ -1,66 +1,87 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/Town/TycoonObject.h"
+#include "tessel/core/vector3d.h"
 #include "tessel/scene/ISceneNode.h"
+#include "tessel/video/SColor.h"
 
-class TycoonObject;
-namespace tessel::scene {
-class CSceneManager;
+namespace tessel::video {
+class IVideoDriver;
 }
 
-// The placement grid of a map: cells across and deep of a given size,
-// anchored at an object, with the map's background model. Everything it
-// shows hangs under its "ground" node, which the object manager puts under
-// the map's root.
-class TycoonMapGrid {
+// The ground of a map: a "ground" node holding the placement grid model
+// and, on a track map, the track's scenery with its crowds. The owner builds
+// one, hangs the ground node where the map is shown and may let the builder
+// go: the nodes live on in the scene, the crowds in the data manager's list
+// of animated map objects until the map is unloaded.
+class MapGround {
 public:
     static constexpr const char* kGroundNodeName = "ground";
-    // Below the road and track pieces (their slabs reach 0.05 cells down),
-    // the background below the grid, so that neither hides the other.
-    static constexpr float kGridHeight = -20.0f;
-    static constexpr float kBackgroundHeight = -40.0f;
+    // Grid and scenery models are one unit a tile.
+    static constexpr float kTileScale = 300.0f;
+    // Drawn after everything else of the map, so that the grid shows over
+    // the scenery it lies on; the scenery before.
+    static constexpr int32_t kGridLayer = 10;
+    static constexpr int32_t kSceneryLayer = -1;
+    // The scenery sits just above the grid's plane.
+    static constexpr float kSceneryLift = 1.2f;
+    // Debug boxes keep this far inside their tiles' edges, so that two
+    // neighbours' boxes stay apart.
+    static constexpr float kBoxInset = 12.0f;
 
-    TycoonMapGrid(int32_t cellsAcross, int32_t cellsDeep, float cellWidth, float cellDepth, TycoonObject* anchor,
-                  std::string backgroundModelName)
-        : m_cellsAcross(cellsAcross),
-          m_cellsDeep(cellsDeep),
-          m_cellWidth(cellWidth),
-          m_cellDepth(cellDepth),
-          m_anchor(anchor),
-          m_backgroundModelName(std::move(backgroundModelName))
-    {
-    }
+    // Builds the ground node with the grid model `gridModelFile` (loaded
+    // through the game's scene manager; left out when it does not load)
+    // centred on `originObject`'s tile, or on the world origin without one.
+    // The cell counts and sizes are only kept.
+    MapGround(int32_t countX, int32_t countZ, float sizeX, float sizeZ, const TycoonObject* originObject,
+              const std::string& gridModelFile);
+    ~MapGround();
 
-    // Makes the "ground" node with the grid model `gridModelName` (a model
-    // one unit square, stretched over the cells) centred on the anchor, and
-    // with an anchor and a background name, the background model (one unit
-    // a grid cell of the map) at the anchor's grid position. Without a
-    // scene manager nothing is made; a missing model file is left out. The
-    // anchor is let go once the grid is built: the grid outlives objects.
-    void Build(tessel::scene::CSceneManager* sceneManager, const std::string& gridModelName);
+    MapGround(const MapGround&) = delete;
+    MapGround& operator=(const MapGround&) = delete;
 
-    // The "ground" node; null until the grid is built.
-    tessel::scene::ISceneNode* GetGroundNode() const { return m_ground.get(); }
-    const std::string& GetBackgroundModelName() const { return m_backgroundModelName; }
-    // The models under the ground node; null when not loaded.
-    tessel::scene::ISceneNode* GetGridModelNode() const { return m_gridModel.get(); }
-    tessel::scene::ISceneNode* GetBackgroundNode() const { return m_background.get(); }
-    int32_t GetCellsAcross() const { return m_cellsAcross; }
-    int32_t GetCellsDeep() const { return m_cellsDeep; }
+    // Adds the scenery model `sceneryFile` at `tile` under the ground node,
+    // and a crowd at each of the scenery's crowd nodes. A file that yields
+    // no scene adds nothing.
+    void LoadTrackScene(const tessel::core::vector3df& tile, const std::string& sceneryFile);
+
+    // Debug boxes over the grid, inset on x and z: one tile; every tile of
+    // a footprint (a count below 1 still draws one tile on its axis); one
+    // box around a footprint.
+    static void DrawTileBox(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& tile,
+                            tessel::video::SColor colour);
+    static void DrawTileBoxes(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& tile,
+                              tessel::video::SColor colour, const TycoonObject::Footprint& counts);
+    static void DrawFootprintBox(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& tile,
+                                 tessel::video::SColor colour, const TycoonObject::Footprint& size);
+
+    tessel::scene::ISceneNode* GetGroundNode() const { return m_groundNode.get(); }
+    tessel::scene::ISceneNode* GetTrackSceneNode() const { return m_trackSceneNode.get(); }
+    // The grid model under the ground node; null when it did not load.
+    tessel::scene::ISceneNode* GetGridModelNode() const { return m_gridModelNode.get(); }
+    // Crowd node name to crowd model file; empty until scenery is loaded.
+    const std::map<std::string, std::string>& GetCrowdTable() const { return m_crowdTable; }
+    int32_t GetCountX() const { return m_countX; }
+    int32_t GetCountZ() const { return m_countZ; }
+    float GetSizeX() const { return m_sizeX; }
+    float GetSizeZ() const { return m_sizeZ; }
 
 private:
-    int32_t m_cellsAcross;
-    int32_t m_cellsDeep;
-    float m_cellWidth;
-    float m_cellDepth;
-    TycoonObject* m_anchor;
-    std::string m_backgroundModelName;
-    boost::intrusive_ptr<tessel::scene::ISceneNode> m_ground;
-    boost::intrusive_ptr<tessel::scene::ISceneNode> m_gridModel;
-    boost::intrusive_ptr<tessel::scene::ISceneNode> m_background;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_groundNode;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_trackSceneNode;
+    std::map<std::string, std::string> m_crowdTable;
+    int32_t m_countX = 0;
+    int32_t m_countZ = 0;
+    float m_sizeX = 0.0f;
+    float m_sizeZ = 0.0f;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_gridModelNode;
 };
+
+// The name the map code grew up with.
+using TycoonMapGrid = MapGround;

@@ -58,7 +58,8 @@ public:
     bool IsMapLoadPending() const { return m_MapLoadPending; }
     // "map_track_" followed by `index`.
     static std::string GetTrackMapName(int index);
-    // The background model of the current map's kind; empty for none.
+    // The scenery model of the current map's kind, which the map's ground
+    // lays at its start piece; empty for none.
     std::string GetBackgroundModelName() const;
 
     // Finds the node `mapRootName` under the scene root, or makes it there,

@@ -168,10 +168,12 @@ public:
     void deserializeObject(sociallib::CMemoryStream& stream);
 
     // Scene services and links, completed with the placement grid and the
-    // lane links: the grid with the map's background model (empty name:
-    // none), the four grand-prix challengers, the decorations' pick-up
-    // spots, the buildings' entrances on the town roads, the traffic.
-    void createGrid(const std::string& backgroundModelName);
+    // lane links: the ground with its placement grid at the start piece and,
+    // when the map names one (empty name: none) and has a start piece, the
+    // scenery model with its crowds there; the four grand-prix challengers,
+    // the decorations' pick-up spots, the buildings' entrances on the town
+    // roads, the traffic.
+    void createGrid(const std::string& sceneryModelName);
     void placeChallengeCarObjects();
     void placeAllPickUpSpots();
     void connectAllEntrances();
@@ -276,7 +278,7 @@ public:
     // The traffic, every object of every list and the grid go; the grid's
     // models go to the scene cache.
     void releaseAll();
-    TycoonMapGrid* GetGrid() const { return m_Grid.get(); }
+    MapGround* GetGrid() const { return m_Grid.get(); }
 
     TycoonObject* PickByRay(const tessel::core::vector2di& screen) { return pickObjectOnScreen(screen); }
     TycoonObject* PickAtGround(const tessel::core::vector2di& screen) { return pickGroundObjectOnScreen(screen); }
@@ -330,8 +332,8 @@ public:
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_GridNode;
     // The darkness last applied to the models; 1 means none.
     float m_Darkness = 1.0f;
-    // The map's placement grid and background; null until built.
-    std::unique_ptr<TycoonMapGrid> m_Grid;
+    // The map's ground, kept for its grid values; null until built.
+    std::unique_ptr<MapGround> m_Grid;
     // The town's traffic, by name.
     std::map<std::string, std::unique_ptr<TownNPCCar>> m_TrafficVehicles;
     // Made by the latest creation; cleared when the manager deletes it.

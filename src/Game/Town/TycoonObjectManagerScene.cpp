@@ -244,20 +244,20 @@ TrackItem* TycoonObjectManager::findTrackAt(const vector3df& worldPoint)
     return nullptr;
 }
 
-void TycoonObjectManager::createGrid(const std::string& backgroundModelName)
+void TycoonObjectManager::createGrid(const std::string& sceneryModelName)
 {
-    ZKLegacy::Api::debug_out("TycoonObjectManager::createGrid %s", backgroundModelName.c_str());
-    TycoonObject* anchor = getFirstFlaggedObject();
+    ZKLegacy::Api::debug_out("TycoonObjectManager::createGrid %s", sceneryModelName.c_str());
+    TycoonObject* start = getFirstFlaggedObject();
     const bool trackMap = TycoonMapManager::GetInstance()->IsTrackMapLoaded();
-    auto grid = std::make_unique<TycoonMapGrid>(kGridCells, kGridCells, kGridCellSize, kGridCellSize, anchor,
-                                                backgroundModelName);
-    grid->Build(SceneManagerOfGame(), trackMap ? kTrackGridModel : kTownGridModel);
+    auto grid = std::make_unique<MapGround>(kGridCells, kGridCells, kGridCellSize, kGridCellSize, start,
+                                            trackMap ? kTrackGridModel : kTownGridModel);
     m_Grid = std::move(grid);
     m_GridNode = m_Grid->GetGroundNode();
-    if (m_GridNode) {
-        if (ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode()) {
-            mapRoot->addChild(m_GridNode.get());
-        }
+    if (ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode()) {
+        mapRoot->addChild(m_GridNode.get());
+    }
+    if (start != nullptr && !sceneryModelName.empty()) {
+        m_Grid->LoadTrackScene(start->GetPosition(), sceneryModelName);
     }
     chooseTrackDecorations();
 }

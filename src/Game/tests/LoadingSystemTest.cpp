@@ -643,21 +643,25 @@ TEST_F(LoadingSystemTest, TheGrandPrixLoadingReadsItsTrackABlockPerUpdateAndBuil
     EXPECT_EQ(loading->GetLoadStep(), 6);
 
     // The ground: its node is the object manager's grid node under the
-    // scene's root, the background at the start object.
+    // scene's root, the grand prix's background as its grid model at the
+    // start object, and no scenery.
     Frame();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     ASSERT_TRUE(objects->m_GridNode);
     EXPECT_EQ(objects->m_GridNode->getParent(), m_sceneManager->getRootSceneNode().get());
     ASSERT_NE(objects->GetGrid(), nullptr);
-    EXPECT_EQ(objects->GetGrid()->GetBackgroundModelName(), "gp_background.bdae");
-    EXPECT_EQ(objects->GetGrid()->GetCellsAcross(), 20);
-    EXPECT_EQ(objects->GetGrid()->GetCellsDeep(), 20);
-    tessel::scene::ISceneNode* background = objects->GetGrid()->GetBackgroundNode();
+    EXPECT_EQ(objects->GetGrid()->GetCountX(), 20);
+    EXPECT_EQ(objects->GetGrid()->GetCountZ(), 20);
+    EXPECT_EQ(objects->GetGrid()->GetSizeX(), 75.0f);
+    EXPECT_EQ(objects->GetGrid()->GetTrackSceneNode(), nullptr);
+    tessel::scene::ISceneNode* background = objects->GetGrid()->GetGridModelNode();
     ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->getParent(), objects->m_GridNode.get());
     ASSERT_NE(objects->getFirstFlaggedObject(), nullptr);
     const tessel::core::vector3df start = objects->getFirstFlaggedObject()->GetWorldPosition();
     EXPECT_EQ(background->getPosition().X, start.X);
     EXPECT_EQ(background->getPosition().Z, start.Z);
+    EXPECT_EQ(background->getScale(), tessel::core::vector3df(300.0f, 1.0f, 300.0f));
 
     Frame();
     gxGameState* current = Stack()->GetCurrentState();

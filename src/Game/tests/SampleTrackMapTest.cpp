@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "Game/Actors/AnimatedObject.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/TownRoadGraph.h"
 #include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonMapGrid.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ModelSceneFixture.h"
+#include "tessel/collada/animation/ITimeline.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 
 namespace sampletrackmaptest {
 
@@ -178,6 +182,50 @@ TEST_F(SampleTrackMapTest, SplitPiecesSwitchTheCircuitIntoTheExpansions)
             EXPECT_TRUE(Holds(circuit, At(s.onCircuit.X, s.onCircuit.Z)));
         }
     }
+}
+
+// The map lies on its ground with its scenery, and the scenery's crowds
+// stand beside the circuit, each within the race's cheering distance of a
+// piece the car drives over; the animated ones can play the race's
+// "active" clip, the still one has none.
+TEST_F(SampleTrackMapTest, TheCrowdsStandWithinCheeringDistanceOfTheCircuit)
+{
+    constexpr float kCheeringDistance = 750.0f;
+    const MapGround* ground = Objects()->GetGrid();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetGridModelNode(), nullptr);
+    ASSERT_NE(ground->GetTrackSceneNode(), nullptr);
+    const std::vector<TrackItem*> circuit = Circuit();
+    ASSERT_FALSE(circuit.empty());
+    int crowds = 0;
+    int still = 0;
+    for (const DataManager::CrowdRecord& record : Data()->GetCrowdList()) {
+        tessel::scene::ISceneNode* root = record.object != nullptr ? record.object->GetRoot() : nullptr;
+        if (root == nullptr || root->getParent() != ground->GetGroundNode()) {
+            continue;  // the start piece's own flag
+        }
+        ++crowds;
+        float nearest = 1e9f;
+        for (const TrackItem* piece : circuit) {
+            nearest = std::min(nearest, piece->GetWorldPosition().getDistanceFrom(record.position));
+        }
+        EXPECT_LT(nearest, kCheeringDistance - TycoonObject::kCellUnits / 2) << crowds;
+        int active = -1;
+        for (int i = 0; i < record.object->GetAnimationCount(); ++i) {
+            active = record.object->GetAnimationName(i) == "active" ? i : active;
+        }
+        if (record.object->GetAnimationCount() == 0) {
+            ++still;
+            continue;
+        }
+        ASSERT_GE(active, 0) << crowds;
+        record.object->SelectAnimation(active, true);
+        tessel::collada::ITimeline* timeline = record.object->GetAnimator()->getTimeline().get();
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_STREQ(timeline->getClipName(timeline->getCurrentClipIndex()), "active");
+    }
+    EXPECT_EQ(crowds, 5);
+    EXPECT_EQ(still, 1);
 }
 
 }  // namespace sampletrackmaptest

@@ -12,6 +12,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Core/GameRandom.h"
+#include "Game/Actors/AnimatedObject.h"
 #include "Game/Actors/SceneCache.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/Building.h"
@@ -323,12 +324,13 @@ TEST_F(TownSceneServicesTest, ReleaseAllLeavesNoObjectVehicleOrGrid)
     ASSERT_NE(Create("BDG_US_COURT", vector3df(3, 0, 0), 3), nullptr);
     Objects()->newTownPickUp(vector3df(1, 0, 1), "PROP_US_BENCH", 0.0f, 1, Game::GetInstance()->GetSceneManager());
     ASSERT_NE(Objects()->getTrafficVehicle("npc_van"), nullptr);
+    Build("deco_bg_town.json", "deco_bg_town.bdae");
     Objects()->createGrid("deco_bg_town.bdae");
     ASSERT_NE(Objects()->m_GridNode, nullptr);
     ASSERT_NE(Objects()->GetGrid(), nullptr);
     EXPECT_NE(Objects()->GetGrid()->GetGridModelNode(), nullptr);
-    ASSERT_NE(Objects()->GetGrid()->GetBackgroundNode(), nullptr);
-    EXPECT_EQ(Objects()->GetGrid()->GetBackgroundNode()->getPosition().X, 300.0f) << "at the anchor";
+    ASSERT_NE(Objects()->GetGrid()->GetTrackSceneNode(), nullptr);
+    EXPECT_EQ(Objects()->GetGrid()->GetTrackSceneNode()->getPosition().X, 300.0f) << "at the start piece";
     EXPECT_EQ(Objects()->m_GridNode->getParent(), TycoonMapManager::GetInstance()->GetMapRootNode());
     const boost::intrusive_ptr<ISceneNode> grid = Objects()->m_GridNode;
     Objects()->setGridDarkness(0.5f);
@@ -350,8 +352,10 @@ TEST_F(TownSceneServicesTest, ReleaseAllLeavesNoObjectVehicleOrGrid)
 
 // The maps the content tool writes, loaded through the map manager: the
 // track maps and the tutorial town get the four challengers, only the first
-// unlocked, the town none; every map has its grid, and every building of
-// the town has both entrances on road pieces.
+// unlocked, the town none; every map has its grid, the town and the track
+// maps their scenery at the start piece, the track maps with the five
+// crowds their scenery places (animated map objects the race drives), and
+// every building of the town has both entrances on road pieces.
 TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
 {
     const zktest::CommandOutcome sample =
@@ -367,7 +371,12 @@ TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
     const struct {
         const char* map;
         size_t challengers;
-    } cases[] = {{"map_track_1", 4}, {"map_track_3", 4}, {"map_tutorial", 4}, {"map_town", 0}};
+        bool scenery;
+        int crowds;
+    } cases[] = {{"map_track_1", 4, true, 5},
+                 {"map_track_3", 4, true, 5},
+                 {"map_tutorial", 4, false, 0},
+                 {"map_town", 0, true, 0}};
     const char* const models[] = {"char_BRUNDT_low", "char_PELLO_low", "char_VITTORAN_low", "char_KORVALE_low"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
@@ -386,8 +395,19 @@ TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
         ASSERT_NE(Objects()->m_GridNode, nullptr);
         EXPECT_EQ(Objects()->m_GridNode->getParent(), maps->GetMapRootNode());
         EXPECT_NE(Objects()->GetGrid()->GetGridModelNode(), nullptr);
-        EXPECT_EQ(Objects()->GetGrid()->GetBackgroundNode() != nullptr, std::string(c.map) != "map_tutorial")
-            << "the tutorial has no background";
+        const ISceneNode* scenery = Objects()->GetGrid()->GetTrackSceneNode();
+        EXPECT_EQ(scenery != nullptr, c.scenery) << "the tutorial names no scenery";
+        if (scenery != nullptr) {
+            ASSERT_NE(Objects()->getFirstFlaggedObject(), nullptr);
+            const vector3df start = Objects()->getFirstFlaggedObject()->GetWorldPosition();
+            EXPECT_EQ(scenery->getPosition(), start + vector3df(0.0f, MapGround::kSceneryLift, 0.0f));
+        }
+        int crowds = 0;
+        for (const DataManager::CrowdRecord& record : Data()->GetCrowdList()) {
+            const ISceneNode* root = record.object != nullptr ? record.object->GetRoot() : nullptr;
+            crowds += root != nullptr && root->getParent() == Objects()->m_GridNode.get() ? 1 : 0;
+        }
+        EXPECT_EQ(crowds, c.crowds);
         if (std::string(c.map) == "map_town") {
             // Again: a building's records are never doubled.
             Objects()->connectAllEntrances();

@@ -360,6 +360,22 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
         EXPECT_EQ(villager.size(), model.size()) << "one model";
         EXPECT_NE(villager, model) << "another livery";
     }
+    // The track's crowds: the second the first in other shirts, the third a
+    // model of its own.
+    const std::string crowd = sFolder->Read("a/deco_us_crowd_ani.bdae");
+    ASSERT_GT(crowd.size(), 4u);
+    EXPECT_EQ(crowd.substr(0, 2), "PK");
+    const struct {
+        const char* file;
+        bool sameModel;
+    } crowds[] = {{"deco_us_crowd2_ani.bdae", true}, {"deco_us_crowd3_ani.bdae", false}};
+    for (const auto& other : crowds) {
+        SCOPED_TRACE(other.file);
+        const std::string model = sFolder->Read(std::string("a/") + other.file);
+        EXPECT_EQ(model.substr(0, 2), "PK");
+        EXPECT_EQ(crowd.size() == model.size(), other.sameModel);
+        EXPECT_NE(crowd, model);
+    }
     for (const char* model :
          {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae", "fx_Building_Special_Road_Destruction.bdae",
           "dummy.bdae", "lock.bdae", "wrench.bdae", "slot_us_Tacks.bdae", "slot_us_Building.bdae",

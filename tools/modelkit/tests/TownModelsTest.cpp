@@ -149,10 +149,8 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         {"RD_TOWN_UTURN", 2, 2},
         {"TRK_START", 1, 1},
         {"TRK_CORNER_POS", 1, 1},
-        {"largegrid", 1, 1},
-        {"largegrid2", 1, 1},
-        {"deco_bg_town", 60, 60},
-        {"deco_bg_track", 60, 60},
+        {"largegrid", 5, 5},
+        {"largegrid2", 5, 5},
         {"gp_background", 5, 5},
         {"TRK_STRAIGHT_DIRT", 1, 1},
         {"BDG_US_DINER", 2, 2},
@@ -355,7 +353,7 @@ TEST_F(TownModelsTest, LightmapOutlineAndDecorationNodes)
         {"BDG_US_COURT", true, false},        {"BDG_US_S_STADIUM", true, false},  {"SLOT_US_BDG_2X2", true, false},
         {"DECO_US_TREE", true, false},        {"PROP_US_LAMP", true, false},      {"RD_TOWN_CURVE", true, true},
         {"TRK_CORNER_POS", true, true},       {"RD_SPLIT_LEFT_DIRT", true, true}, {"SRD_US_ST_LOOP", true, true},
-        {"SLOT_US_SRD_STRAIGHT", true, true}, {"largegrid", false, false},        {"deco_bg_town", false, false},
+        {"SLOT_US_SRD_STRAIGHT", true, true}, {"largegrid", false, false},        {"gp_background", false, false},
     };
     // The edge each channel's strip lies on: the axis (0 x, 2 z) and side.
     const struct {
