@@ -211,7 +211,7 @@ void TycoonBloomEffect::ApplyOptions()
 void TycoonBloomEffect::BeginFrame()
 {
     ApplyOptions();
-    if (!enabled || driver == nullptr || !sceneTarget) {
+    if (!enabled || !CanDraw()) {
         return;
     }
     driver->pushRenderTarget(sceneTarget);
@@ -220,7 +220,7 @@ void TycoonBloomEffect::BeginFrame()
 
 void TycoonBloomEffect::RenderGlowObjects(tessel::scene::CSceneManager* sceneManager)
 {
-    if (!enabled || driver == nullptr || !glowTarget) {
+    if (!enabled || !CanDraw()) {
         return;
     }
     driver->pushRenderTarget(glowTarget);
@@ -241,7 +241,7 @@ void TycoonBloomEffect::RenderGlowObjects(tessel::scene::CSceneManager* sceneMan
 
 void TycoonBloomEffect::EndFrame()
 {
-    if (!enabled || driver == nullptr || !sceneTarget) {
+    if (!enabled || !CanDraw()) {
         return;
     }
     driver->popRenderTarget();
@@ -250,12 +250,15 @@ void TycoonBloomEffect::EndFrame()
     DrawPass(nullptr, blendMaterial);
 }
 
+bool TycoonBloomEffect::CanDraw() const
+{
+    return driver != nullptr && sceneTarget && sceneTexture && glowTarget && blurHTarget && blurVTarget &&
+           pass1Material && pass2Material && blendMaterial;
+}
+
 void TycoonBloomEffect::DrawPass(const boost::intrusive_ptr<IRenderTarget>& target,
                                  const boost::intrusive_ptr<CMaterial>& material)
 {
-    if (!material || !sceneTexture) {
-        return;
-    }
     if (target) {
         driver->pushRenderTarget(target);
     }

@@ -66,6 +66,11 @@ public:
     tessel::video::CMaterial* GetBlendMaterial() const { return blendMaterial.get(); }
 
 private:
+    // Everything was made: without a target or a pass (a shader file
+    // missing from the data, a driver without render targets) the scene
+    // goes straight to the frame buffer rather than into a target nothing
+    // would show.
+    bool CanDraw() const;
     // One full-screen quad of the current material into `target`, or into
     // the current target when none is given.
     void DrawPass(const boost::intrusive_ptr<tessel::video::IRenderTarget>& target,

@@ -1,6 +1,6 @@
 // The town glow on the null driver: what it builds (textures, targets, the
-// depth buffer) and how "Bloom On" takes it in and out of the render target
-// stack. What it draws is read back under Mesa (the gl tests).
+// depth buffer) and that without its passes it stays out of the render
+// target stack. What it draws is read back under Mesa (the gl tests).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -214,36 +214,25 @@ TEST_F(TycoonBloomEffectTest, TheSceneTextureIsMadeWithDriverOptionOneOffAndTheO
     }
 }
 
-// While "Bloom On" is false a frame leaves the render target stack alone;
-// the frame after it is switched on draws into the scene target again, and
-// the glow pass gives the scene target back. The targets stay throughout.
-TEST_F(TycoonBloomEffectTest, BloomOnSwitchesTheFrameAtTheNextBeginFrame)
+// The null driver compiles no shaders: without its passes the effect leaves
+// the render target stack alone whatever "Bloom On" says, so the scene still
+// reaches the frame buffer; the targets stay.
+TEST_F(TycoonBloomEffectTest, WithoutItsPassesTheEffectLeavesTheTargetStackAlone)
 {
     TycoonBloomEffect effect(driver.get());
+    ASSERT_EQ(effect.GetBlendMaterial(), nullptr);
     IRenderTarget* const window = driver->getCurrentRenderTarget();
-    struct Row {
-        const char* name;
-        bool bloomOn;
-    };
-    const Row rows[] = {
-        {"on", true},
-        {"switched off", false},
-        {"still off", false},
-        {"switched on again", true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        cartestoptions::SetBool("Bloom On", row.bloomOn);
+    for (const bool bloomOn : {true, false, true}) {
+        SCOPED_TRACE(bloomOn ? "on" : "off");
+        cartestoptions::SetBool("Bloom On", bloomOn);
         effect.BeginFrame();
-        EXPECT_EQ(effect.IsEnabled(), row.bloomOn);
-        IRenderTarget* const expected = row.bloomOn ? effect.GetSceneTarget() : window;
-        EXPECT_EQ(driver->getCurrentRenderTarget(), expected);
+        EXPECT_EQ(effect.IsEnabled(), bloomOn);
+        EXPECT_EQ(driver->getCurrentRenderTarget(), window);
         effect.RenderGlowObjects(nullptr);
-        EXPECT_EQ(driver->getCurrentRenderTarget(), expected);
+        EXPECT_EQ(driver->getCurrentRenderTarget(), window);
         effect.EndFrame();
         EXPECT_EQ(driver->getCurrentRenderTarget(), window);
         EXPECT_NE(effect.GetSceneTarget(), nullptr);
-        EXPECT_NE(effect.GetGlowTexture(), nullptr);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,19 @@ TEST_F(TycoonBloomWindowTest, AGlowingObjectWithoutAModelAddsNothing)
     const Picture listed = Frame(&effect);
     TycoonBloomEffect::RemoveGlowObject(&bare);
     EXPECT_EQ(listed.rgba, plain.rgba);
+}
+
+// The blend shader missing from the data: the effect draws nothing, and
+// the scene goes straight to the window as if "Bloom On" were off.
+TEST_F(TycoonBloomWindowTest, AMissingBlendShaderLeavesTheScenePlain)
+{
+    std::filesystem::remove(folder / "BloomB.glsl");
+    TycoonBloomEffect effect(driver);
+    EXPECT_EQ(effect.GetBlendMaterial(), nullptr);
+    TycoonBloomEffect::AddGlowObject(coin.get());
+    const Picture straight = Frame(nullptr);
+    const Picture frame = Frame(&effect);
+    EXPECT_EQ(frame.rgba, straight.rgba);
 }
 
 // With nothing glowing the glow texture stays black and the blend pass
