@@ -15,11 +15,14 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CarTestOptions.h"
+#include "Game/Device/DeviceProfile.h"
 #include "Game/Game.h"
 #include "Game/Render/PostEffectChain.h"
 #include "Game/Render/RenderUtils.h"
+#include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/TycoonBloomEffect.h"
 #include "Game/Town/TycoonObject.h"
+#include "GameOptions/GameOptions.h"
 #include "GameWindowTest.h"
 #include "PostShaderFile.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -63,6 +66,15 @@ constexpr char kUnlitShader[] =
     "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n"
     "#endif\n";
 
+// Lets the test give the builder its driver, scene, chain and glow.
+class TownProbe : public GS_TownTycoon {
+public:
+    using GS_TycoonMode::m_Driver;
+    using GS_TycoonMode::m_PostEffects;
+    using GS_TycoonMode::m_SceneManager;
+    using GS_TycoonMode::m_ScreenEffects;
+};
+
 // A town object whose model is the given node.
 class GlowObject : public TycoonObject {
 public:
@@ -92,7 +104,9 @@ protected:
         PostEffectChain::ReleaseShaders();
         // The effect opens its shaders from the working folder, as the game
         // does from its data folder.
-        for (const char* shader : {"BloomP1_var.glsl", "BloomP2_var.glsl", "BloomB.glsl", "bitblit_copy.glsl"}) {
+        for (const char* shader :
+             {"BloomP1_var.glsl", "BloomP2_var.glsl", "BloomB.glsl", "bitblit_copy.glsl", "bitblit_down2.glsl",
+              "bitblit_up2.glsl", "tiltshift_varblur.glsl", "tiltshift_uniblur.glsl"}) {
             folder.Write(shader, postshaderfile::ReadPostShader(shader));
         }
         folder.Write("bloom_test_unlit.glsl", kUnlitShader);
@@ -389,6 +403,63 @@ TEST_F(TycoonBloomWindowTest, AMissingBlendShaderLeavesTheScenePlain)
     const Picture straight = Frame(nullptr);
     const Picture frame = Frame(&effect);
     EXPECT_EQ(frame.rgba, straight.rgba);
+}
+
+// The builder's render runs the glow around its tilt-shift only when
+// "TY_TSFX_Enable" is on and the device allows post effects: then, and
+// only then, listing the cube makes a halo beside it.
+TEST_F(TycoonBloomWindowTest, TheBuilderGlowsOnlyWithItsScreenEffectsOnAndAllowed)
+{
+    struct Row {
+        const char* name;
+        bool screenEffects;
+        int32_t deviceType;
+        bool glows;
+    };
+    const Row rows[] = {
+        {"on, desktop", true, 2, true},
+        {"off, desktop", false, 2, false},
+        {"on, a device without post effects", true, 5, false},
+    };
+    const bool savedEnable = GameOptions::GetBool("TY_TSFX_Enable");
+    const bool savedDebug = GameOptions::GetBool("TY_TSFX_Debug");
+    const int32_t savedType = DeviceProfile::GetInstance()->GetDeviceType();
+    cartestoptions::SetBool("TY_TSFX_Debug", false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cartestoptions::SetBool("TY_TSFX_Enable", row.screenEffects);
+        DeviceProfile::GetInstance()->SetDeviceType(row.deviceType);
+        TownProbe town;
+        town.m_Driver = driver;
+        town.m_SceneManager = scenes;
+        town.m_PostEffects.Init(driver, true);
+        town.m_ScreenEffects = std::make_unique<TycoonBloomEffect>(driver);
+        const auto render = [&] {
+            Picture picture;
+            picture.rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+            EXPECT_TRUE(driver->beginScene());
+            driver->setClearColor(SColor(255, 0, 0, 0));
+            driver->clearBuffers(3);
+            scenes->update(0.0f);
+            town.Render();
+            ReadBack(picture);
+            driver->endScene();
+            return picture;
+        };
+        const Picture unlisted = render();
+        TycoonBloomEffect::AddGlowObject(coin.get());
+        const Picture listed = render();
+        TycoonBloomEffect::RemoveGlowObject(coin.get());
+        int box[4];
+        ASSERT_TRUE(CubeBox(unlisted, box));
+        const int besideX = box[2] + 1;
+        const int besideY = (box[1] + box[3]) / 2;
+        EXPECT_EQ(listed.MaxChannelDifference(unlisted, besideX, besideY) > 8, row.glows);
+        town.m_PostEffects.Release();
+    }
+    cartestoptions::SetBool("TY_TSFX_Enable", savedEnable);
+    cartestoptions::SetBool("TY_TSFX_Debug", savedDebug);
+    DeviceProfile::GetInstance()->SetDeviceType(savedType);
 }
 
 // With nothing glowing the glow texture stays black and the blend pass
