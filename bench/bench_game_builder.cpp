@@ -275,7 +275,7 @@ void setGlowOptions()
     const struct {
         const char* name;
         float value;
-    } floats[] = {{"BloomFactor", 1.5f}, {"BlurOffsetX", 0.003f}, {"BlurOffsetY", 0.005f}, {"WhiteThreshold", 0.3f}};
+    } floats[] = {{"BloomFactor", 2.5f}, {"BlurOffsetX", 0.002f}, {"BlurOffsetY", 0.003f}, {"WhiteThreshold", 0.3f}};
     for (const auto& option : floats) {
         if (!registry.SetFloat(option.name, option.value)) {
             registry.AddFloat(option.name, option.value);
