@@ -1,6 +1,7 @@
 #include "Game/Town/TycoonBloomEffect.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Game/Render/PostEffectChain.h"
 #include "Game/Render/RenderUtils.h"
@@ -124,6 +125,18 @@ void clearCurrent(IVideoDriver* driver, SColor color)
 
 }  // namespace
 
+uint8_t TycoonBloomEffect::ThresholdLevel(float whiteThreshold)
+{
+    // Truncated, then its low byte. A value the option file holds out of
+    // every range (not a number, too large for an integer) must not reach
+    // the conversion, whose result would be undefined.
+    const double scaled = static_cast<double>(whiteThreshold) * 255.0;
+    if (!(scaled > static_cast<double>(INT32_MIN) && scaled < static_cast<double>(INT32_MAX))) {
+        return 0;
+    }
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(scaled)) & 0xFFu);
+}
+
 TycoonBloomEffect::TycoonBloomEffect(IVideoDriver* videoDriver) : driver(videoDriver)
 {
     for (SColor& color : quadColors) {
@@ -202,8 +215,7 @@ void TycoonBloomEffect::ApplyOptions()
     setFloat(blendMaterial.get(), "bloomFactor", GameOptions::GetFloat("BloomFactor"));
     setFloat(pass1Material.get(), "blurOffsetX", GameOptions::GetFloat("BlurOffsetX"));
     setFloat(pass2Material.get(), "blurOffsetY", GameOptions::GetFloat("BlurOffsetY"));
-    const auto threshold = static_cast<int32_t>(GameOptions::GetFloat("WhiteThreshold") * 255.0f);
-    const auto level = static_cast<tessel::u32>(threshold) & 0xFFu;
+    const auto level = static_cast<tessel::u32>(ThresholdLevel(GameOptions::GetFloat("WhiteThreshold")));
     setColor(pass1Material.get(), "bloomThreshold", SColor(255, level, level, level));
     enabled = GameOptions::GetBool("Bloom On");
 }

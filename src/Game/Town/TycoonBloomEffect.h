@@ -43,6 +43,10 @@ public:
     void RenderGlowObjects(tessel::scene::CSceneManager* sceneManager);
     void EndFrame();
 
+    // The grey level of the threshold colour for a "WhiteThreshold" value:
+    // the value times 255, truncated, its low byte (0.5 gives 127).
+    static uint8_t ThresholdLevel(float whiteThreshold);
+
     static void AddGlowObject(TycoonObject* object);
     // Removes the first entry with the object's town-object id; nothing
     // happens when it is not listed.

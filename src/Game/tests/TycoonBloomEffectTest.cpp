@@ -3,6 +3,7 @@
 // target stack. What it draws is read back under Mesa (the gl tests).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,23 @@ TEST_F(TycoonBloomEffectTest, TheTexturesLeaveTheRegistryWithTheEffect)
     const TycoonBloomEffect later(driver.get());
     ASSERT_NE(later.GetGlowTexture(), nullptr);
     EXPECT_EQ(later.GetGlowTexture()->getSize(), dimension2di(kWidth / 2, kHeight / 2));
+}
+
+// "WhiteThreshold" times 255, truncated, its low byte; a value out of every
+// range gives 0 rather than an undefined conversion.
+TEST_F(TycoonBloomEffectTest, TheThresholdLevelIsTheLowByteOfTheTruncatedValue)
+{
+    struct Row {
+        float value;
+        int level;
+    };
+    const Row rows[] = {
+        {0.5f, 127}, {1.0f, 255},  {0.0f, 0},  {0.999f, 254},
+        {2.0f, 254}, {-0.5f, 129}, {1e20f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(TycoonBloomEffect::ThresholdLevel(row.value), row.level) << row.value;
+    }
 }
 
 // A window resized after the effect was built keeps the effect's targets

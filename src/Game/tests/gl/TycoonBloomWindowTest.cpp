@@ -509,8 +509,9 @@ TEST_F(TycoonBloomWindowTest, BloomOffDrawsTheScenePlainAndOnGlowsFromTheNextFra
 }
 
 // A window made smaller after the effect was built: the targets keep their
-// size and the blend pass fits the whole scene texture into the new area,
-// the cube still in its middle and the wall at its corners.
+// size and every pass covers its own target, so the blend fits the whole
+// scene texture into the new area, the cube still in its middle, the wall at
+// its corners, and the cube's halo beside it.
 TEST_F(TycoonBloomWindowTest, AResizedWindowKeepsTheTargetsAndShowsTheWholeScene)
 {
     TycoonBloomEffect effect(driver);
@@ -519,26 +520,34 @@ TEST_F(TycoonBloomWindowTest, AResizedWindowKeepsTheTargetsAndShowsTheWholeScene
     driver->onResize(tessel::core::dimension2di(kSmallWidth, kSmallHeight));
     ASSERT_NE(driver->getCurrentRenderTarget(), nullptr);
     EXPECT_EQ(driver->getCurrentRenderTarget()->getSize(), tessel::core::dimension2di(kSmallWidth, kSmallHeight));
-
-    std::vector<u8> rows(static_cast<size_t>(kSmallWidth) * kSmallHeight * 4);
-    ASSERT_TRUE(driver->beginScene());
-    driver->setClearColor(SColor(255, 0, 0, 0));
-    driver->clearBuffers(3);
-    scenes->update(0.0f);
-    effect.BeginFrame();
-    effect.RenderGlowObjects(scenes);
-    scenes->drawAll();
-    effect.EndFrame();
-    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-    EXPECT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kSmallWidth, kSmallHeight),
-                                          tessel::video::EPF_R8G8B8A8, 0, rows.data(), 0, 0, false));
-    driver->endScene();
+    const auto render = [&] {
+        std::vector<u8> rows(static_cast<size_t>(kSmallWidth) * kSmallHeight * 4);
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(SColor(255, 0, 0, 0));
+        driver->clearBuffers(3);
+        scenes->update(0.0f);
+        effect.BeginFrame();
+        effect.RenderGlowObjects(scenes);
+        scenes->drawAll();
+        effect.EndFrame();
+        driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+        EXPECT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kSmallWidth, kSmallHeight),
+                                              tessel::video::EPF_R8G8B8A8, 0, rows.data(), 0, 0, false));
+        driver->endScene();
+        return rows;
+    };
+    const std::vector<u8> plain = render();
+    TycoonBloomEffect::AddGlowObject(coin.get());
+    const std::vector<u8> glowing = render();
 
     for (tessel::video::ITexture* texture :
          {effect.GetSceneTexture(), effect.GetGlowTexture(), effect.GetBlurHTexture(), effect.GetBlurVTexture()}) {
         EXPECT_EQ(texture->getSize(), tessel::core::dimension2di(kWidth, kHeight)) << texture->getName();
     }
     EXPECT_EQ(effect.GetSceneTarget()->getSize(), tessel::core::dimension2di(kWidth, kHeight));
+    const auto at = [](const std::vector<u8>& rows, int x, int y) {
+        return rows.data() + (static_cast<size_t>(y) * kSmallWidth + x) * 4;
+    };
     struct Row {
         const char* name;
         int x;
@@ -551,10 +560,23 @@ TEST_F(TycoonBloomWindowTest, AResizedWindowKeepsTheTargetsAndShowsTheWholeScene
         {"lower right", kSmallWidth - 2, kSmallHeight - 2, {0, 0, 96}},
     };
     for (const Row& probe : probes) {
-        const u8* p = rows.data() + (static_cast<size_t>(probe.y) * kSmallWidth + probe.x) * 4;
+        const u8* p = at(plain, probe.x, probe.y);
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(p[c], probe.rgb[c], 2) << probe.name << " channel " << c;
         }
+    }
+    // The cube's right edge in the small picture, and the halo just past it.
+    int edge = kSmallWidth / 2;
+    while (edge + 1 < kSmallWidth && at(plain, edge + 1, kSmallHeight / 2)[0] > 200) {
+        ++edge;
+    }
+    const u8* beside = at(glowing, edge + 1, kSmallHeight / 2);
+    const u8* besidePlain = at(plain, edge + 1, kSmallHeight / 2);
+    EXPECT_GT(beside[0], besidePlain[0] + 8) << "the halo beside the cube";
+    for (const Row& probe : {probes[1], probes[2]}) {
+        const u8* p = at(glowing, probe.x, probe.y);
+        EXPECT_NEAR(p[0], 0, 1) << probe.name;
+        EXPECT_NEAR(p[2], 96, 1) << probe.name;
     }
 }
 
