@@ -5,7 +5,10 @@
 //   calls them, beside its floor, the object manager's update and a plain
 //   draw of the same scene;
 // - the tilt-shift pass (capture, downsample, blur through the mask and
-//   composite) beside the plain scene pass.
+//   composite) beside the plain scene pass;
+// - the glow pass with every twentieth box glowing (the scene into its
+//   target, the glowing boxes again alone, two blur passes and the blend)
+//   beside the plain scene pass.
 // Each frame ends with a one-pixel read so that the GL work is done inside
 // the timing; both sides pay it. Without a display they are skipped.
 #include <benchmark/benchmark.h>
@@ -31,9 +34,11 @@
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/Decoration.h"
+#include "Game/Town/TycoonBloomEffect.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameOptions/GameOptionsRegistry.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -59,8 +64,10 @@ constexpr int kColumns = 25;
 constexpr int kWidth = 1136;
 constexpr int kHeight = 640;
 constexpr int64_t kFrameMs = 16;
-const char* const kShaders[] = {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                                "tiltshift_uniblur.glsl"};
+const char* const kShaders[] = {
+    "bitblit_copy.glsl",      "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
+    "tiltshift_uniblur.glsl", "BloomP1_var.glsl",   "BloomP2_var.glsl", "BloomB.glsl"};
+constexpr int kGlowEvery = 20;
 
 // A box model two thirds of a cell wide and high, in one unlit colour,
 // written by the model kit.
@@ -258,13 +265,65 @@ void BM_ObjectUpdateAndDraw500(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectUpdateAndDraw500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The glow's options at the sample values, added the first time.
+void setGlowOptions()
+{
+    GameOptionsRegistry& registry = GameOptionsRegistry::GetInstance();
+    if (!registry.SetBool("Bloom On", true)) {
+        registry.AddBool("Bloom On", true);
+    }
+    const struct {
+        const char* name;
+        float value;
+    } floats[] = {{"BloomFactor", 2.5f}, {"BlurOffsetX", 0.002f}, {"BlurOffsetY", 0.003f}, {"WhiteThreshold", 0.3f}};
+    for (const auto& option : floats) {
+        if (!registry.SetFloat(option.name, option.value)) {
+            registry.AddFloat(option.name, option.value);
+        }
+    }
+}
+
+void BM_BuilderGlowPass(benchmark::State& state)
+{
+    BuilderBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("no GL display or the town did not build");
+        return;
+    }
+    setGlowOptions();
+    TycoonBloomEffect effect(bench.Scenes()->getVideoDriver());
+    if (effect.GetBlendMaterial() == nullptr || effect.GetSceneTarget() == nullptr) {
+        state.SkipWithError("the glow did not build");
+        return;
+    }
+    std::vector<TycoonObject*> glowing;
+    const auto& boxes = DataManager::GetInstance()->town_decorations;
+    for (size_t i = 0; i < boxes.size(); i += kGlowEvery) {
+        glowing.push_back(boxes[i].get());
+        TycoonBloomEffect::AddGlowObject(boxes[i].get());
+    }
+    for (auto _ : state) {
+        bench.Frame([&] {
+            effect.BeginFrame();
+            effect.RenderGlowObjects(bench.Scenes());
+            bench.Scenes()->drawAll();
+            effect.EndFrame();
+        });
+    }
+    for (TycoonObject* object : glowing) {
+        TycoonBloomEffect::RemoveGlowObject(object);
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_BuilderGlowPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_BuilderTiltShiftPass(benchmark::State& state)
 {
     RunFrames(state, kWidth * kHeight, [](BuilderBench& bench) { bench.Town()->DrawSceneTiltShift(); });
 }
 BENCHMARK(BM_BuilderTiltShiftPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peer: the plain scene pass.
+// Peer of both passes: the plain scene pass.
 void BM_BuilderPlainScenePass(benchmark::State& state)
 {
     RunFrames(state, kWidth * kHeight, [](BuilderBench& bench) { bench.Town()->DrawScene(); });

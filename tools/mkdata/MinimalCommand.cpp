@@ -725,10 +725,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
           "SwfcoreVideoFx.fsh", "MenuVehicle.vsh", "MenuVehicle.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
-    // The post-processing chain's shaders and the race's motion blur and
-    // quick-time flash, which they open from the same folder.
+    // The post-processing chain's shaders, the race's motion blur and
+    // quick-time flash and the town's glow, which they open from the same
+    // folder.
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                               "tiltshift_uniblur.glsl", "MotionBlur.glsl", "QTE_post.glsl"}) {
+                               "tiltshift_uniblur.glsl", "MotionBlur.glsl", "QTE_post.glsl", "BloomP1_var.glsl",
+                               "BloomP2_var.glsl", "BloomB.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
     // The race: the cars and stunts from the model kit, the speed guide's arrow drawn by

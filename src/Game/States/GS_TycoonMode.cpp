@@ -137,7 +137,7 @@ int GS_TycoonMode::Create()
     m_SelectedObject = nullptr;
     m_ReplaceTarget = nullptr;
     m_InputFilterTarget = 0;
-    m_ScreenEffects.Init(m_Driver);
+    m_ScreenEffects = m_Driver != nullptr ? std::make_unique<TycoonScreenEffects>(m_Driver) : nullptr;
     if (m_Driver != nullptr) {
         const uint32_t* c = tycoonmode::kClearColour;
         m_Driver->setClearColor(tessel::video::SColor(c[0], c[1], c[2], c[3]));
@@ -313,6 +313,7 @@ void GS_TycoonMode::Release()
         }
         m_RaceLight.reset();
     }
+    m_ScreenEffects.reset();
     GS_StateBase::Release();
 }
 

@@ -483,7 +483,8 @@ protected:
     TycoonCamera m_Camera;
     // The camera at Pause, given back at the Resume that follows.
     TycoonCamera::State m_SavedCamera;
-    TycoonScreenEffects m_ScreenEffects;
+    // Built with the driver at Create; none without a driver.
+    std::unique_ptr<TycoonScreenEffects> m_ScreenEffects;
     AnimatedObject m_ReplaceAnim;
     AnimatedObject m_ReplaceDust;
     AnimatedObject m_DestructionFx;

@@ -315,13 +315,19 @@ void GS_TycoonMode::DrawSceneTiltShift()
                                   0.0f, 1.0f);
     const bool variable = GameOptions::GetBool("TY_TSFX_Variable");
     ZKLegacy::Api::frame_trace("TycoonMode.TiltShift %.3f %d", blur, variable ? 1 : 0);
-    m_ScreenEffects.BeginFrame();
+    if (m_ScreenEffects) {
+        m_ScreenEffects->BeginFrame();
+    }
     m_PostEffects.BeginCapture(true);
-    m_ScreenEffects.RenderGlowObjects(m_SceneManager);
+    if (m_ScreenEffects) {
+        m_ScreenEffects->RenderGlowObjects(m_SceneManager);
+    }
     if (m_SceneManager != nullptr) {
         m_SceneManager->drawAll();
     }
     tessel::video::ITexture* mask = variable ? m_TiltShiftVariableTexture.get() : m_TiltShiftUniformTexture.get();
     m_PostEffects.Apply(mask, blur, GameOptions::GetFloat("TY_TSFX_Radius"), variable);
-    m_ScreenEffects.EndFrame();
+    if (m_ScreenEffects) {
+        m_ScreenEffects->EndFrame();
+    }
 }
