@@ -500,6 +500,56 @@ TEST_F(VehiclePluginTest, TheSpatialisedPathFavoursTheNearEar)
     EXPECT_GT(right, left);
 }
 
+TEST_F(VehiclePluginTest, TheSpatialisedPathDelaysTheFarEar)
+{
+    // The default listener looks down -z with +x to its right. The sound
+    // starts in the first block: the near ear hears it from the first
+    // sample, the far ear only once the delay has passed (0.555 ms of
+    // the right-hand component in front, 0.355 ms behind, at most 120
+    // samples).
+    struct Row {
+        float x, z;
+        int rate;
+        int delay;
+        bool leftDelayed;
+    };
+    const Row rows[] = {
+        {10.0f, 0.0f, 44100, 24, true},      // right: int(44100 x 0.555 ms + 0.5)
+        {-10.0f, 0.0f, 44100, 24, false},    // left
+        {6.0f, -8.0f, 44100, 15, true},      // ahead on the right: int(0.6 x 24.48 + 0.5)
+        {-8.0f, 6.0f, 44100, 13, false},     // behind on the left: int(0.8 x 15.66 + 0.5)
+        {8.0f, 6.0f, 48000, 14, true},       // behind on the right, at 48 kHz
+        {0.0f, -10.0f, 44100, 0, true},      // straight ahead: both at once
+        {10.0f, 0.0f, 384000, 120, true},    // 213 samples, held to 120
+        {-10.0f, 0.0f, 384000, 120, false},  // and on the other side
+    };
+    const std::string path = aulotest::CarPackage().Write(mFolder);
+    VehicleSounds::SetGlobalFlag(1);
+    for (const Row& row : rows) {
+        // A new car each time: its delay line starts silent.
+        mCar = std::make_unique<VehicleSounds>();
+        ASSERT_TRUE(mCar->Init(path.c_str(), "Configuration0"));
+        mCar->Start(false);
+        EngineInputs inputs = Inputs(2000);
+        inputs.vehiclePosition[0] = row.x;
+        inputs.vehiclePosition[2] = row.z;
+        mCar->SetEngineInputs(inputs);
+        std::vector<int32_t> out(size_t(kPluginFrames) * 2, 0);
+        mCar->GetData(out.data(), kPluginFrames, row.rate);
+        int firstHeard[2] = {-1, -1};
+        for (int i = 0; i < kPluginFrames; ++i) {
+            for (int ear = 0; ear < 2; ++ear) {
+                if (firstHeard[ear] < 0 && out[size_t(i) * 2 + size_t(ear)] != 0) {
+                    firstHeard[ear] = i;
+                }
+            }
+        }
+        const int far = row.leftDelayed ? 0 : 1;
+        EXPECT_EQ(firstHeard[1 - far], 0) << row.x << " " << row.z << " at " << row.rate;
+        EXPECT_EQ(firstHeard[far], row.delay) << row.x << " " << row.z << " at " << row.rate;
+    }
+}
+
 TEST_F(VehiclePluginTest, AMixLouderThanSeventeenBitsIsPannedWithoutWrapping)
 {
     // A layer 200 times louder than its recording: the mono mix holds
