@@ -278,6 +278,40 @@ TEST(NativeMusicTest, AFadingSegmentOutlivesAShorterLastSegment)
     }
 }
 
+// Requests pending at once are applied in turn, so each new one must be
+// reachable from the newest before it, not from the oldest.
+TEST(NativeMusicTest, ARequestIsCheckedAgainstTheNewestPendingOne)
+{
+    // calm -> fight -> quiet -> calm, and nothing else.
+    TaggedMusic music(R"("states": [{"name": "calm", "playlist": 0}, {"name": "fight", "playlist": 0},
+                                     {"name": "quiet", "playlist": 0}],
+                         "rules": [{"sync": 0}],
+                         "transitions": [{"from": 0, "to": 0}, {"from": 0, "to": 1, "rule": 0}, {"from": 0, "to": 2},
+                                         {"from": 1, "to": 0}, {"from": 1, "to": 1}, {"from": 1, "to": 2, "rule": 0},
+                                         {"from": 2, "to": 0, "rule": 0}, {"from": 2, "to": 1}, {"from": 2, "to": 2}],
+                         "playlists": [{"groups": [{"elements": [{"segment": 1, "loops": 100}]}]}])");
+    ASSERT_NE(music.Cursor(), nullptr);
+    music.Decode(10, 10);
+    struct Row {
+        const char* asked;
+        bool allowed;  // then requested when allowed
+    };
+    const Row rows[] = {
+        {"quiet", false}, {"fight", true}, {"calm", false}, {"quiet", true}, {"fight", false}, {"calm", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(music.Cursor()->CanSetState(row.asked), row.allowed) << row.asked;
+        if (row.allowed) {
+            music.Cursor()->RequestState(row.asked);
+        }
+    }
+    // One request per decode, in the order made.
+    for (int32_t expected : {1, 2, 0}) {
+        music.Decode(10, 10);
+        EXPECT_EQ(music.Sub().GetCurrentState(), expected);
+    }
+}
+
 // A fade-in of L frames rises by 0x40000000 / L each frame from silence;
 // then the segment sounds unscaled.
 TEST(NativeMusicTest, AFadeInRisesByEqualSteps)
