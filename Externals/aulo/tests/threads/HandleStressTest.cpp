@@ -127,9 +127,10 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
 // lookup on several threads at once; the thread sanitizer sees every access.
 TEST(HandleStressTest, SharedHandlesPlayAndStopFromFourThreads)
 {
-    emittertest::EngineFixture fixture;
-    // The mixer's own voices: the recording driver's log is the test's.
+    // The mixer's own voices (the recording driver's log is the test's),
+    // made first so that it outlives the engine, which deletes their voices.
     mixertest::ManualDriver driver;
+    emittertest::EngineFixture fixture;
     driver.Init(nullptr);
     fixture.internal->SetDriver(&driver);
     aulo::AuloEngine* engine = fixture.engine;
