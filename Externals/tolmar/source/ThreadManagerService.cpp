@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "UpdateWakeup.h"
 #include "tolmar/RequestDispatch.h"
 #include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
@@ -52,15 +53,21 @@ ThreadManagerService::~ThreadManagerService()
 void ThreadManagerService::AddTypedRequest(TypedRequest* request)
 {
     auto* entry = new QueueEntry{QueueEntry::kTyped, request, nullptr};
-    const zkwebtools::LockScope lock(&mMutex);
-    mQueue.push_back(entry);
+    {
+        const zkwebtools::LockScope lock(&mMutex);
+        mQueue.push_back(entry);
+    }
+    WakeUpdateThread();
 }
 
 void ThreadManagerService::AddRequest(TolmarRequest* copy)
 {
     auto* entry = new QueueEntry{QueueEntry::kHandle, nullptr, copy};
-    const zkwebtools::LockScope lock(&mMutex);
-    mQueue.push_back(entry);
+    {
+        const zkwebtools::LockScope lock(&mMutex);
+        mQueue.push_back(entry);
+    }
+    WakeUpdateThread();
 }
 
 void ThreadManagerService::Update()

@@ -18,7 +18,9 @@ struct CreationSettings {
     // Priority code of the core thread (see Thread::Priority).
     int32_t threadPriority = 1;
     // The default task group's pool.
-    TaskGroupSettings taskGroup{0, 100, 1, 0, 1000};
+    // Its idle workers stay for 30 s of empty queue (then one goes per 30 s),
+    // so a burst of transfers does not make and end a thread for each.
+    TaskGroupSettings taskGroup{0, 100, 1, 30000, 1000};
     // The executable's file name ("UnknownApp" when it cannot be read).
     std::string appName;
     std::string appVersion = "0.0";
