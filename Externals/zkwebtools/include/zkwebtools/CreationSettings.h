@@ -12,7 +12,8 @@ struct CreationSettings {
     // Defaults; appName, osName and osVersion describe this process and system.
     CreationSettings();
 
-    // Run a core thread that updates the core every threadSleepMs.
+    // Run a core thread that updates the core every threadSleepMs, and at
+    // once whenever a transfer is queued or a worker comes free.
     bool useThread = true;
     uint32_t threadSleepMs = 100;
     // Priority code of the core thread (see Thread::Priority).
