@@ -70,7 +70,8 @@ protected:
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (connection.IsRunning() && std::chrono::steady_clock::now() < guard) {
             tools.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Returns as soon as the transfer ends; the update then runs again.
+            connection.WaitWhileRunning(1);
         }
         ASSERT_FALSE(connection.IsRunning());
     }
