@@ -16,7 +16,6 @@
 #include "zkf/core/SyncEvent.h"
 #include "zkf/core/Thread.h"
 #include "zkf/core/ThreadImpl.h"
-#include "zkf/mem/TicketLock.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {
@@ -32,35 +31,6 @@ TEST(SpinLockTest, TryLockFailsWhileTakenAndScopedLockReleases)
     }
     EXPECT_TRUE(lock.TryLock());
     lock.Unlock();
-}
-
-// A successful TryLock draws the ticket being served, so the tickets that
-// Lock draws afterwards still come up in turn.
-TEST(TicketLockTest, TryLockTakesOnlyAFreeLockAndKeepsTheTicketsInTurn)
-{
-    zkf::TicketLock lock;
-    struct Step {
-        const char* name;
-        enum { LOCK, TRY, UNLOCK } action;
-        bool taken;  // what TryLock returns
-    };
-    const Step steps[] = {
-        {"free", Step::TRY, true},           {"held by TryLock", Step::TRY, false},
-        {"release", Step::UNLOCK, false},    {"taken by Lock", Step::LOCK, false},
-        {"held by Lock", Step::TRY, false},  {"release", Step::UNLOCK, false},
-        {"free again", Step::TRY, true},     {"release", Step::UNLOCK, false},
-        {"Lock in turn", Step::LOCK, false}, {"release", Step::UNLOCK, false},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        if (step.action == Step::LOCK) {
-            lock.Lock();
-        } else if (step.action == Step::UNLOCK) {
-            lock.Unlock();
-        } else {
-            EXPECT_EQ(lock.TryLock(), step.taken);
-        }
-    }
 }
 
 TEST(RecursiveMutexTest, OwnerReentersAndReleasesAtOutermostScope)

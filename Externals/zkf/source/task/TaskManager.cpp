@@ -15,10 +15,6 @@ namespace zkf {
 
 namespace {
 
-// Rounds over the lanes before a pop gives its time slice away: a push that
-// was counted links its node a few instructions later.
-constexpr int kLinkRounds = 16;
-
 struct TaskNode {
     std::atomic<TaskNode*> mNext{nullptr};
     Task* mTask = nullptr;
@@ -26,54 +22,60 @@ struct TaskNode {
 
 }  // namespace
 
-// A first-in first-out list with a permanent dummy head. Pushers append
-// with one exchange of the tail and then link the node behind the old tail;
-// poppers take the head under the pop lock. A push that has exchanged but not
-// yet linked hides the nodes after it for a moment, which a popper sees as
-// an empty lane and looks again.
+// A first-in first-out list with a permanent dummy head: pushers touch only
+// the tail and poppers only the head, so one push and one pop run together.
+// The element count is kept as two halves, each under the lock of its end,
+// so that neither end writes a line the other end owns.
 struct TaskManager::Lane {
-    alignas(64) std::atomic<TaskNode*> mTail{nullptr};
+    alignas(64) TicketLock mPushLock;
+    TaskNode* mTail = nullptr;
+    uint32_t mPushed = 0;
     alignas(64) TicketLock mPopLock;
     TaskNode* mHead = nullptr;
+    uint32_t mPopped = 0;
 
     bool Init()
     {
         mHead = EphemeralNew<TaskNode>();
-        mTail.store(mHead, std::memory_order_relaxed);
+        mTail = mHead;
         return mHead != nullptr;
     }
 
     void Push(TaskNode* node)
     {
-        // The old tail cannot be freed before it is linked: a popper frees a
-        // node only after moving the head past it, which needs its link.
-        TaskNode* previous = mTail.exchange(node, std::memory_order_acq_rel);
+        TicketLock::ScopedLock lock(mPushLock);
         // Release: a popper that sees the link sees the node's contents.
-        previous->mNext.store(node, std::memory_order_release);
+        mTail->mNext.store(node, std::memory_order_release);
+        mTail = node;
+        ++mPushed;
     }
 
-    // The first task of the lane, or null when the lane shows none or,
-    // without `wait`, another pop holds it.
-    Task* TryPop(bool wait)
+    // Null when the lane stays empty for a few looks.
+    Task* Pop()
     {
-        // The head is only read under the lock: another pop may free it.
-        if (wait) {
-            mPopLock.Lock();
-        } else if (!mPopLock.TryLock()) {
-            return nullptr;
+        TaskNode* oldHead;
+        Task* task;
+        {
+            TicketLock::ScopedLock lock(mPopLock);
+            // The push this pop was matched with has drawn its lane and is
+            // linking its node: it usually shows within a few looks, which
+            // costs less than giving the turn up and queueing for it again.
+            TaskNode* first = mHead->mNext.load(std::memory_order_acquire);
+            for (int look = 0; first == nullptr && look < kLinkLooks; ++look) {
+                __builtin_ia32_pause();
+                first = mHead->mNext.load(std::memory_order_acquire);
+            }
+            if (first == nullptr) {
+                return nullptr;
+            }
+            // The first node becomes the dummy head; its task pointer is left
+            // as it is, since a write would take the line from the pusher
+            // that links the next node to it.
+            task = first->mTask;
+            oldHead = mHead;
+            mHead = first;
+            ++mPopped;
         }
-        TaskNode* first = mHead->mNext.load(std::memory_order_acquire);
-        if (first == nullptr) {
-            mPopLock.Unlock();
-            return nullptr;
-        }
-        // The first node becomes the dummy head; its task pointer is left as
-        // it is, since a write would take the line from the pusher that links
-        // the next node to it.
-        Task* task = first->mTask;
-        TaskNode* oldHead = mHead;
-        mHead = first;
-        mPopLock.Unlock();
         EphemeralDelete(oldHead);
         return task;
     }
@@ -87,8 +89,10 @@ struct TaskManager::Lane {
             node = next;
         }
         mHead = nullptr;
-        mTail.store(nullptr, std::memory_order_relaxed);
+        mTail = nullptr;
     }
+
+    static constexpr int kLinkLooks = 32;
 };
 
 TaskManager::TaskManager() : mLanes(new Lane[kLaneCount])
@@ -134,13 +138,9 @@ void TaskManager::PushTask(Task* task, bool wake)
         return;
     }
     node->mTask = task;
-    // Counting the task draws its push ticket in the same step: every push
-    // so far has either been reserved by a pop (the high half) or is still
-    // counted (the low half), so their sum is this push's number. A pop that
-    // reserves it before it is linked takes a task from another lane.
-    const uint64_t word = mSizeAndPopTicket.fetch_add(1, std::memory_order_acq_rel);
-    const uint32_t ticket = static_cast<uint32_t>(word >> 32) + static_cast<uint32_t>(word);
-    mLanes[ticket % kLaneCount].Push(node);
+    mLanes[mPushTicket.fetch_add(1, std::memory_order_relaxed) % kLaneCount].Push(node);
+    // Counted once linked; the size is the low half of the word.
+    mSizeAndPopTicket.fetch_add(1, std::memory_order_release);
     if (!wake) {
         return;
     }
@@ -165,27 +165,14 @@ Task* TaskManager::PopTask()
             return nullptr;
         }
     } while (!mSizeAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1, std::memory_order_acq_rel));
-    // The n-th pop goes to the lane of the n-th push. That push may not have
-    // linked its node yet, or another pop may hold the lane while its thread
-    // is switched out: rather than wait for either, the pop goes on to the
-    // next lane it can enter with a task in it. Every reservation has its
-    // task in some lane or on its way to one, so a full round finds nothing
-    // only while a push is between being counted and being linked.
-    const uint32_t first = static_cast<uint32_t>(word >> 32) % kLaneCount;
-    if (Task* task = mLanes[first].TryPop(true)) {
-        return task;
-    }
-    for (int round = 0;; ++round) {
-        for (uint32_t i = 0; i < kLaneCount; ++i) {
-            if (Task* task = mLanes[(first + i) % kLaneCount].TryPop(false)) {
-                return task;
-            }
+    // The n-th pop goes to the lane of the n-th push; that push may not have
+    // linked its node yet.
+    Lane& lane = mLanes[static_cast<uint32_t>(word >> 32) % kLaneCount];
+    for (;;) {
+        if (Task* task = lane.Pop()) {
+            return task;
         }
-        if (round < kLinkRounds) {
-            __builtin_ia32_pause();
-        } else {
-            Thread::Yield();
-        }
+        Thread::Sleep(0);
     }
 }
 

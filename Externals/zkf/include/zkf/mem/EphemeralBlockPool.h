@@ -10,9 +10,8 @@ namespace zkf {
 struct EphemeralBlock;
 
 // The process-wide store of ephemeral blocks that no thread carves and no
-// allocation refers to. Split into lanes, each a stack, so that threads
-// taking and returning blocks rarely meet: a return pushes without a lock,
-// takes from one lane go one at a time under its ticket lock.
+// allocation refers to. Split into lanes, each a stack under its own ticket
+// lock, so that threads taking and returning blocks rarely meet.
 class EphemeralBlockPool {
 public:
     static constexpr uint32_t kBlockSize = 1024;
@@ -47,11 +46,8 @@ private:
     static_assert((kLaneCount & (kLaneCount - 1)) == 0, "Must be power of 2");
 
     struct alignas(64) Lane {
-        // Held by takes only. Returns never remove a block, so a take's
-        // compare-exchange of the head cannot meet a block that left and
-        // came back while it looked.
-        TicketLock mTakeLock;
-        std::atomic<EphemeralBlock*> mHead{nullptr};
+        TicketLock mLock;
+        EphemeralBlock* mHead = nullptr;
     };
 
     static constexpr uint64_t kPopTicketOne = uint64_t(1) << 32;
@@ -60,15 +56,12 @@ private:
     // when the pool is empty.
     bool ReserveFree(uint32_t& lane);
     EphemeralBlock* PopReserved(uint32_t lane);
-    // The top block of the lane; null when it is empty or, without `wait`,
-    // when another take holds it.
-    static EphemeralBlock* TryPop(Lane& lane, bool wait);
 
     // The free count (low half) and the pop ticket (high half) share one
-    // word, so a take reserves a block and draws its lane in one step, and a
-    // return counts its block and learns its lane (their sum) in one step.
+    // word, so a take reserves a block and draws its lane in one step.
     alignas(64) std::atomic<uint64_t> mFreeCountAndPopTicket{0};
-    alignas(64) std::atomic<int32_t> mLiveBlocks{0};
+    alignas(64) std::atomic<uint32_t> mPushTicket{0};
+    std::atomic<int32_t> mLiveBlocks{0};
     Lane mLanes[kLaneCount];
 };
 

@@ -25,16 +25,6 @@ public:
         }
     }
 
-    // Takes the lock only when nobody holds it or waits for it.
-    bool TryLock()
-    {
-        // The ticket being served is free to draw only when no one drew it:
-        // a holder or a waiter has already moved the next ticket past it.
-        uint32_t ticket = mNowServing.load(std::memory_order_acquire);
-        return mNextTicket.compare_exchange_strong(ticket, ticket + 1, std::memory_order_acquire,
-                                                   std::memory_order_relaxed);
-    }
-
     void Unlock()
     {
         // Only the holder writes the counter, so a plain increment suffices.

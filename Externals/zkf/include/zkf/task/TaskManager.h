@@ -11,9 +11,8 @@ namespace zkf {
 class Task;
 class TaskDirector;
 
-// A multi-producer, multi-consumer task queue spread over 16 lanes: pushes
-// append to a lane without a lock, pops take from it under the lane's ticket
-// lock. Nothing here owns worker threads: any
+// A multi-producer, multi-consumer task queue spread over 16 lanes, each end
+// of a lane under its own ticket lock. Nothing here owns worker threads: any
 // thread that wants work pops tasks and executes them. Task directors that
 // serve the manager are woken when tasks are pushed.
 class TaskManager {
@@ -70,10 +69,10 @@ private:
 
     static constexpr uint64_t kPopTicketOne = uint64_t(1) << 32;
 
-    // The size (low half) and the pop ticket (high half) share one word, so
-    // a pop reserves a task and draws its lane in one step and a push counts
-    // its task and learns its lane (their sum) in one step. Counters written
-    // by different threads lie a cache line apart.
+    // Counters written by different threads lie a cache line apart. The
+    // size (low half) and the pop ticket (high half) share one word, so a
+    // pop reserves a task and draws its lane in one step.
+    alignas(64) std::atomic<uint32_t> mPushTicket{0};
     alignas(64) std::atomic<uint64_t> mSizeAndPopTicket{0};
     alignas(64) std::atomic<int32_t> mAwakeWorkers{0};
     Lane* mLanes;
