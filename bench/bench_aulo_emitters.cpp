@@ -4,6 +4,13 @@
 // that only takes the same map lock and each emitter's mutex and reads a few
 // fields. PlayEmitter through a full bank that steals its oldest emitter
 // each time, beside the same call through a bank that always has room.
+// The whole engine on one core: N looping emitters of a WAV file in memory,
+// decoded buffer by buffer into their rings, one emitter tick and one mixed
+// 1024-frame block per iteration (stereo on the direct path, mono placed
+// around the listener on the panned path). "rt_voices" is the number of such
+// voices one core plays in real time (N voices for 1024 frames per 23.2 ms);
+// the mixer's plain add-and-saturate loop of bench_aulo_mixer.cpp is the
+// peer.
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +85,48 @@ public:
     EmitterFixture(const EmitterFixture&) = delete;
     EmitterFixture& operator=(const EmitterFixture&) = delete;
 
+    // A 16-bit WAV file of `frames` frames, held here.
+    aulo::DataHandle LoadWav(int channels, int frames)
+    {
+        const auto dataBytes = static_cast<uint32_t>(frames * channels * 2);
+        auto put = [this](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) {
+                mWav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+            }
+        };
+        auto tag = [this](const char* text) {
+            for (; *text; ++text) {
+                mWav.push_back(static_cast<uint8_t>(*text));
+            }
+        };
+        mWav.clear();
+        tag("RIFF");
+        put(36 + dataBytes, 4);
+        tag("WAVEfmt ");
+        put(16, 4);
+        put(1, 2);
+        put(static_cast<uint32_t>(channels), 2);
+        put(44100, 4);
+        put(static_cast<uint32_t>(44100 * channels * 2), 4);
+        put(static_cast<uint32_t>(channels * 2), 2);
+        put(16, 2);
+        tag("data");
+        put(dataBytes, 4);
+        for (int i = 0; i < frames * channels; ++i) {
+            put(static_cast<uint16_t>((i * 7919) % 20000 - 10000), 2);
+        }
+        mWavDesc.data = mWav.data();
+        mWavDesc.size = static_cast<int32_t>(mWav.size());
+        aulo::DataSourceParams params;
+        params.streamType = aulo::AuloEngine::kStreamMemoryBuffer;
+        params.streamArgument = &mWavDesc;
+        params.decoderType = aulo::AuloEngine::kDecoderMSWav;
+        return engine->LoadDataSource(params);
+    }
+
+    // One block of the mix, as the output thread asks for it.
+    void Mix(int16_t* out) { mDriver.FillBuffer(out, 1024); }
+
     void Add(int count, int bank)
     {
         aulo::EmitterParams params;
@@ -98,6 +147,8 @@ private:
     std::vector<int16_t> mPcm = std::vector<int16_t>(4410, 1000);
     aulo::TrackParams mFormat;
     aulo::MemoryBufferDesc mDesc;
+    std::vector<uint8_t> mWav;
+    aulo::MemoryBufferDesc mWavDesc;
 };
 
 void BM_EmitterTick(benchmark::State& state)
@@ -182,6 +233,59 @@ void BM_PlayThroughAdmittingBank(benchmark::State& state)
     PlayThroughBank(state, 32);
 }
 BENCHMARK(BM_PlayThroughAdmittingBank);
+
+void PlayVoices(benchmark::State& state, int channels)
+{
+    const int voices = static_cast<int>(state.range(0));
+    EmitterFixture fixture;
+    aulo::PriorityBankParams unbounded;
+    unbounded.label = "default";
+    fixture.engine->SetPriorityBank(0, unbounded);
+    // Two seconds, so that the rings keep decoding and wrap now and then.
+    const aulo::DataHandle wav = fixture.LoadWav(channels, 88200);
+    fixture.internal->UpdateSources();
+    aulo::EmitterParams params;
+    params.loop = true;
+    params.gain = 0.25f;
+    std::vector<aulo::EmitterHandle> playing;
+    for (int i = 0; i < voices; ++i) {
+        playing.push_back(fixture.engine->CreateEmitter(wav, params));
+        // Around the listener, a different angle per voice (mono only).
+        fixture.engine->SetPosition(playing.back(), 3.0f + static_cast<float>(i % 5), 0.5f, -4.0f);
+        fixture.engine->Play(playing.back());
+    }
+    constexpr float kTick = 1024.0f / 44100.0f;
+    std::vector<int16_t> out(2 * 1024);
+    for (int i = 0; i < 4; ++i) {
+        fixture.internal->UpdateEmitters(kTick);
+        fixture.Mix(out.data());
+    }
+    int64_t heard = 0;
+    for (auto _ : state) {
+        fixture.internal->UpdateEmitters(kTick);
+        fixture.Mix(out.data());
+        heard += out[0] != 0 || out[1] != 0 ? 1 : 0;
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (heard == 0 || !fixture.engine->IsPlaying(playing.back())) {
+        state.SkipWithError("the voices were not heard");
+    }
+    state.counters["rt_voices"] =
+        benchmark::Counter(voices * 1024.0 / 44100.0, benchmark::Counter::kIsIterationInvariantRate);
+    playing.clear();
+}
+
+void BM_EnginePlaysStereoVoices(benchmark::State& state)
+{
+    PlayVoices(state, 2);
+}
+BENCHMARK(BM_EnginePlaysStereoVoices)->Arg(8)->Arg(32)->Arg(128);
+
+void BM_EnginePlaysMonoVoices(benchmark::State& state)
+{
+    PlayVoices(state, 1);
+}
+BENCHMARK(BM_EnginePlaysMonoVoices)->Arg(8)->Arg(32)->Arg(128);
 
 }  // namespace
 

@@ -3,19 +3,21 @@
 // made through the HTTP library directly, against a loopback HTTP server of
 // the benchmark's own. Both run with the update periods of the client's
 // design (100 ms for the client's update pass and the library's core
-// thread) and with 1 ms; the direct GET waits on the library alone.
+// thread) and with 1 ms; both threads pause as the client's do, woken early
+// by queued requests and ended transfers. The direct GET blocks on the
+// library's connection alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
+#include "UpdateWakeup.h"
 #include "platform/LoopbackHttpServer.h"
 #include "tolmar/BaseServiceManager.h"
 #include "tolmar/ClientSettings.h"
 #include "tolmar/Lurrow.h"
 #include "zkwebtools/CreationSettings.h"
-#include "zkwebtools/Time.h"
 #include "zkwebtools/UrlConnection.h"
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
@@ -49,7 +51,7 @@ void BM_LocatorLocate(benchmark::State& state)
         std::thread updates([&] {
             while (running.load()) {
                 locator.Update();
-                zkwebtools::Sleep(period);
+                tolmar::WaitForUpdateWake(period);
             }
         });
         int failures = 0;
@@ -59,6 +61,7 @@ void BM_LocatorLocate(benchmark::State& state)
             benchmark::DoNotOptimize(address);
         }
         running = false;
+        tolmar::WakeUpdateThread();
         updates.join();
         if (failures != 0) {
             state.SkipWithError("failed locates");
@@ -90,9 +93,7 @@ void BM_LocatorPeerDirectGet(benchmark::State& state)
             request.SetUrl(url.c_str());
             request.SetData("service=storage");
             connection.StartRequest(request);
-            while (connection.IsRunning()) {
-                std::this_thread::yield();
-            }
+            connection.WaitWhileRunning(60000);
             failures += connection.HasFailed() ? 1 : 0;
         }
         if (failures != 0) {

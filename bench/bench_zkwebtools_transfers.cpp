@@ -3,8 +3,10 @@
 // one thread per connection. Each iteration is one round in which every
 // connection makes one request: items per second give the request rate, the
 // time per iteration the latency of a round. The library runs either with
-// its core thread (updates every 100 ms, the default) or without it, the
-// caller updating in a tight loop.
+// its core thread (the default settings: a period of 100 ms, woken at once
+// by every start and every free worker) or without it, the caller updating
+// in a tight loop. With the core thread the caller either blocks on each
+// connection until its transfer ends or polls the states, yielding.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -35,8 +37,11 @@ zkbench::LoopbackHttpServer& Server()
     return server;
 }
 
-void RunLibrary(benchmark::State& state, bool useThread)
+enum class Waiting { kBlock, kPoll, kUpdateLoop };
+
+void RunLibrary(benchmark::State& state, Waiting waiting)
 {
+    const bool useThread = waiting != Waiting::kUpdateLoop;
     const size_t count = static_cast<size_t>(state.range(0));
     if (Server().Port() == 0) {
         state.SkipWithError("no loopback server");
@@ -63,7 +68,12 @@ void RunLibrary(benchmark::State& state, bool useThread)
             for (size_t i = 0; i < count; ++i) {
                 connections[i].StartRequest(requests[i]);
             }
-            bool running = true;
+            bool running = waiting != Waiting::kBlock;
+            if (!running) {
+                for (const zkwebtools::UrlConnection& connection : connections) {
+                    running = running || !connection.WaitWhileRunning(60000);
+                }
+            }
             while (running) {
                 if (useThread) {
                     std::this_thread::yield();
@@ -94,13 +104,19 @@ void RunLibrary(benchmark::State& state, bool useThread)
 
 void BM_WebToolsGetCoreThread(benchmark::State& state)
 {
-    RunLibrary(state, true);
+    RunLibrary(state, Waiting::kBlock);
 }
 BENCHMARK(BM_WebToolsGetCoreThread)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_WebToolsGetCoreThreadPolled(benchmark::State& state)
+{
+    RunLibrary(state, Waiting::kPoll);
+}
+BENCHMARK(BM_WebToolsGetCoreThreadPolled)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_WebToolsGetUpdateLoop(benchmark::State& state)
 {
-    RunLibrary(state, false);
+    RunLibrary(state, Waiting::kUpdateLoop);
 }
 BENCHMARK(BM_WebToolsGetUpdateLoop)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -47,6 +47,9 @@ packages=(
   haxe
   # (HTTP client library) the openssl tool: a digest oracle of the tests
   openssl
+  # (HTTP client library) Python's HTTP/2 package: the tests' loopback HTTP/2
+  # peer (Externals/zkwebtools/tests/h2peer.py, run by Debian's python3)
+  python3-h2
   # (vector shapes) rsvg-convert: the peer rasteriser the shape pixels are compared with
   librsvg2-bin
 )

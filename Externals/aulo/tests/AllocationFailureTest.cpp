@@ -34,7 +34,13 @@ void FreeRefusedBlock(void* block)
 // Every operation that needs memory fails cleanly when the allocator says no.
 class AllocationFailureTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(aulotest::Fixtures().Has("stored.zip")); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(aulotest::Fixtures().Has("stored.zip"));
+        // The file system is made on first use and outlives the tests that
+        // used it; these start without one, whatever ran before them.
+        aulo::DestroyFileSystem();
+    }
     void Refuse() { MemoryImpl::SetHandlers(RefuseAll, FreeRefusedBlock); }
     void TearDown() override
     {

@@ -48,7 +48,6 @@ protected:
 
 TEST_F(DriverMixerTest, TheLastBufferFadesOutOverTheFramesItHas)
 {
-    // (With the whole ring queued the end of the data is not known yet.)
     aulo::DriverCallbackSourceInterface* source = Source(2, 44100, 16, 3);
     ASSERT_NE(source, nullptr);
     const std::vector<int16_t> data = Constant(100, 2, 10000);
@@ -64,6 +63,53 @@ TEST_F(DriverMixerTest, TheLastBufferFadesOutOverTheFramesItHas)
     EXPECT_TRUE(source->IsWriteBufferFree());
     EXPECT_EQ(source->GetState(), aulo::DriverSourceInterface::kStopped);
     EXPECT_EQ(source->GetPlayedBytes(), 400);
+}
+
+// However the ring is sized, the block in which the data runs out fades its
+// last frames to silence instead of stopping at full level.
+TEST_F(DriverMixerTest, TheEndOfTheDataFadesWhateverTheRingHolds)
+{
+    struct Row {
+        const char* what;
+        int channels;
+        int ringSize;
+        int buffers;  // queued, each of `frames` frames
+        int frames;
+        int steady;      // a frame before the fade
+        int fadeLength;  // frames that fall towards 0 at the end
+    };
+    const Row rows[] = {
+        {"a one-buffer ring shorter than the ramp", 2, 1, 1, 100, 10000, 100},
+        {"a one-buffer ring over two blocks", 2, 1, 1, 1500, 10000, 132},
+        {"a mono one-buffer ring", 1, 1, 1, 700, 7070, 132},
+        {"a full ring of short buffers", 2, 3, 3, 60, 10000, 132},
+    };
+    for (const Row& row : rows) {
+        aulo::DriverCallbackSourceInterface* source = Source(row.channels, 44100, 16, row.ringSize);
+        const std::vector<int16_t> data = Constant(row.frames, row.channels, 10000);
+        for (int i = 0; i < row.buffers; ++i) {
+            source->QueueBuffer(data.data(), row.frames * row.channels * 2);
+        }
+        const int total = row.buffers * row.frames;
+        std::vector<int> out;
+        while (static_cast<int>(out.size()) < total) {
+            const std::vector<int> block = Block();
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        const int fadeStart = total - row.fadeLength;
+        if (fadeStart > 0) {
+            EXPECT_EQ(out[static_cast<size_t>(fadeStart) - 1], row.steady) << row.what;
+        }
+        EXPECT_LT(out[static_cast<size_t>(fadeStart)], row.steady) << row.what;
+        for (int i = fadeStart + 1; i < total; ++i) {
+            ASSERT_LT(out[static_cast<size_t>(i)], out[static_cast<size_t>(i) - 1]) << row.what << " frame " << i;
+        }
+        EXPECT_LE(out[static_cast<size_t>(total) - 1], 2 * row.steady / row.fadeLength) << row.what;
+        EXPECT_EQ(out[static_cast<size_t>(total)], 0) << row.what;
+        EXPECT_EQ(source->GetState(), aulo::DriverSourceInterface::kStopped) << row.what;
+        mDriver.DestroyDriverSource(source);
+        mSources.pop_back();
+    }
 }
 
 TEST_F(DriverMixerTest, GainChangesRampOverThreeMilliseconds)

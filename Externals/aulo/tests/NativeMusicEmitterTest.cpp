@@ -28,9 +28,13 @@ struct Heard {
     bool fightUnbroken = true;
 };
 
-// Plays the music on an emitter for 1.5 s, asks for fight (taking queued
-// output back when `immediate`), and finds where fight is heard.
-Heard RequestFight(bool immediate, int32_t* takenBack)
+// How fight is asked for: through the cursor alone, through the cursor with
+// the queued output taken back by hand, or through the engine.
+enum class Ask { kQueued, kByHand, kEngine };
+
+// Plays the music on an emitter for 1.5 s, asks for fight, and finds where
+// fight is heard.
+Heard RequestFight(Ask ask, int32_t* takenBack)
 {
     EngineFixture engine;
     const std::string bytes =
@@ -52,12 +56,15 @@ Heard RequestFight(bool immediate, int32_t* takenBack)
     Heard heard;
     heard.requestFrame = left.size();
     *takenBack = 0;
-    EXPECT_TRUE(engine.Inspect(emitter, [&](aulo::EmitterObj& object) {
+    if (ask == Ask::kEngine) {
+        EXPECT_TRUE(engine.engine->RequestMusicState(emitter, "fight"));
+    }
+    EXPECT_TRUE(ask == Ask::kEngine || engine.Inspect(emitter, [&](aulo::EmitterObj& object) {
         auto* cursor = static_cast<aulo::DecoderNativeCursor*>(object.GetCursor());
         ASSERT_NE(cursor, nullptr);
         ASSERT_TRUE(cursor->CanSetState("fight"));
         cursor->RequestState("fight");
-        if (immediate) {
+        if (ask == Ask::kByHand) {
             const int32_t rewindable = cursor->GetRewindableBytes();
             EXPECT_GT(rewindable, 0);
             *takenBack = object.UnqueueNewest(rewindable);
@@ -91,9 +98,9 @@ Heard RequestFight(bool immediate, int32_t* takenBack)
 TEST(NativeMusicEmitterTest, AnImmediateStateChangeIsHeardAfterTheProtectedMargin)
 {
     int32_t notTaken = 0;
-    const Heard queued = RequestFight(false, &notTaken);
+    const Heard queued = RequestFight(Ask::kQueued, &notTaken);
     int32_t taken = 0;
-    const Heard immediate = RequestFight(true, &taken);
+    const Heard immediate = RequestFight(Ask::kByHand, &taken);
     for (const Heard* heard : {&queued, &immediate}) {
         EXPECT_TRUE(heard->calmUnbroken);
         EXPECT_TRUE(heard->fightUnbroken);
@@ -107,6 +114,64 @@ TEST(NativeMusicEmitterTest, AnImmediateStateChangeIsHeardAfterTheProtectedMargi
     // The margin covers the next block or two of the mix.
     EXPECT_LE(immediateDelay, size_t(3 * EngineFixture::kBlockFrames));
     EXPECT_LT(immediateDelay, queuedDelay);
+}
+
+// The engine's own request does what a caller would by hand, on the tick
+// that fills the emitter's buffers: the state is heard after the same margin.
+TEST(NativeMusicEmitterTest, TheEnginesRequestIsHeardAsSoonAsTakingBackByHand)
+{
+    int32_t taken = 0;
+    const Heard byHand = RequestFight(Ask::kByHand, &taken);
+    int32_t none = 0;
+    const Heard engine = RequestFight(Ask::kEngine, &none);
+    EXPECT_TRUE(engine.calmUnbroken);
+    EXPECT_TRUE(engine.fightUnbroken);
+    EXPECT_EQ(engine.fightFrame - engine.requestFrame, byHand.fightFrame - byHand.requestFrame);
+}
+
+// What the engine's request answers, and a request made before the emitter
+// started, which the music starts in.
+TEST(NativeMusicEmitterTest, TheEnginesRequestAnswersWhetherTheStateIsTaken)
+{
+    EngineFixture engine;
+    const std::string bytes =
+        aulotest::WriteNativeMusic("{" + std::string(aulotest::kTaggedSegments) + "," + kStereoMusic + "}");
+    const aulo::DataHandle music =
+        engine.Load(bytes.data(), static_cast<int32_t>(bytes.size()), aulo::AuloEngine::kDecoderNative, nullptr, 0);
+    const aulo::DataHandle tone = engine.LoadRaw(emittertest::Level(44100, 2, 1000), 2);
+    const aulo::EmitterHandle early = engine.engine->CreateEmitter(music, aulo::EmitterParams{});
+    engine.engine->Play(early);
+    EXPECT_TRUE(engine.engine->RequestMusicState(early, "fight")) << "waits for the start";
+    const aulo::EmitterHandle playing = engine.engine->CreateEmitter(music, aulo::EmitterParams{});
+    // Bound by the first tick, as every emitter is, without being heard.
+    const aulo::EmitterHandle plain = engine.engine->CreateEmitter(tone, aulo::EmitterParams{});
+    const std::vector<int16_t> first = engine.Tick();
+    EXPECT_EQ(first[0], aulotest::NativeTag(3, 50)) << "started in fight";
+    engine.engine->Play(playing);
+    engine.Tick();
+    struct Row {
+        const char* what;
+        const aulo::EmitterHandle* emitter;
+        const char* state;
+        bool taken;
+    };
+    const aulo::EmitterHandle invalid;
+    const Row rows[] = {
+        {"no rule from fight", &early, "calm", false},
+        {"no such state", &playing, "storm", false},
+        {"no name", &playing, nullptr, false},
+        {"no music", &plain, "fight", false},
+        {"no emitter", &invalid, "fight", false},
+        {"a rule from calm", &playing, "fight", true},
+        {"then none from fight", &playing, "fight", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(engine.engine->RequestMusicState(*row.emitter, row.state), row.taken) << row.what;
+    }
+    for (const aulo::EmitterHandle* emitter : {&early, &playing, &plain}) {
+        engine.engine->Stop(*emitter, 0.0f);
+    }
+    engine.Tick();
 }
 
 }  // namespace

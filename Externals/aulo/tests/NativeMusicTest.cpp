@@ -237,6 +237,81 @@ TEST(NativeMusicTest, RequestsFollowTheirRules)
     }
 }
 
+// A segment fading out after a transition is heard to the end of its fade
+// even when the new state's only segment ends first: the music ends with the
+// last sound, not with the current segment.
+TEST(NativeMusicTest, AFadingSegmentOutlivesAShorterLastSegment)
+{
+    // Calm loops segment 1 (100 to 200); fight plays segment 2 (300 frames)
+    // once while calm fades over 0.02 s: 440 frames at 22050 Hz (the file
+    // holds the time as a float, a hair below 0.02).
+    const std::string tables = std::string(kTwoStates) +
+                               R"("rules": [{"sync": 0, "fadeOut": 0.02}],
+                                  "transitions": [{"from": 0, "to": 0}, {"from": 0, "to": 1, "rule": 0}],
+                                  "playlists": [{"groups": [{"elements": [{"segment": 1, "loops": 10}]}]},
+                                                {"groups": [{"elements": [{"segment": 2}]}]}])";
+    constexpr size_t kRequest = 20;
+    constexpr size_t kFade = 440;
+    const int32_t blocks[] = {10, 64, 1024};
+    for (int32_t block : blocks) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        TaggedMusic music(tables);
+        ASSERT_NE(music.Cursor(), nullptr);
+        std::vector<int16_t> out = music.Decode(int32_t(kRequest), 10);
+        ASSERT_TRUE(music.Cursor()->CanSetState("fight"));
+        music.Cursor()->RequestState("fight");
+        const std::vector<int16_t> rest = music.Decode(5000, block);
+        out.insert(out.end(), rest.begin(), rest.end());
+        // The fade is heard to its end; the rest of the block it ends in is
+        // silence.
+        ASSERT_GE(out.size(), kRequest + kFade);
+        EXPECT_LT(out.size(), kRequest + kFade + size_t(block));
+        EXPECT_EQ(std::vector<int16_t>(out.begin() + kRequest + kFade, out.end()),
+                  std::vector<int16_t>(out.size() - kRequest - kFade, 0));
+        // Past fight's last frame only calm's fade sounds, falling to silence.
+        for (size_t i = kRequest + 301; i < kRequest + kFade; ++i) {
+            ASSERT_LT(out[i], out[i - 1]) << "output frame " << i;
+        }
+        EXPECT_GT(out[kRequest + 300], 0);
+        EXPECT_LT(out[kRequest + kFade - 1], 4096 * 2 / int32_t(kFade) + 2);
+        EXPECT_FALSE(music.Cursor()->HasData());
+    }
+}
+
+// Requests pending at once are applied in turn, so each new one must be
+// reachable from the newest before it, not from the oldest.
+TEST(NativeMusicTest, ARequestIsCheckedAgainstTheNewestPendingOne)
+{
+    // calm -> fight -> quiet -> calm, and nothing else.
+    TaggedMusic music(R"("states": [{"name": "calm", "playlist": 0}, {"name": "fight", "playlist": 0},
+                                     {"name": "quiet", "playlist": 0}],
+                         "rules": [{"sync": 0}],
+                         "transitions": [{"from": 0, "to": 0}, {"from": 0, "to": 1, "rule": 0}, {"from": 0, "to": 2},
+                                         {"from": 1, "to": 0}, {"from": 1, "to": 1}, {"from": 1, "to": 2, "rule": 0},
+                                         {"from": 2, "to": 0, "rule": 0}, {"from": 2, "to": 1}, {"from": 2, "to": 2}],
+                         "playlists": [{"groups": [{"elements": [{"segment": 1, "loops": 100}]}]}])");
+    ASSERT_NE(music.Cursor(), nullptr);
+    music.Decode(10, 10);
+    struct Row {
+        const char* asked;
+        bool allowed;  // then requested when allowed
+    };
+    const Row rows[] = {
+        {"quiet", false}, {"fight", true}, {"calm", false}, {"quiet", true}, {"fight", false}, {"calm", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(music.Cursor()->CanSetState(row.asked), row.allowed) << row.asked;
+        if (row.allowed) {
+            music.Cursor()->RequestState(row.asked);
+        }
+    }
+    // One request per decode, in the order made.
+    for (int32_t expected : {1, 2, 0}) {
+        music.Decode(10, 10);
+        EXPECT_EQ(music.Sub().GetCurrentState(), expected);
+    }
+}
+
 // A fade-in of L frames rises by 0x40000000 / L each frame from silence;
 // then the segment sounds unscaled.
 TEST(NativeMusicTest, AFadeInRisesByEqualSteps)

@@ -8,6 +8,7 @@
 #include "EmitterFixtures.h"
 #include "aulo/engine/PriorityBank.h"
 #include "aulo/engine/PriorityBankParams.h"
+#include "zktest/ConsoleCapture.h"
 
 namespace {
 
@@ -218,6 +219,50 @@ TEST_F(PriorityBankTest, ReparentingABankStopsItsEmitters)
     params.parent = bank;
     ASSERT_TRUE(mEngine.engine->SetPriorityBank(other, params));
     EXPECT_EQ(Bank(other)->GetParent(), Bank(0));
+}
+
+// A refused emitter plays nothing, so the bank that refused it says so once,
+// naming itself and why: a game that outgrows its banks shows in the log.
+TEST_F(PriorityBankTest, ARefusalIsLoggedByTheBankThatRefused)
+{
+    const int full = AddBank(1, aulo::PriorityBank::kNeverSteal);           // "bank0"
+    const int strict = AddBank(4, aulo::PriorityBank::kNeverSteal, 0, 5);   // "bank1"
+    const int parent = AddBank(1, aulo::PriorityBank::kNeverSteal);         // "bank2"
+    const int child = AddBank(4, aulo::PriorityBank::kNeverSteal, parent);  // "bank3"
+    struct Row {
+        const char* what;
+        int bank;
+        std::vector<int> priorities;  // started in turn; only the last is refused
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"a full bank that never steals",
+         full,
+         {0, 3},
+         "the priority bank \"bank0\" is full (1 of 1) and refuses an "
+         "emitter of priority 3"},
+        {"a priority below the threshold",
+         strict,
+         {4},
+         "the priority bank \"bank1\" refuses an emitter of priority 4, "
+         "below its threshold 5"},
+        {"an ancestor that is full", child, {0, 2}, "the priority bank \"bank2\" is full (1 of 1)"},
+        {"a bank id that names no bank", 99, {7}, "no priority bank 99"},
+    };
+    for (const Row& row : rows) {
+        for (size_t i = 0; i < row.priorities.size(); ++i) {
+            zktest::ConsoleCapture capture;
+            const aulo::EmitterHandle emitter = Start(row.bank, row.priorities[i]);
+            if (i + 1 < row.priorities.size()) {
+                EXPECT_TRUE(mEngine.engine->IsPlaying(emitter)) << row.what;
+                EXPECT_EQ(capture.text, "") << row.what;
+                continue;
+            }
+            EXPECT_FALSE(mEngine.engine->IsPlaying(emitter)) << row.what;
+            EXPECT_TRUE(capture.Has(row.logged)) << row.what << ": " << capture.text;
+            EXPECT_EQ(capture.text.find("aulo:"), capture.text.rfind("aulo:")) << row.what << ": once";
+        }
+    }
 }
 
 // A steal inside a chain whose ancestor then refuses the newcomer leaves the

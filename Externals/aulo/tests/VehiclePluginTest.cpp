@@ -143,36 +143,54 @@ TEST_F(VehiclePluginTest, APluginThatCannotLoadReportsNothingAndRendersNothing)
 
 TEST_F(VehiclePluginTest, TheStartupSoundHoldsTheLayersThenTheyFadeIn)
 {
-    aulotest::CarPackage package;
-    package.startupSeconds = 1.5f;
-    Load(package);
-    mCar->Start(true);
-    EXPECT_EQ(mCar->GetState(), 1) << "the start-up sound is pending";
-    std::vector<int32_t> left;
-    for (int b = 0; b < 70; ++b) {
-        // The sample positions checked below need every block's sounds
-        // buffered; the plugin's refill thread can fall behind on a busy
-        // machine, so the test refills before each block itself. The car
-        // stays in idle: a change out of it would play the gear-change
-        // sound in the block where the hold ends, from its first sample.
-        Plugin().Refill();
-        const std::vector<int32_t> out = Drive(2000, 0);
-        for (int i = 0; i < kPluginFrames; ++i) {
-            left.push_back(out[size_t(i) * 2]);
+    // The car in first gear from the start, as the game sends it, and the
+    // same car left in idle. In first, the change out of idle plays its
+    // gear-change chirp once the start-up sound ends, not before.
+    std::vector<int32_t> left[2];
+    for (int32_t gear : {0, 1}) {
+        aulotest::CarPackage package;
+        package.startupSeconds = 1.5f;
+        Load(package);
+        mCar->Start(true);
+        EXPECT_EQ(mCar->GetState(), 1) << "the start-up sound is pending";
+        for (int b = 0; b < 70; ++b) {
+            // The sample positions checked below need every block's sounds
+            // buffered; the plugin's refill thread can fall behind on a busy
+            // machine, so the test refills before each block itself.
+            Plugin().Refill();
+            const std::vector<int32_t> out = Drive(2000, gear);
+            for (int i = 0; i < kPluginFrames; ++i) {
+                left[gear].push_back(out[size_t(i) * 2]);
+            }
         }
+        EXPECT_EQ(mCar->GetState(), 2);
     }
-    EXPECT_EQ(mCar->GetState(), 2);
     // int(44100 x 1.499) samples, then a fade of int(44100 x 0.001).
     constexpr size_t kHeld = 66105;
-    const int32_t full = left[kHeld + 500];
-    ASSERT_GT(full, 0);
-    EXPECT_EQ(left[kHeld - 1], 0);
-    for (size_t i = 0; i < kHeld; ++i) {
-        ASSERT_EQ(left[i], 0) << i;
+    for (int32_t gear : {0, 1}) {
+        for (size_t i = 0; i < kHeld; ++i) {
+            ASSERT_EQ(left[gear][i], 0) << "gear " << gear << ", sample " << i;
+        }
+        EXPECT_GT(left[gear][kHeld], 0) << "gear " << gear;
     }
-    EXPECT_GT(left[kHeld], 0);
-    EXPECT_LT(left[kHeld + 42], full);
-    EXPECT_EQ(left[kHeld + 43], full);
+    const std::vector<int32_t>& idle = left[0];
+    const int32_t full = idle[kHeld + 500];
+    ASSERT_GT(full, 0);
+    EXPECT_LT(idle[kHeld + 42], full);
+    EXPECT_EQ(idle[kHeld + 43], full);
+    // The chirp is what first gear adds: it starts where the hold ends and
+    // lasts its 0.1 s.
+    size_t chirpStart = 0;
+    size_t chirpSamples = 0;
+    for (size_t i = 0; i < idle.size(); ++i) {
+        if (left[1][i] != idle[i]) {
+            chirpStart = chirpSamples == 0 ? i : chirpStart;
+            ++chirpSamples;
+        }
+    }
+    EXPECT_GE(chirpStart, kHeld);
+    EXPECT_LT(chirpStart, kHeld + 4);
+    EXPECT_GT(chirpSamples, 4000u);
 }
 
 TEST_F(VehiclePluginTest, InputsSlowerThanTheMixerAreExtrapolatedAndBounded)
@@ -220,6 +238,109 @@ TEST_F(VehiclePluginTest, AShiftDampsTheExtrapolationUntilTheRpmTurns)
     sNow += 0.03;
     Drive(2600, 1);  // and rising again
     EXPECT_NEAR(Plugin().GetExtrapolationFactor(), 1.0, 1e-9);
+}
+
+// The pitch a block of the "ramp" layer was rendered at, from the slope of
+// its left channel (the recording's sample i is i, panned by sqrt(0.5)):
+// a least-squares fit over the longest stretch without a loop wrap.
+double RenderedPitch(const std::vector<int32_t>& out)
+{
+    size_t bestFirst = 0;
+    size_t bestLength = 0;
+    size_t first = 0;
+    for (size_t i = 1; i <= size_t(kPluginFrames); ++i) {
+        if (i == size_t(kPluginFrames) || out[i * 2] < out[(i - 1) * 2]) {
+            if (i - first > bestLength) {
+                bestFirst = first;
+                bestLength = i - first;
+            }
+            first = i;
+        }
+    }
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t i = 0; i < bestLength; ++i) {
+        const double x = double(i);
+        const double y = double(out[(bestFirst + i) * 2]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = double(bestLength);
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return slope * 16384.0 / 11585.0;
+}
+
+TEST_F(VehiclePluginTest, ThePitchFollowsTheRpmThroughShiftsOutOfIdleAndBetweenGears)
+{
+    // The game sends inputs every 30 ms, slower than the mixer's 23 ms
+    // blocks. The car idles at 900 RPM, pulls away in first at 0.51 s
+    // (the RPM climbs 5000 a second), shifts to second at 1.32 s (the RPM
+    // falls 1500 in 60 ms, then climbs 3000 a second). 200 ms after each
+    // change the layer's pitch is within 0.5 % of the engine's.
+    struct Phase {
+        double from;
+        int32_t gear;
+        double rpm;
+        double slope;
+    };
+    const Phase phases[] = {
+        {0.00, 0, 900.0, 0.0},
+        {0.51, 1, 900.0, 5000.0},
+        {1.32, 2, 4950.0, -25000.0},
+        {1.38, 2, 3450.0, 3000.0},
+    };
+    const auto phaseAt = [&](double t) {
+        const Phase* phase = &phases[0];
+        for (const Phase& p : phases) {
+            if (t >= p.from - 1e-9) {
+                phase = &p;
+            }
+        }
+        return *phase;
+    };
+    const auto model = [&](double t) {
+        const Phase p = phaseAt(t);
+        return p.rpm + p.slope * (t - p.from);
+    };
+    const double shifts[] = {0.0, 0.51, 1.32, 2.0};
+
+    aulotest::CarPackage package;
+    package.layer = "ramp";
+    package.pitchFollows = true;
+    Load(package);
+    mCar->Start(false);
+    const double start = sNow;
+    const double blockSeconds = double(kPluginFrames) / 44100.0;
+    int32_t input = 0;
+    int32_t block = 0;
+    int32_t checked = 0;
+    while (true) {
+        const double inputTime = 0.03 * input;
+        const double blockTime = blockSeconds * block;
+        if (std::min(inputTime, blockTime) >= 2.0) {
+            break;
+        }
+        if (inputTime <= blockTime) {
+            sNow = start + inputTime;
+            mCar->SetEngineInputs(Inputs(int32_t(std::lround(model(inputTime))), phaseAt(inputTime).gear));
+            ++input;
+            continue;
+        }
+        sNow = start + blockTime;
+        Plugin().Refill();
+        const std::vector<int32_t> out = Block();
+        ++block;
+        for (int s = 0; s < 3; ++s) {
+            if (blockTime >= shifts[s] + 0.2 && blockTime < shifts[s + 1]) {
+                const double expected = model(blockTime) / 1000.0;
+                EXPECT_NEAR(RenderedPitch(out) / expected, 1.0, 0.005)
+                    << "at " << blockTime << " s, gear " << phaseAt(blockTime).gear;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 55);
 }
 
 TEST_F(VehiclePluginTest, TheLoadFollowsTheRpmChangeAndDecaysTowardSteady)
@@ -377,6 +498,56 @@ TEST_F(VehiclePluginTest, TheSpatialisedPathFavoursTheNearEar)
     }
     EXPECT_GT(left, 0) << "the far ear still hears the car";
     EXPECT_GT(right, left);
+}
+
+TEST_F(VehiclePluginTest, TheSpatialisedPathDelaysTheFarEar)
+{
+    // The default listener looks down -z with +x to its right. The sound
+    // starts in the first block: the near ear hears it from the first
+    // sample, the far ear only once the delay has passed (0.555 ms of
+    // the right-hand component in front, 0.355 ms behind, at most 120
+    // samples).
+    struct Row {
+        float x, z;
+        int rate;
+        int delay;
+        bool leftDelayed;
+    };
+    const Row rows[] = {
+        {10.0f, 0.0f, 44100, 24, true},      // right: int(44100 x 0.555 ms + 0.5)
+        {-10.0f, 0.0f, 44100, 24, false},    // left
+        {6.0f, -8.0f, 44100, 15, true},      // ahead on the right: int(0.6 x 24.48 + 0.5)
+        {-8.0f, 6.0f, 44100, 13, false},     // behind on the left: int(0.8 x 15.66 + 0.5)
+        {8.0f, 6.0f, 48000, 14, true},       // behind on the right, at 48 kHz
+        {0.0f, -10.0f, 44100, 0, true},      // straight ahead: both at once
+        {10.0f, 0.0f, 384000, 120, true},    // 213 samples, held to 120
+        {-10.0f, 0.0f, 384000, 120, false},  // and on the other side
+    };
+    const std::string path = aulotest::CarPackage().Write(mFolder);
+    VehicleSounds::SetGlobalFlag(1);
+    for (const Row& row : rows) {
+        // A new car each time: its delay line starts silent.
+        mCar = std::make_unique<VehicleSounds>();
+        ASSERT_TRUE(mCar->Init(path.c_str(), "Configuration0"));
+        mCar->Start(false);
+        EngineInputs inputs = Inputs(2000);
+        inputs.vehiclePosition[0] = row.x;
+        inputs.vehiclePosition[2] = row.z;
+        mCar->SetEngineInputs(inputs);
+        std::vector<int32_t> out(size_t(kPluginFrames) * 2, 0);
+        mCar->GetData(out.data(), kPluginFrames, row.rate);
+        int firstHeard[2] = {-1, -1};
+        for (int i = 0; i < kPluginFrames; ++i) {
+            for (int ear = 0; ear < 2; ++ear) {
+                if (firstHeard[ear] < 0 && out[size_t(i) * 2 + size_t(ear)] != 0) {
+                    firstHeard[ear] = i;
+                }
+            }
+        }
+        const int far = row.leftDelayed ? 0 : 1;
+        EXPECT_EQ(firstHeard[1 - far], 0) << row.x << " " << row.z << " at " << row.rate;
+        EXPECT_EQ(firstHeard[far], row.delay) << row.x << " " << row.z << " at " << row.rate;
+    }
 }
 
 TEST_F(VehiclePluginTest, AMixLouderThanSeventeenBitsIsPannedWithoutWrapping)

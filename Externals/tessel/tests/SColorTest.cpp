@@ -80,17 +80,18 @@ TEST(SColorf, FromSColorMultipliesByTheReciprocal)
     }
 }
 
-TEST(SColorf, ToSColorTruncatesWithoutClamping)
+TEST(SColorf, ToSColorClampsAndTruncates)
 {
     const f32 nan = std::numeric_limits<f32>::quiet_NaN();
     struct Case {
         f32 channel;
         u32 byte;
     };
+    // A channel above 1 is as bright as a colour gets, never its product's
+    // low byte (1.5 once gave 126).
     const Case cases[] = {
-        {1.0f, 255},   {0.5f, 127}, {0.999f, 254}, {0.0f, 0}, {1.5f, 126},  // 382 keeps its low byte
-        {-0.5f, 0x81},                                                      // -127 keeps its low byte
-        {1e20f, 0},    {nan, 0},                                            // no 32-bit value: 0
+        {1.0f, 255}, {0.5f, 127},  {0.999f, 254}, {0.0f, 0}, {1.5f, 255},
+        {-0.5f, 0},  {1e20f, 255}, {-1e20f, 0},   {nan, 0},
     };
     for (const Case& c : cases) {
         const SColor s = SColorf(c.channel, 0.0f, 0.0f, 1.0f).toSColor();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "UpdateWakeup.h"
 #include "tolmar/ClientSettings.h"
 #include "tolmar/ServiceRequest.h"
 #include "tolmar/TolmarRequest.h"
@@ -130,6 +131,9 @@ zkwebtools::UrlConnection BaseServiceManager::MakeConnection(const ServiceReques
 {
     zkwebtools::UrlConnection::CreationSettings settings;
     settings.caBundlePath = GetClientSettings().caBundlePath;
+    // The update pass that hands the response to its caller runs as soon as
+    // the transfer ends, not at the end of the update period.
+    settings.endNotifier = [](void*) { WakeUpdateThread(); };
     if (request != nullptr) {
         settings.followRedirects = request->followRedirects;
         settings.streaming = request->WantsStreamedResponse();
@@ -360,6 +364,7 @@ int32_t BaseServiceManager::SendAndCollect(ServiceRequest* request, std::string*
         request->AddReference();
         mQueue.push_back(request);
     }
+    WakeUpdateThread();
     request->WaitForCompletion();
     int32_t result = 0;
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "UpdateWakeup.h"
 #include "tolmar/RequestDispatch.h"
 #include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
@@ -15,14 +16,17 @@ namespace {
 
 const char* const kWorkerName = "Thread from ThreadManager";
 
-void TypedWorker(void* queue, void* request)
+void Worker(void* queue, void* raw)
 {
-    RunTypedRequest(static_cast<ThreadManagerService*>(queue), static_cast<TypedRequest*>(request));
-}
-
-void HandleWorker(void* queue, void* copy)
-{
-    RunRequestByCode(static_cast<ThreadManagerService*>(queue), static_cast<TolmarRequest*>(copy));
+    auto* entry = static_cast<QueueEntry*>(raw);
+    if (entry->kind == QueueEntry::kTyped) {
+        RunTypedRequest(static_cast<ThreadManagerService*>(queue), entry->typed);
+    } else {
+        RunRequestByCode(static_cast<ThreadManagerService*>(queue), entry->handle);
+    }
+    // The next entry of the queue starts at the update this wakes.
+    entry->finished.store(true, std::memory_order_release);
+    WakeUpdateThread();
 }
 
 }  // namespace
@@ -52,15 +56,21 @@ ThreadManagerService::~ThreadManagerService()
 void ThreadManagerService::AddTypedRequest(TypedRequest* request)
 {
     auto* entry = new QueueEntry{QueueEntry::kTyped, request, nullptr};
-    const zkwebtools::LockScope lock(&mMutex);
-    mQueue.push_back(entry);
+    {
+        const zkwebtools::LockScope lock(&mMutex);
+        mQueue.push_back(entry);
+    }
+    WakeUpdateThread();
 }
 
 void ThreadManagerService::AddRequest(TolmarRequest* copy)
 {
     auto* entry = new QueueEntry{QueueEntry::kHandle, nullptr, copy};
-    const zkwebtools::LockScope lock(&mMutex);
-    mQueue.push_back(entry);
+    {
+        const zkwebtools::LockScope lock(&mMutex);
+        mQueue.push_back(entry);
+    }
+    WakeUpdateThread();
 }
 
 void ThreadManagerService::Update()
@@ -112,11 +122,7 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     const auto slot = std::find(mWorkers.begin(), mWorkers.end(), nullptr);
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
     auto* thread = new zkwebtools::Thread();
-    if (entry->kind == QueueEntry::kTyped) {
-        thread->Init(&TypedWorker, this, entry->typed, kWorkerName);
-    } else {
-        thread->Init(&HandleWorker, this, entry->handle, kWorkerName);
-    }
+    thread->Init(&Worker, this, entry, kWorkerName);
     thread->Start(zkwebtools::Thread::kUnchanged);
     mWorkers[index] = thread;
     mWorkerEntries[index] = entry;
@@ -134,7 +140,8 @@ void ThreadManagerService::ReapThreads()
                 continue;
             }
             const int32_t state = thread->GetState();
-            if (state == zkwebtools::Thread::kRunning) {
+            if (state == zkwebtools::Thread::kRunning &&
+                !mWorkerEntries[index]->finished.load(std::memory_order_acquire)) {
                 continue;
             }
             if (state == zkwebtools::Thread::kFailed) {

@@ -7,6 +7,7 @@
 #include "MessageOperations.h"
 #include "SocialOperations.h"
 #include "StorageOperations.h"
+#include "UpdateWakeup.h"
 
 #include <json/reader.h>
 
@@ -290,7 +291,7 @@ void Tolmar::UpdateThread(void* core, void* /*unused*/)
     const uint32_t period = GetClientSettings().updatePeriodMs;
     while (self->mRunning.load()) {
         self->Update();
-        zkwebtools::Sleep(period);
+        WaitForUpdateWake(period);
     }
 }
 
@@ -562,6 +563,7 @@ void Tolmar::StopUpdateThread()
         mRunning = false;
         thread = std::move(mThread);
     }
+    WakeUpdateThread();
     thread->Join();
     thread->Release();
 }

@@ -52,6 +52,7 @@ TolmarRequest::TolmarRequest(const TolmarRequest& other)
       mIdCell(other.mIdCell),
       mPriority(other.mPriority),
       mResultCallback(other.mResultCallback),
+      mResultUserValue(other.mResultUserValue),
       mOutData(other.mOutData),
       mOutLength(other.mOutLength),
       mValid(other.mValid),
@@ -80,6 +81,7 @@ TolmarRequest& TolmarRequest::operator=(const TolmarRequest& other)
         mIdCell = copy.mIdCell;
         mPriority = copy.mPriority;
         mResultCallback = copy.mResultCallback;
+        mResultUserValue = copy.mResultUserValue;
         mOutData = copy.mOutData;
         mOutLength = copy.mOutLength;
         mValid = copy.mValid;
@@ -125,6 +127,7 @@ void TolmarRequest::Release()
     mResponseKind = nullptr;
     mCompletion = nullptr;
     mResultCallback = nullptr;
+    mResultUserValue = nullptr;
     mUserValue = nullptr;
     mOutData = nullptr;
     mOutLength = nullptr;
@@ -185,8 +188,10 @@ bool TolmarRequest::IsCancelled() const
 
 void TolmarRequest::SetResultCallback(RequestCallback callback, void* userValue)
 {
+    // The pair stays with this copy: a callback handed another copy's value
+    // would read it as its own kind of object.
     mResultCallback = callback;
-    mData->resultUserValue = userValue;
+    mResultUserValue = userValue;
 }
 
 void TolmarRequest::SetMessageOptions(const MessageOptions& options)
@@ -197,7 +202,7 @@ void TolmarRequest::SetMessageOptions(const MessageOptions& options)
 int32_t TolmarRequest::InvokeCallback()
 {
     if (mResultCallback != nullptr) {
-        mResultCallback(mData->requestCode, std::string(), mData->result, mData->resultUserValue);
+        mResultCallback(mData->requestCode, std::string(), mData->result, mResultUserValue);
         return 0;
     }
     if (mCancelled->exchange(false, std::memory_order_acq_rel)) {

@@ -118,6 +118,44 @@ TEST(TolmarRequestTest, InvokeCallbackByCallbacksAndCancelFlag)
     }
 }
 
+// The result callback and its user value travel together with the handle:
+// a copy queued for a worker keeps the pair it was made with, whatever the
+// caller's handle is given afterwards, and the other way round.
+TEST(TolmarRequestTest, EachCopyKeepsItsOwnResultCallbackUserValue)
+{
+    struct Case {
+        const char* name;
+        bool rebindOriginal;  // else the copy is rebound
+    };
+    const Case cases[] = {{"original rebound after the copy", true}, {"copy rebound", false}};
+    for (const Case& c : cases) {
+        Delivery first;
+        Delivery second;
+        TolmarRequest original;
+        original.SetRequestCode(2502);
+        original.SetResult(3);
+        original.SetResultCallback(&OnResult, &first);
+        TolmarRequest copy(original);
+        TolmarRequest& rebound = c.rebindOriginal ? original : copy;
+        TolmarRequest& kept = c.rebindOriginal ? copy : original;
+        rebound.SetResultCallback(&OnResult, &second);
+
+        EXPECT_EQ(kept.InvokeCallback(), 0) << c.name;
+        EXPECT_EQ(first.calls, 1) << c.name;
+        EXPECT_EQ(second.calls, 0) << c.name;
+        EXPECT_EQ(rebound.InvokeCallback(), 0) << c.name;
+        EXPECT_EQ(first.calls, 1) << c.name;
+        EXPECT_EQ(second.calls, 1) << c.name;
+        EXPECT_EQ(second.code, 2502) << c.name;
+
+        // An assigned handle takes the pair of the one it copies.
+        TolmarRequest assigned;
+        assigned = kept;
+        EXPECT_EQ(assigned.InvokeCallback(), 0) << c.name;
+        EXPECT_EQ(first.calls, 2) << c.name;
+    }
+}
+
 TEST(TolmarRequestTest, ValidateParameterWantsTheExactType)
 {
     struct Case {

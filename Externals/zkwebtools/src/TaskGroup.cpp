@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Wakeup.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Result.h"
 
@@ -17,6 +18,13 @@ void TaskGroup::Clear()
     LockScope lock(&mMutex);
     mPool.DestroyAll();
     mQueue.clear();
+}
+
+void TaskGroup::SetWakeup(Wakeup* wakeup)
+{
+    LockScope lock(&mMutex);
+    mWakeup = wakeup;
+    mPool.SetWakeup(wakeup);
 }
 
 int32_t TaskGroup::Configure(const TaskGroupSettings& settings)
@@ -52,6 +60,9 @@ int32_t TaskGroup::Enqueue(uint32_t* identifier, Task::Function function, void* 
     }
     ++mCounter;
     *identifier = task.identifier;
+    if (mWakeup != nullptr) {
+        mWakeup->Raise();
+    }
     return kResultOk;
 }
 

@@ -12,6 +12,8 @@
 
 namespace zkwebtools {
 
+class Wakeup;
+
 // A queue of tasks, highest priority first and first come first served among
 // equals, and the worker pool that runs them. The core's update drives it.
 class TaskGroup : public NonCopyable {
@@ -32,6 +34,10 @@ public:
     int32_t Update(uint64_t elapsedMs);
     // Stops and removes every worker and queued task.
     void Clear();
+    // Raised when a task is queued and when a worker comes free: the core's
+    // thread then updates at once instead of at its next period. Set before
+    // the group is configured; it must outlive the group.
+    void SetWakeup(Wakeup* wakeup);
 
     size_t GetWorkerCount();
     // Workers in the given state (see Worker::State).
@@ -43,6 +49,7 @@ private:
     WorkerPool mPool;
     Mutex mMutex;
     uint32_t mCounter = 0;
+    Wakeup* mWakeup = nullptr;
 };
 
 }  // namespace zkwebtools

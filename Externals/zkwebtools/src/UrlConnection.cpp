@@ -41,6 +41,12 @@ bool UrlConnection::IsRunning() const
     return connection != nullptr && connection->IsRunning();
 }
 
+bool UrlConnection::WaitWhileRunning(uint32_t milliseconds) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    return connection != nullptr && connection->WaitWhileRunning(milliseconds);
+}
+
 bool UrlConnection::HasFailed() const
 {
     UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());

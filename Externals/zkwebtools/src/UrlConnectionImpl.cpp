@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 #include "HandleTable.h"
 #include "HandleTypeRegistry.h"
@@ -121,7 +123,7 @@ int32_t UrlConnectionImpl::FailStart(int32_t result)
         mGroup->Withdraw(mTaskIdentifier);
         mTaskIdentifier = 0;
     }
-    mState.store(UrlConnection::kFailed);
+    EndTransfer(UrlConnection::kFailed);
     return result;
 }
 
@@ -271,7 +273,25 @@ void UrlConnectionImpl::RunTransfer()
     mCallbacks->SetDataBuffer(nullptr);
     // Readers that see the new state also see the response and last error.
     mLastError.store(result);
+    EndTransfer(state);
+}
+
+void UrlConnectionImpl::EndTransfer(int32_t state)
+{
     mState.store(state);
+    {
+        const std::lock_guard<std::mutex> lock(mEndMutex);
+    }
+    mEnded.notify_all();
+    if (mSettings.endNotifier != nullptr) {
+        mSettings.endNotifier(mSettings.endNotifierUser);
+    }
+}
+
+bool UrlConnectionImpl::WaitWhileRunning(uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mEndMutex);
+    return mEnded.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !IsRunning(); });
 }
 
 void UrlConnectionImpl::FillResponseHeaders()
@@ -309,7 +329,7 @@ bool UrlConnectionImpl::WithdrawQueued(int32_t result)
     mResponse.reset();
     DetachRequest(UrlRequestImpl::kDone);
     mLastError.store(result);
-    mState.store(UrlConnection::kFailed);
+    EndTransfer(UrlConnection::kFailed);
     return true;
 }
 

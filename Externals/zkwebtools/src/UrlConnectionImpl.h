@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     int32_t CancelTransfer();
 
     int32_t GetState() const { return mState.load(); }
+    // See UrlConnection::WaitWhileRunning.
+    bool WaitWhileRunning(uint32_t milliseconds);
     int32_t GetLastError() const { return mLastError.load(); }
     const UrlConnection::CreationSettings& GetSettings() const { return mSettings; }
     Mutex& GetMutex() { return mMutex; }
@@ -72,6 +76,10 @@ private:
     bool WithdrawQueued(int32_t result);
     void ApplyConnectionOptions();
     void FillResponseHeaders();
+    // Publishes `state` and wakes whoever waits for the transfer's end.
+    // Called under the connection's lock, which keeps the core from
+    // deleting the connection meanwhile.
+    void EndTransfer(int32_t state);
 
     int32_t mRefCount = 0;
     std::atomic<int32_t> mState{UrlConnection::kReady};
@@ -92,6 +100,10 @@ private:
     int32_t mReportMethod = 0;
     std::string mReportData;
     std::string mLastReport;
+    // Only around the state test of a waiter and the wake of an end, so a
+    // wake cannot fall between a waiter's test and its sleep.
+    std::mutex mEndMutex;
+    std::condition_variable mEnded;
 };
 
 }  // namespace zkwebtools

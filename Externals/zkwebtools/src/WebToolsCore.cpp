@@ -26,6 +26,7 @@ std::atomic<uint32_t> gCreationCounter{0};
 
 WebToolsCore::WebToolsCore() : mClock(&GetTimeMs)
 {
+    mStreamingGroup.SetWakeup(&mWakeup);
     mOpenSslCounted = OpenSslUserIn();
     mCurlCounted = CurlUserIn();
 }
@@ -121,7 +122,8 @@ void WebToolsCore::ThreadLoop(void* raw, void* /*unused*/)
     WebToolsCore* core = static_cast<WebToolsCore*>(raw);
     while (core->mThreadRunning.load()) {
         core->Update();
-        Sleep(core->mSettings.threadSleepMs);
+        // A skipped update may have swallowed a wake-up: try again soon.
+        core->mWakeup.Wait(core->mUpdateSkipped.load() ? 1 : core->mSettings.threadSleepMs);
     }
 }
 
@@ -135,8 +137,10 @@ int32_t WebToolsCore::Update()
     }
     mLastElapsedMs.store(elapsed);
     if (!mMutex.TryLock()) {
+        mUpdateSkipped.store(true);
         return kResultOk;
     }
+    mUpdateSkipped.store(false);
     int32_t result = kResultOk;
     if (!IsInitialized()) {
         result = kResultInvalidState;
@@ -215,6 +219,7 @@ int32_t WebToolsCore::CancelAll()
 void WebToolsCore::StopThread()
 {
     mThreadRunning.store(false);
+    mWakeup.Raise();
     if (mThread != nullptr) {
         // The thread's updates only try the core mutex, so joining under it
         // cannot deadlock.
@@ -274,6 +279,7 @@ int32_t WebToolsCore::CreateTaskGroup(const std::string& name, const TaskGroupSe
     if (group == nullptr) {
         return kResultOutOfMemory;
     }
+    group->SetWakeup(&mWakeup);
     const int32_t result = group->Configure(settings);
     if (result != kResultOk) {
         return result;

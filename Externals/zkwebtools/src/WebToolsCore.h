@@ -10,6 +10,7 @@
 #include "ManagedObject.h"
 #include "RefCounted.h"
 #include "TaskGroup.h"
+#include "Wakeup.h"
 #include "zkwebtools/CreationSettings.h"
 #include "zkwebtools/Mutex.h"
 #include "zkwebtools/Thread.h"
@@ -30,6 +31,9 @@ public:
     enum ObjectKind { kConnection, kRequest };
 
     WebToolsCore();
+    // The thread updates every threadSleepMs and, besides, as soon as a
+    // transfer is queued or a worker comes free, so a hand-off never waits
+    // for the period.
     // A core still initialised cancels, waits up to 500 ms and shuts down.
     ~WebToolsCore() override;
     WebToolsCore(const WebToolsCore&) = delete;
@@ -87,6 +91,9 @@ private:
     ObjectMap& MapOf(ObjectKind kind) { return kind == kConnection ? mConnections : mRequests; }
 
     int32_t mRefCount = 0;
+    // Wakes the core's thread between its periods: a transfer was queued or
+    // a worker came free. Declared before the groups, which raise it.
+    Wakeup mWakeup;
     std::map<std::string, std::unique_ptr<TaskGroup>> mTaskGroups;
     TaskGroup mStreamingGroup;
     ObjectMap mConnections;
@@ -96,6 +103,8 @@ private:
     Mutex mMutex;
     std::unique_ptr<Thread> mThread;
     std::atomic<bool> mThreadRunning{false};
+    // The last update found the core mutex busy and did nothing.
+    std::atomic<bool> mUpdateSkipped{false};
     bool mClosing = false;
     std::atomic<bool> mInitialized{false};
     std::atomic<uint64_t> mLastUpdateMs{0};

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "Wakeup.h"
 #include "zkf/core/Condition.h"
 #include "zkf/core/Mutex.h"
 #include "zkwebtools/LockScope.h"
@@ -98,6 +99,9 @@ void Worker::Loop(void* self, void* /*unused*/)
     LockScope lock(&worker->mMutex);
     while (worker->GetState() != kStopping) {
         worker->SetState(kIdle);
+        if (worker->mWakeup != nullptr) {
+            worker->mWakeup->Raise();
+        }
         worker->mCondition->Wait();
         if (worker->mTask.function != nullptr) {
             // The task runs without the worker's lock: a transfer takes its

@@ -15,6 +15,8 @@ class Condition;
 
 namespace zkwebtools {
 
+class Wakeup;
+
 // One thread of a worker pool: waits on its condition, runs the task it is
 // handed while holding its own mutex, and waits again.
 class Worker : public NonCopyable {
@@ -45,6 +47,10 @@ public:
     using LoopHook = bool (*)(Worker* worker);
     static void SetLoopHook(LoopHook hook);
 
+    // Raised each time the worker comes free, so whoever hands out tasks
+    // need not wait for its next round. Set before the start.
+    void SetWakeup(Wakeup* wakeup) { mWakeup = wakeup; }
+
 private:
     static void Loop(void* self, void* unused);
     void SetState(int32_t state) { mState.store(state, std::memory_order_release); }
@@ -54,6 +60,7 @@ private:
     std::atomic<int32_t> mState{kNotStarted};
     Mutex mMutex;
     std::unique_ptr<zkf::Condition> mCondition;
+    Wakeup* mWakeup = nullptr;
 };
 
 }  // namespace zkwebtools

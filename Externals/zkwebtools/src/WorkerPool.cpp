@@ -36,6 +36,7 @@ int32_t WorkerPool::AddWorker()
     if (worker == nullptr) {
         return kResultOutOfMemory;
     }
+    worker->SetWakeup(mWakeup);
     const int32_t result = worker->Start(static_cast<uint32_t>(mSettings.workerPriority));
     if (result != kResultOk) {
         return result;

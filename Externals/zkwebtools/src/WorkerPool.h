@@ -12,6 +12,8 @@
 
 namespace zkwebtools {
 
+class Wakeup;
+
 // The worker threads of a task group: grown on demand up to the maximum,
 // trimmed once the queue stays empty, rid of workers that never start. Called
 // under the group's mutex.
@@ -30,6 +32,8 @@ public:
     void Update(uint64_t elapsedMs, bool queueEmpty);
     // Stops, joins and deletes every worker; the pool is then not configured.
     void DestroyAll();
+    // Given to every worker made from now on (see Worker::SetWakeup).
+    void SetWakeup(Wakeup* wakeup) { mWakeup = wakeup; }
 
     // Only after a successful Configure (a pool keeps its construction
     // defaults until then) and until DestroyAll.
@@ -43,6 +47,7 @@ private:
     TaskGroupSettings mSettings;
     uint64_t mIdleMs = 0;
     bool mConfigured = false;
+    Wakeup* mWakeup = nullptr;
 };
 
 }  // namespace zkwebtools

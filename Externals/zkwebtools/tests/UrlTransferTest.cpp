@@ -24,6 +24,7 @@
 #include "zktest/LoopbackListener.h"
 #include "zktest/TempFolder.h"
 #include "zkwebtools/Result.h"
+#include "zkwebtools/SseEvent.h"
 #include "zkwebtools/UrlConnection.h"
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/UrlResponse.h"
@@ -69,7 +70,8 @@ protected:
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (connection.IsRunning() && std::chrono::steady_clock::now() < guard) {
             tools.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Returns as soon as the transfer ends; the update then runs again.
+            connection.WaitWhileRunning(1);
         }
         ASSERT_FALSE(connection.IsRunning());
     }
@@ -682,6 +684,53 @@ Json::Value ParseJson(const std::string& text)
     std::string errors;
     EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << text;
     return value;
+}
+
+// A peer that speaks only HTTP/2 (over TLS, chosen by ALPN): one plain
+// transfer and one event stream, their header names in lower case as HTTP/2
+// sends them. The peer needs Debian's python3-h2.
+TEST_F(TransferTest, Http2TransferAndEventStream)
+{
+    static const zkwebtools::test::WebPeer peer({"/usr/bin/python3", ZKWEBTOOLS_TEST_DIR "/h2peer.py"});
+    if (peer.Port("port") == 0) {
+        GTEST_SKIP() << "no HTTP/2 peer: Debian's python3-h2 is missing (scripts/install-deps.sh installs it)";
+    }
+    const std::string base = "https://127.0.0.1:" + std::to_string(peer.Port("port"));
+    struct Case {
+        const char* name;
+        bool streaming;
+        std::string path;
+        std::string header;  // the x-peer header, asked for in another case
+        std::string body;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"plain", false, "/echo", "h2", R"({"path": "/echo", "method": "GET"})", {}},
+        {"event stream", true, "/events", "", "", {"data:a\n", "data:b\nid:2\n"}},
+    };
+    for (const Case& c : cases) {
+        UrlConnection::CreationSettings settings;
+        settings.caBundlePath = peer.Field("ca");
+        settings.streaming = c.streaming;
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        const UrlRequest request = NewRequest(base + c.path, UrlRequest::kGet);
+        ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk) << c.name;
+        UrlResponse response;
+        connection.GetUrlResponse(&response);
+        EXPECT_EQ(response.GetResponseCode(), 200) << c.name;
+        const char* header = response.GetResponseHeader("X-Peer");
+        EXPECT_EQ(header != nullptr ? std::string(header) : std::string(), c.header) << c.name;
+        std::string body;
+        response.GetResponseData(&body);
+        EXPECT_EQ(body, c.body) << c.name;
+        std::vector<std::string> events;
+        zkwebtools::SseEvent event;
+        while (response.PopEvent(&event)) {
+            events.push_back(event.ToText());
+        }
+        EXPECT_EQ(events, c.events) << c.name;
+    }
 }
 
 TEST_F(TransferTest, TransferReports)

@@ -69,10 +69,24 @@ void AuloNativeSubDecoder::ClearSlot(int slot)
     if (s.state == SegmentSlot::kFinished && mPlayback.activeSlots > 0) {
         --mPlayback.activeSlots;
     }
-    if (slot == kSlotC) {
+    s.MakeIdle();
+    // The music ends with its last sound: once slot C is cleared (its state
+    // had nothing more to play), a segment still fading out in A or B is
+    // heard to its end first.
+    if (mPlayback.slots[kSlotC].state == SegmentSlot::kIdle && !IsSounding(kSlotA) && !IsSounding(kSlotB)) {
         mPlayback.playing = false;
     }
-    s.MakeIdle();
+}
+
+bool AuloNativeSubDecoder::IsSounding(int slot) const
+{
+    return mPlayback.slots[slot].state >= SegmentSlot::kPlaying;
+}
+
+bool AuloNativeSubDecoder::OnlySlotCSounds() const
+{
+    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    return mPlayback.activeSlots == 1 && IsSounding(kSlotC) && c.fadeRemaining <= 0;
 }
 
 TrackParams AuloNativeSubDecoder::GetFormat() const
@@ -295,12 +309,14 @@ int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
     int32_t produced = 0;
     while (produced < bytes) {
         const int32_t stretch = BeginBlock(bytes - produced);
-        const SegmentSlot& c = mPlayback.slots[kSlotC];
+        // Slot C alone and at full level decodes straight into the output;
+        // anything else (a fade, older segments, or an older one outliving
+        // slot C) is mixed.
         int32_t n = 0;
-        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-            n = MixMultipleSegments(out + produced, stretch);
-        } else if (mPlayback.activeSlots == 1) {
+        if (OnlySlotCSounds()) {
             n = DecodeSegment(out + produced, stretch, kSlotC);
+        } else if (mPlayback.activeSlots > 0) {
+            n = MixMultipleSegments(out + produced, stretch);
         }
         ClearFinishedSlots();
         produced += n;
@@ -437,12 +453,11 @@ int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
     int32_t skipped = 0;
     while (skipped < bytes) {
         const int32_t stretch = BeginBlock(bytes - skipped);
-        const SegmentSlot& c = mPlayback.slots[kSlotC];
         int32_t n = 0;
-        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-            n = SkipMultipleSegments(stretch);
-        } else if (mPlayback.activeSlots == 1) {
+        if (OnlySlotCSounds()) {
             n = SkipSegment(stretch, kSlotC);
+        } else if (mPlayback.activeSlots > 0) {
+            n = SkipMultipleSegments(stretch);
         }
         ClearFinishedSlots();
         skipped += n;

@@ -197,7 +197,10 @@ bool DecoderNativeCursor::CanSetState(const char* name)
     }
     const int32_t index = mNative->FindState(name);
     ScopedLock lock(mMutex);
-    const int32_t reference = mPending.Count() > 0 ? mPending[0] : mSubDecoder->GetCurrentState();
+    // Pending requests are applied oldest first, so a new one follows the
+    // newest of them (the back of the list).
+    const int32_t pending = mPending.Count();
+    const int32_t reference = pending > 0 ? mPending[pending - 1] : mSubDecoder->GetCurrentState();
     return mSubDecoder->IsTransitionAllowed(reference, index);
 }
 

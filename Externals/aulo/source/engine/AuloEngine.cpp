@@ -205,6 +205,12 @@ bool AuloEngine::IsPlaying(const EmitterHandle& emitter)
     return internal && internal->IsEmitterPlaying(emitter);
 }
 
+bool AuloEngine::RequestMusicState(const EmitterHandle& emitter, const char* state)
+{
+    AuloEngineInternal* internal = emitter.GetEngine();
+    return internal && internal->RequestEmitterMusicState(emitter, state);
+}
+
 int AuloEngine::AddGroup(const GroupParams& params)
 {
     AuloEngineInternal* internal = AuloEngineInternal::GetInstance();

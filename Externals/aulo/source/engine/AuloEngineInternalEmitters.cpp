@@ -200,6 +200,12 @@ bool AuloEngineInternal::IsEmitterPlaying(const EmitterHandle& handle)
     return emitter && emitter->IsPlaying();
 }
 
+bool AuloEngineInternal::RequestEmitterMusicState(const EmitterHandle& handle, const char* state)
+{
+    EmitterAccess emitter{*this, handle};
+    return emitter && emitter->RequestMusicState(state);
+}
+
 void AuloEngineInternal::SetEmitterPosition(const EmitterHandle& handle, float x, float y, float z)
 {
     if (EmitterAccess emitter{*this, handle}) {

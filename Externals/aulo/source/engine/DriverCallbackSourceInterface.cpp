@@ -359,7 +359,11 @@ int DriverCallbackSourceInterface::FramesAvailable(int limit)
             return limit;
         }
     }
-    return -1;
+    // Every buffer is queued and together they end inside the block: the
+    // mixer holds the source's mutex, so nothing more can arrive in time and
+    // the data ends here as surely as at a free buffer (a one-buffer ring is
+    // always in this case).
+    return sum;
 }
 
 DriverCallbackSourceInterface::Ramp DriverCallbackSourceInterface::StartRamp(int frames, int available, int targetLeft,

@@ -8,6 +8,7 @@
 #include "aulo/core/ScopedLock.h"
 #include "aulo/decoder/DecoderCursorInterface.h"
 #include "aulo/decoder/DecoderInterface.h"
+#include "aulo/decoder/DecoderNativeCursor.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataObj.h"
 #include "aulo/engine/DriverSourceInterface.h"
@@ -450,6 +451,54 @@ int32_t EmitterObj::UnqueueNewest(int32_t bytes)
     return dropped;
 }
 
+bool EmitterObj::RequestMusicState(const char* state)
+{
+    if (!state) {
+        return false;
+    }
+    ScopedLock lock(mMutex);
+    if (mNeedsBinding && !mCursor) {
+        char* copy = AULO_COPY_TEXT(state);
+        if (!copy) {
+            return false;
+        }
+        MemoryImpl::Free(mPendingMusicState);
+        mPendingMusicState = copy;
+        return true;
+    }
+    auto* music = mDecoderType == kNativeDecoderType ? dynamic_cast<DecoderNativeCursor*>(mCursor) : nullptr;
+    if (!music || !music->CanSetState(state)) {
+        return false;
+    }
+    music->RequestState(state);
+    mMusicTakeBack = true;
+    return true;
+}
+
+void EmitterObj::ApplyMusicRequest()
+{
+    auto* music = mDecoderType == kNativeDecoderType ? dynamic_cast<DecoderNativeCursor*>(mCursor) : nullptr;
+    if (mPendingMusicState) {
+        // Asked before the first decode: the music starts in that state.
+        if (music && music->CanSetState(mPendingMusicState)) {
+            music->RequestState(mPendingMusicState);
+        }
+        MemoryImpl::Free(mPendingMusicState);
+        mPendingMusicState = nullptr;
+    }
+    if (!mMusicTakeBack) {
+        return;
+    }
+    mMusicTakeBack = false;
+    // The cursor decodes the output taken back again, from a snapshot taken
+    // after its last state change, so the request is applied before it.
+    const int32_t rewindable = music ? music->GetRewindableBytes() : 0;
+    const int32_t taken = rewindable > 0 ? UnqueueNewest(rewindable) : 0;
+    if (taken > 0) {
+        music->RewindBytes(taken);
+    }
+}
+
 void EmitterObj::FillStreamBuffer()
 {
     Fill(false);
@@ -518,8 +567,10 @@ void EmitterObj::FreeBuffers()
     mRing.Clear();
     MemoryImpl::Free(mBus);
     MemoryImpl::Free(mPendingBus);
+    MemoryImpl::Free(mPendingMusicState);
     mBus = nullptr;
     mPendingBus = nullptr;
+    mPendingMusicState = nullptr;
 }
 
 // --- The tick ---
@@ -580,6 +631,7 @@ void EmitterObj::Update(float dt)
         return;
     }
     if (mDecoderType == kNativeDecoderType) {
+        ApplyMusicRequest();
         FillSegmentedBuffer();
     } else {
         FillStreamBuffer();

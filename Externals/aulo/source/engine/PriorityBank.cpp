@@ -5,6 +5,7 @@
 #include "aulo/core/Memory.h"
 #include "aulo/engine/EmitterObj.h"
 #include "aulo/engine/PriorityBankParams.h"
+#include "zkf/core/Console.h"
 
 namespace aulo {
 
@@ -13,6 +14,11 @@ namespace {
 int32_t ReservedRoom(int32_t maxPlaybacks)
 {
     return uint32_t(maxPlaybacks) < uint32_t(PriorityBank::kMaxReserved) ? maxPlaybacks : PriorityBank::kMaxReserved;
+}
+
+const char* Named(const char* label)
+{
+    return label ? label : "";
 }
 
 }  // namespace
@@ -117,7 +123,15 @@ int32_t PriorityBank::ChooseVictim(EmitterObj* emitter, int32_t priority) const
 
 bool PriorityBank::Admit(EmitterObj* emitter, PriorityBank* child, int32_t priority)
 {
-    if (!emitter || priority < mThreshold) {
+    if (!emitter) {
+        return false;
+    }
+    // A refused emitter is silenced at once, so each refusal is logged by
+    // the bank that made it (an ancestor's refusal is the ancestor's).
+    if (priority < mThreshold) {
+        zkf::Console::PrintLn(
+            "aulo: the priority bank \"%s\" refuses an emitter of priority %d, below its threshold %d", Named(mLabel),
+            priority, mThreshold);
         return false;
     }
     const int32_t upward = mPriorityFlag ? mPriority : priority;
@@ -130,6 +144,8 @@ bool PriorityBank::Admit(EmitterObj* emitter, PriorityBank* child, int32_t prior
     }
     const int32_t victimIndex = ChooseVictim(emitter, priority);
     if (victimIndex < 0) {
+        zkf::Console::PrintLn("aulo: the priority bank \"%s\" is full (%d of %u) and refuses an emitter of priority %d",
+                              Named(mLabel), mElements.Count(), uint32_t(mMaxPlaybacks), priority);
         return false;
     }
     EmitterObj* victim = mElements[victimIndex].emitter;

@@ -7,6 +7,7 @@
 #include "aulo/engine/EmitterObj.h"
 #include "aulo/engine/PriorityBank.h"
 #include "aulo/engine/PriorityBankParams.h"
+#include "zkf/core/Console.h"
 
 namespace aulo {
 
@@ -88,7 +89,11 @@ int PriorityBankManager::GetPriorityBankId(const char* label)
 bool PriorityBankManager::AdmitEmitter(int id, EmitterObj* emitter)
 {
     ScopedLock lock(mMutex);
-    if (id < 0 || id >= mBanks.Count() || !emitter || emitter->IsAdmitted()) {
+    if (!emitter || emitter->IsAdmitted()) {
+        return false;
+    }
+    if (id < 0 || id >= mBanks.Count()) {
+        zkf::Console::PrintLn("aulo: no priority bank %d for an emitter", id);
         return false;
     }
     if (!mBanks[id]->Admit(emitter, nullptr, emitter->GetPriority())) {

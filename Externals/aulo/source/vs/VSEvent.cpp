@@ -156,6 +156,9 @@ void VSEvent::Run(VSBlockRecord& block, bool triggered)
         record.out = block.out;
         record.frames = block.frames;
         record.pitch = block.pitch;
+        // A sound triggered in the block where the start-up sound ends
+        // starts where it ends, with the layers.
+        record.startOffset = triggered ? block.startup.remaining : 0;
         current->Mix(record);
     }
     mLastState = state;

@@ -700,6 +700,7 @@ bool VehicleSoundsInternal::FinishLoading()
         mEvents.RemoveAt(i);
     }
     GetTurboDumpEnvelopes();
+    mEventGear = mIdleGear;
     return true;
 }
 

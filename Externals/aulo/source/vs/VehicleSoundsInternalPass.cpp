@@ -225,8 +225,10 @@ int32_t VehicleSoundsInternal::SetEngineInputs(const EngineInputs& inputs)
         }
     }
     // The RPM has turned after the shift: follow the inputs fully again.
-    if (mGearShift &&
-        ((mShiftUp && mPreviousTrend == -1 && mTrend == 1) || (!mShiftUp && mPreviousTrend == 1 && mTrend == -1))) {
+    // Pulling away from idle the RPM never falls, so its rise is the turn.
+    const bool rpmTurned =
+        mShiftUp ? mTrend == 1 && (mPreviousTrend == -1 || mShiftFromIdle) : mTrend == -1 && mPreviousTrend == 1;
+    if (mGearShift && rpmTurned) {
         mGearShift = false;
         mExtrapolation = 1.0;
     }
@@ -315,7 +317,11 @@ void VehicleSoundsInternal::ProcessBlock(int32_t* mono, int32_t frames, int32_t 
         if (direction != 0) {
             mGearShift = true;
             mShiftUp = direction > 0;
+            mShiftFromIdle = mEventGear == mIdleGear;
         }
+    }
+    if (mStartup.remaining < frames) {
+        mEventGear = mGear;
     }
     if (mWobbleEnabled) {
         mWobblePhase += mWobblePhaseStep;
@@ -357,6 +363,8 @@ void VehicleSoundsInternal::ResetAll()
     mLoadAccumulator = 0.0f;
     mGearShift = false;
     mShiftUp = false;
+    mShiftFromIdle = false;
+    mEventGear = mIdleGear;
     mBasePitch = 16384;
     mPlayStartup = true;
     mStartupPending = false;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "EmitterFixtures.h"
 #include "aulo/engine/AuloEngine.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
@@ -117,6 +118,113 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
     EXPECT_EQ(internal->CountDataObjs(), 0);
     aulo::AuloEngine::DestroyAuloEngine();
     aulo::AuloEngine::SetManualTicks(false);
+}
+
+// A game keeps one handle per sound and uses it from whichever thread wants
+// the sound: here four threads play, stop, query and copy the same handle
+// objects while the ticks delete throwaway emitters and sources. Each
+// deletion retires its cache slot, so the shared handles fall back to their
+// lookup on several threads at once; the thread sanitizer sees every access.
+TEST(HandleStressTest, SharedHandlesPlayAndStopFromFourThreads)
+{
+    // The mixer's own voices (the recording driver's log is the test's),
+    // made first so that it outlives the engine, which deletes their voices.
+    mixertest::ManualDriver driver;
+    emittertest::EngineFixture fixture;
+    driver.Init(nullptr);
+    fixture.internal->SetDriver(&driver);
+    aulo::AuloEngine* engine = fixture.engine;
+    const aulo::DataHandle data = fixture.LoadRaw(emittertest::Level(2048, 1, 1000), 1);
+    fixture.internal->UpdateSources();
+    const auto tick = [&] {
+        fixture.internal->UpdateEmitters(emittertest::EngineFixture::kTick);
+        std::vector<int16_t> block(emittertest::EngineFixture::kBlockFrames * 2);
+        driver.FillBuffer(block.data(), emittertest::EngineFixture::kBlockFrames);
+        fixture.internal->UpdateSources();
+    };
+
+    const std::string pcm(400, '\x11');
+    aulo::TrackParams format;
+    format.channels = 1;
+    format.sampleRate = 8000;
+    format.bitsPerSample = 16;
+    format.frames = 200;
+    aulo::MemoryBufferDesc desc;
+    desc.data = pcm.data();
+    desc.size = int32_t(pcm.size());
+    aulo::DataSourceParams throwaway;
+    throwaway.streamType = aulo::AuloEngine::kStreamMemoryBuffer;
+    throwaway.streamArgument = &desc;
+    throwaway.decoderType = aulo::AuloEngine::kDecoderRaw;
+    throwaway.decoderArgument = &format;
+
+    constexpr int kShared = 8;
+    std::vector<aulo::EmitterHandle> shared;
+    for (int i = 0; i < kShared; ++i) {
+        shared.push_back(engine->CreateEmitter(data, aulo::EmitterParams()));
+        ASSERT_TRUE(shared.back().IsValid());
+    }
+    const std::vector<aulo::EmitterHandle>& handles = shared;
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 1500;
+    std::atomic<int> running{kThreads};
+    std::atomic<int> lost{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const aulo::EmitterHandle& handle = handles[size_t((round + t) % kShared)];
+                switch ((round + t) % 4) {
+                case 0:
+                    engine->Play(handle);
+                    break;
+                case 1:
+                    engine->Stop(handle, 0.0f);
+                    break;
+                case 2:
+                    engine->SetGain(handle, 0.5f);
+                    engine->IsPlaying(handle);
+                    break;
+                default: {
+                    const aulo::EmitterHandle copy = handle;
+                    engine->IsPlaying(copy);
+                    break;
+                }
+                }
+                if (!engine->IsDataSourceValid(data)) {
+                    ++lost;
+                }
+                if (round % 8 == 0) {
+                    // Dropped at once: the next ticks delete both.
+                    const aulo::DataHandle source = engine->LoadDataSource(throwaway);
+                    engine->CreateEmitter(source, aulo::EmitterParams());
+                }
+            }
+            --running;
+        });
+    }
+    while (running.load() > 0) {
+        tick();
+        std::this_thread::yield();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(lost.load(), 0);
+    for (const aulo::EmitterHandle& handle : handles) {
+        engine->Stop(handle, 0.0f);
+    }
+    for (int i = 0; i < 4; ++i) {
+        tick();
+    }
+    EXPECT_EQ(fixture.internal->CountEmitters(), kShared) << "only the shared ones are left";
+    EXPECT_EQ(fixture.internal->CountDataObjs(), 1);
+    for (const aulo::EmitterHandle& handle : handles) {
+        int32_t count = -1;
+        EXPECT_TRUE(fixture.Inspect(handle, [&](aulo::EmitterObj& emitter) { count = emitter.GetHandleCount(); }));
+        EXPECT_EQ(count, 1) << "every copy gave its reference back";
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../DecoderFixtures.h"
+#include "../EmitterFixtures.h"
 #include "../NativeMusicFixtures.h"
 #include "aulo/decoder/DecoderNative.h"
+#include "aulo/decoder/DecoderNativeCursor.h"
 
 namespace {
 
@@ -50,6 +53,54 @@ TEST(NativeMusicThreadTest, TwoInstancesMixOnTwoThreadsAsOneAlone)
         EXPECT_TRUE(outputs[t] == alone[t]) << "instance " << t;
         source.CloseCursor(cursors[t]);
     }
+}
+
+// The game asks for music states on its own thread while the engine's tick
+// fills and takes back the emitter's buffers: every request is answered, the
+// ones taken are applied in turn, and the thread sanitizer sees both sides.
+TEST(NativeMusicThreadTest, StatesRequestedFromTheGameThreadWhileTheTickFills)
+{
+    emittertest::EngineFixture engine;
+    const std::string bytes = aulotest::WriteNativeMusic("{" + std::string(aulotest::kTaggedSegments) +
+                                                         R"(, "format": {"channels": 2, "rate": 44100, "blockAlign": 4},
+             "states": [{"name": "calm", "playlist": 0}, {"name": "fight", "playlist": 1}],
+             "rules": [{"sync": 0}],
+             "transitions": [{"from": 0, "to": 0}, {"from": 0, "to": 1, "rule": 0, "reset": 1},
+                             {"from": 1, "to": 0, "rule": 0, "reset": 1}, {"from": 1, "to": 1}],
+             "playlists": [{"groups": [{"elements": [{"segment": 1, "loops": 100000}]}]},
+                           {"groups": [{"elements": [{"segment": 3, "loops": 100000}]}]}]})");
+    ASSERT_FALSE(bytes.empty());
+    const aulo::DataHandle data =
+        engine.Load(bytes.data(), static_cast<int32_t>(bytes.size()), aulo::AuloEngine::kDecoderNative, nullptr, 0);
+    const aulo::EmitterHandle music = engine.engine->CreateEmitter(data, aulo::EmitterParams{});
+    engine.engine->Play(music);
+    engine.Tick();
+
+    constexpr int kRequests = 200;
+    std::atomic<bool> done{false};
+    int taken = 0;
+    std::thread game([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            taken += engine.engine->RequestMusicState(music, i % 2 == 0 ? "fight" : "calm") ? 1 : 0;
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        engine.Tick();
+    }
+    game.join();
+    // Each state is taken only from the other one and every request is
+    // measured from the newest before it (or, once the tick applied them
+    // all, the state they led to), so every answer is yes, however the
+    // tick's decodes fell between them. The requests are applied one per
+    // decode, as the buffers free up.
+    EXPECT_EQ(taken, kRequests);
+    for (int i = 0; i < 8; ++i) {
+        engine.Tick();
+    }
+    EXPECT_TRUE(engine.engine->IsPlaying(music));
+    engine.engine->Stop(music, 0.0f);
+    engine.Tick();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,7 +11,10 @@
 #include "../VehiclePluginFixtures.h"
 #include "aulo/core/AuloThread.h"
 #include "aulo/engine/MiniBusManager.h"
+#include "aulo/vs/VSEvent.h"
+#include "aulo/vs/VSEventSound.h"
 #include "aulo/vs/VehicleSounds.h"
+#include "aulo/vs/VehicleSoundsInternal.h"
 #include "zkf/mem/MemoryImpl.h"
 #include "zktest/AssertRecorder.h"
 #include "zktest/TempFolder.h"
@@ -136,6 +140,72 @@ TEST(VehiclePluginThreadTest, CarsComeAndGoWhileOthersPlay)
     MemoryImpl::SetHandlers(nullptr, nullptr);
     EXPECT_EQ(sPluginLiveBlocks.load(), before);
     EXPECT_FALSE(recorder.Saw("sequential thread ids")) << recorder.Last();
+}
+
+// With the parse deferred, Init only starts the update thread, which reads
+// the package with the options' buffer hints; a start requested before the
+// package was read still plays its start-up sound first. A package that is
+// not there fails on that thread, not in Init, and the car stays silent.
+TEST(VehiclePluginThreadTest, ADeferredPackageIsReadByTheUpdateThread)
+{
+    zktest::TempFolder folder("aulo-vs-deferred");
+    aulotest::CarPackage package;
+    package.layer = "saw";
+    package.startupSeconds = 0.2f;
+    const std::string path = package.Write(folder);
+    aulo::vs::VSLoadOptions options;
+    options.deferParse = true;
+    options.bufferCount = 4;
+    options.bufferBytes = 8192;
+    std::vector<int32_t> out(2048);
+    {
+        VehicleSounds missing;
+        EXPECT_TRUE(
+            missing.Init((folder / "missing.alvs").c_str(), "Configuration0", nullptr, nullptr, nullptr, &options));
+        missing.Start(false);
+        missing.SetEngineInputs(PluginInputs(2000, 1));
+        missing.GetData(out.data(), 1024, 44100);
+        EXPECT_EQ(missing.GetState(), 0);
+        EXPECT_EQ(out, std::vector<int32_t>(out.size(), 0));
+    }
+
+    // Started before Init: the start is surely asked for before the
+    // package is read.
+    auto car = std::make_unique<VehicleSounds>();
+    car->Start(true);
+    ASSERT_TRUE(car->Init(path.c_str(), "Configuration0", nullptr, nullptr, nullptr, &options));
+    // The thread runs as soon as the machine lets it; the deadline only
+    // turns a parse that never ends into a failure instead of a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!car->GetInternal()->IsLoaded()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the update thread never read the package";
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(car->GetState(), 1) << "the start-up sound is pending";
+    const aulo::vs::VSEvent* clutch = nullptr;
+    for (int32_t i = 0; i < car->GetInternal()->GetEvents().Count(); ++i) {
+        const aulo::vs::VSEvent* event = car->GetInternal()->GetEvents()[i];
+        clutch = event->GetType() == aulo::vs::VSEvent::kGearChange ? event : clutch;
+    }
+    ASSERT_NE(clutch, nullptr);
+    // The hints make the gear-change voices' decode buffers.
+    ASSERT_GT(clutch->GetEventSounds().Count(), 0);
+    EXPECT_EQ(clutch->GetEventSounds()[0]->GetBufferCount(), 4);
+    EXPECT_EQ(clutch->GetEventSounds()[0]->GetBufferBytes(), 8192);
+    // The 0.2 s start-up sound, then the layer (decoded whole).
+    int64_t heard = 0;
+    for (int block = 0; block < 20; ++block) {
+        car->SetEngineInputs(PluginInputs(2000, 0));
+        std::fill(out.begin(), out.end(), 0);
+        car->GetData(out.data(), 1024, 44100);
+        for (int32_t s : out) {
+            heard += s != 0;
+        }
+    }
+    EXPECT_EQ(car->GetState(), 2);
+    EXPECT_GT(heard, 0);
+    car.reset();
+    VehicleSounds::ReleaseSharedResources();
 }
 
 }  // namespace

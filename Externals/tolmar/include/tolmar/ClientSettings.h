@@ -8,7 +8,8 @@ namespace tolmar {
 
 // What the online client is told from outside: where the bootstrap endpoint
 // lives, which CA verifies the services, and how often the client's update
-// thread and the HTTP core's thread run. Read whenever a connection or a
+// thread and the HTTP core's thread run when nothing wakes them earlier
+// (queued requests and ended transfers do). Read whenever a connection or a
 // request is made, so tests set them before the client starts.
 struct ClientSettings {
     std::string bootstrapHost = "localhost";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace tolmar {
@@ -16,6 +17,10 @@ struct QueueEntry {
     int32_t kind = kTyped;
     TypedRequest* typed = nullptr;
     TolmarRequest* handle = nullptr;
+    // Set by the worker once the work is over and nothing of the entry is
+    // touched any more, so the update pass may free the worker at once
+    // rather than wait for its thread to report the end.
+    std::atomic<bool> finished{false};
 };
 
 // True when a runs before b: the larger priority; a typed request counts as

@@ -20,8 +20,9 @@ namespace tolmar {
 
 // A request of the handle-based interface: parameters, a request code, a
 // priority, callbacks and output bindings. Copies share the request (its
-// data, flags, id and priority); the callbacks, the user value and the
-// output bindings are copied with the handle. The last release frees the
+// data, flags, id and priority); the callbacks, the result callback's user
+// value, the user value and the output bindings are copied with the handle,
+// so a copy given another callback leaves the others' alone. The last release frees the
 // shared state. The cancelled and valid flags are read by other threads
 // (the queues, the update thread) than the one that writes them, so they
 // are atomic.
@@ -136,6 +137,7 @@ private:
     uint64_t* mIdCell;
     int32_t* mPriority;
     RequestCallback mResultCallback = nullptr;
+    void* mResultUserValue = nullptr;
     uint8_t** mOutData = nullptr;
     int32_t* mOutLength = nullptr;
     std::atomic<bool>* mValid;

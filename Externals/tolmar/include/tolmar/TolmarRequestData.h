@@ -24,7 +24,6 @@ struct TolmarRequestData {
     // The worker clears it before it runs the operation, so the queued copy
     // always takes the synchronous path.
     bool async = false;
-    void* resultUserValue = nullptr;
     std::vector<uint8_t> responseData;
     int32_t responseInteger = 0;
     std::string responseText;

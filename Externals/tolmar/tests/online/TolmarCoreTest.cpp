@@ -119,6 +119,39 @@ TEST_F(TolmarCoreTest, ServiceAddressesAndServerTime)
     EXPECT_EQ(time, -1);
 }
 
+// With update periods of an hour, only the wakes move the client: a queued
+// request wakes the update thread, a started transfer the HTTP library's
+// thread, and a finished one the update thread again. Without them each
+// step below would wait out the hour, and so would a queued request behind
+// another one.
+TEST_F(TolmarCoreTest, HandOffsWakeTheUpdateThreadsInsteadOfWaitingForTheirPeriod)
+{
+    tolmar::ClientSettings slow = tolmar::GetClientSettings();
+    slow.updatePeriodMs = 3600u * 1000u;
+    slow.webUpdatePeriodMs = 3600u * 1000u;
+    tolmar::SetClientSettings(slow);
+    ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
+    for (const char* service : {"storage", "social"}) {
+        std::string address;
+        EXPECT_EQ(core->GetServiceUrl(nullptr, nullptr, service, &address, false), 0) << service;
+        EXPECT_EQ(address, services.ServiceHost(service)) << service;
+    }
+    // Two queued forms back to back: the second waits on the locator's queue
+    // until the first one's worker has ended, which wakes the update thread.
+    Heard located;
+    Heard timed;
+    std::string queued;
+    int32_t time = 0;
+    EXPECT_EQ(core->GetServiceUrl(&located, &OnHeard, "matchmaker", &queued, true), 0);
+    EXPECT_EQ(core->GetServerTimestamp(&time, true, &OnHeard, &timed), 0);
+    for (Heard* heard : {&located, &timed}) {
+        ASSERT_TRUE(heard->done.Wait(120000));
+        EXPECT_EQ(heard->result.load(), 0);
+    }
+    EXPECT_EQ(queued, services.ServiceHost("matchmaker"));
+    EXPECT_EQ(time, 1797228000);
+}
+
 TEST_F(TolmarCoreTest, RequestFormsCheckTheirParametersAndAnswerInTheHandle)
 {
     {

@@ -21,12 +21,18 @@ static_assert(sizeof(MutexImpl) <= 64, "the implementation fits one cache line")
 // store the same pointer.
 std::atomic<const debugger::ProfilerCategory*> sMutexCategory{nullptr};
 
+[[gnu::noinline]] const debugger::ProfilerCategory& LookUpMutexCategory()
+{
+    const debugger::ProfilerCategory* category = &detail::GetSyncCategories().mutex;
+    sMutexCategory.store(category, std::memory_order_release);
+    return *category;
+}
+
 const debugger::ProfilerCategory& MutexCategory()
 {
     const debugger::ProfilerCategory* category = sMutexCategory.load(std::memory_order_acquire);
-    if (category == nullptr) {
-        category = &detail::GetSyncCategories().mutex;
-        sMutexCategory.store(category, std::memory_order_release);
+    if (category == nullptr) [[unlikely]] {
+        return LookUpMutexCategory();
     }
     return *category;
 }
@@ -44,14 +50,19 @@ Mutex::~Mutex()
 
 void Mutex::Lock()
 {
-    const debugger::ProfilerCategory& category = MutexCategory();
-    // The timed scope formats the address; with the category off (the
-    // default) a lock is the implementation's fast path alone.
-    if (!category.IsEnabled()) {
-        mImpl->Lock();
+    // With the category off (the default) a lock is the implementation's
+    // fast path alone; the timed scope, which formats the address, lives in
+    // a function of its own so that its frame stays off this path.
+    if (MutexCategory().IsEnabled()) {
+        LockProfiled();
         return;
     }
-    detail::AddressScope scope("[zkf] Mutex::Lock", this, category);
+    mImpl->Lock();
+}
+
+void Mutex::LockProfiled()
+{
+    detail::AddressScope scope("[zkf] Mutex::Lock", this, MutexCategory());
     mImpl->Lock();
 }
 
@@ -66,12 +77,16 @@ bool Mutex::TryLock()
 
 void Mutex::Unlock()
 {
-    const debugger::ProfilerCategory& category = MutexCategory();
-    if (!category.IsEnabled()) {
-        mImpl->Unlock();
+    if (MutexCategory().IsEnabled()) {
+        UnlockProfiled();
         return;
     }
-    detail::AddressScope scope("[zkf] Mutex::Unlock", this, category);
+    mImpl->Unlock();
+}
+
+void Mutex::UnlockProfiled()
+{
+    detail::AddressScope scope("[zkf] Mutex::Unlock", this, MutexCategory());
     mImpl->Unlock();
 }
 

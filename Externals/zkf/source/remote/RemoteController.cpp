@@ -1,9 +1,11 @@
 #include "zkf/remote/RemoteController.h"
 
 #include "zkf/core/LittleEndian.h"
+#include "zkf/event/ByteArray.h"
+#include "zkf/event/ByteArrayReader.h"
 #include "zkf/event/CoreEvent.h"
 #include "zkf/event/EventManager.h"
-#include "zkf/input/InputEvents.h"
+#include "zkf/event/EventSerializer.h"
 
 #include "platform/posix/SocketCalls.h"
 
@@ -14,6 +16,8 @@ namespace zkf {
 
 namespace {
 constexpr size_t kMessageHeaderSize = 4;
+// Every serialised event starts with its 16-bit type and flags.
+constexpr size_t kEventHeaderSize = 4;
 }  // namespace
 
 RemoteController::RemoteController(EventManager& events, const char* host, int port)
@@ -88,6 +92,22 @@ void RemoteController::Update()
     }
 }
 
+bool RemoteController::WriteMessage(const EventManager& events, const CoreEvent& event, ByteArray& out)
+{
+    EventSerializer* serializer = events.GetSerializer(event.mType);
+    if (!serializer)
+        return false;
+    ByteArray payload;
+    if (!serializer->Write(payload, event))
+        return false;
+    const int32_t count = payload.GetSize();
+    if (count < static_cast<int32_t>(kEventHeaderSize) || count > static_cast<int32_t>(CoreEvent::MAX_SIZE))
+        return false;
+    out.WriteUInt32(static_cast<uint32_t>(count));
+    out.WriteBytes(payload.GetData(), count);
+    return true;
+}
+
 bool RemoteController::Receive(const uint8_t* data, size_t size)
 {
     mBuffer.insert(mBuffer.end(), data, data + size);
@@ -95,28 +115,25 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
     while (mBuffer.size() - offset >= kMessageHeaderSize) {
         const uint8_t* header = mBuffer.data() + offset;
         const uint32_t count = ReadLe32(header);
-        if (count < sizeof(CoreEvent) || count > CoreEvent::MAX_SIZE) {
+        if (count < kEventHeaderSize || count > CoreEvent::MAX_SIZE) {
             std::fprintf(stderr, "RemoteController: bad message size %u\n", count);
             Disconnect();
             return false;
         }
         if (mBuffer.size() - offset - kMessageHeaderSize < count)
             break;
-        alignas(8) uint8_t storage[CoreEvent::MAX_SIZE] = {};
-        std::memcpy(storage, header + kMessageHeaderSize, count);
-        auto* event = reinterpret_cast<CoreEvent*>(storage);
-        EventTypeInfo info;
-        if (!mEvents.GetEventTypeInfo(event->mType, info) || info.size != count) {
-            std::fprintf(stderr, "RemoteController: event type %u of %u bytes is not known\n",
-                         static_cast<unsigned>(event->mType), count);
-        } else {
-            // A device pointer from another process names nothing here, and
-            // the event manager would call through it.
-            if (IsInputEventType(event->mType))
-                static_cast<InputEvent*>(event)->mDevice = nullptr;
-            event->mFlags = static_cast<uint16_t>(event->mFlags | EVENT_FLAG_EXTERNAL);
-            ++mReceived;
-            mEvents.SendEvent(*event);
+        const uint8_t* payload = header + kMessageHeaderSize;
+        const int type = payload[0] | (payload[1] << 8);
+        // Types without a serializer have no wire form: the message is
+        // skipped, as is a record its serializer refuses (it says why).
+        if (EventSerializer* serializer = mEvents.GetSerializer(type)) {
+            alignas(16) uint8_t storage[CoreEvent::MAX_SIZE] = {};
+            ByteArrayReader reader(payload, static_cast<int32_t>(count));
+            if (CoreEvent* event = serializer->Read(storage, reader)) {
+                event->mFlags = static_cast<uint16_t>(event->mFlags | EVENT_FLAG_EXTERNAL);
+                ++mReceived;
+                mEvents.SendEvent(*event);
+            }
         }
         offset += kMessageHeaderSize + count;
     }

@@ -12,13 +12,16 @@ struct CreationSettings {
     // Defaults; appName, osName and osVersion describe this process and system.
     CreationSettings();
 
-    // Run a core thread that updates the core every threadSleepMs.
+    // Run a core thread that updates the core every threadSleepMs, and at
+    // once whenever a transfer is queued or a worker comes free.
     bool useThread = true;
     uint32_t threadSleepMs = 100;
     // Priority code of the core thread (see Thread::Priority).
     int32_t threadPriority = 1;
     // The default task group's pool.
-    TaskGroupSettings taskGroup{0, 100, 1, 0, 1000};
+    // Its idle workers stay for 30 s of empty queue (then one goes per 30 s),
+    // so a burst of transfers does not make and end a thread for each.
+    TaskGroupSettings taskGroup{0, 100, 1, 30000, 1000};
     // The executable's file name ("UnknownApp" when it cannot be read).
     std::string appName;
     std::string appVersion = "0.0";

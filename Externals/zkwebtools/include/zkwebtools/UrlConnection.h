@@ -36,6 +36,12 @@ public:
         // and their names are always verified.
         std::string caBundlePath;
         bool report = false;
+        // Called on the thread that ended a transfer (finished, failed,
+        // cancelled or timed out in the queue), once the new state can be
+        // read. It may run under the library's locks, so it only signals
+        // (raises an event, wakes a thread) and never calls the library.
+        void (*endNotifier)(void* user) = nullptr;
+        void* endNotifierUser = nullptr;
     };
 
     UrlConnection() = default;
@@ -47,6 +53,10 @@ public:
     int32_t CancelRequest();
     bool IsReady() const;
     bool IsRunning() const;
+    // Blocks until the transfer has ended or `milliseconds` have passed (0:
+    // no wait); true when the connection no longer runs, false when it still
+    // does or the handle does not resolve. The end wakes the waiter at once.
+    bool WaitWhileRunning(uint32_t milliseconds) const;
     // Also true when the handle does not resolve.
     bool HasFailed() const;
     int32_t GetLastError() const;

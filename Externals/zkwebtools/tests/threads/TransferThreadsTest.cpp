@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "TaskGroup.h"
 #include "WebPeer.h"
+#include "WebToolsCore.h"
+#include "Worker.h"
 #include "threads/AllocationHook.h"
 #include "zktest/WaitUntil.h"
 #include "zkwebtools/CreationSettings.h"
@@ -211,6 +214,120 @@ TEST_F(TransferThreadsTest, EventsPacketsAndCancelWhileRunning)
     EXPECT_TRUE(events.IsReady());
     EXPECT_TRUE(packets.IsReady());
     EXPECT_EQ(slow.GetLastError(), zkwebtools::kResultCancelled);
+}
+
+// A core whose thread would sleep an hour between its updates: a start, a
+// worker that comes free and a finished transfer must each wake their side
+// at once, or the transfers below would wait that hour.
+TEST(TransferWakeTest, StartAndEndWakeTheirWaitersAtOnce)
+{
+    ASSERT_NE(zkwebtools::test::PeerPort(), 0);
+    struct Case {
+        const char* name;
+        int connections;
+        int rounds;
+    };
+    const Case cases[] = {{"one connection, repeated", 1, 3}, {"four at once", 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zkwebtools::WebTools tools;
+        zkwebtools::CreationSettings settings;
+        settings.threadSleepMs = 3600u * 1000u;
+        ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+        std::vector<UrlConnection> connections(static_cast<size_t>(c.connections));
+        std::vector<UrlRequest> requests(static_cast<size_t>(c.connections));
+        for (int i = 0; i < c.connections; ++i) {
+            tools.CreateUrlConnectionDefault(&connections[i]);
+            tools.CreateUrlRequest(&requests[i]);
+            ASSERT_EQ(requests[i].SetUrl(zkwebtools::test::PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
+        }
+        for (int round = 0; round < c.rounds; ++round) {
+            for (UrlConnection& connection : connections) {
+                ASSERT_EQ(connection.StartRequest(requests[&connection - connections.data()]), zkwebtools::kResultOk);
+            }
+            for (const UrlConnection& connection : connections) {
+                // The bound only keeps a broken wake from hanging the run.
+                ASSERT_TRUE(connection.WaitWhileRunning(60000)) << "round " << round;
+                EXPECT_TRUE(connection.IsReady()) << "round " << round;
+            }
+        }
+        tools.Terminate();
+    }
+}
+
+TEST(TransferWakeTest, WaitingOnAConnectionThatDoesNotRun)
+{
+    zkwebtools::WebTools tools;
+    zkwebtools::CreationSettings settings;
+    settings.useThread = false;
+    ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request;
+    tools.CreateUrlRequest(&request);
+    ASSERT_EQ(request.SetUrl(zkwebtools::test::PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
+    const struct {
+        const char* name;
+        bool start;
+        uint32_t milliseconds;
+        bool done;
+    } cases[] = {
+        {"ready connection answers at once", false, 0, true},
+        // Nothing updates this core, so the queued transfer stays queued.
+        {"queued transfer outlasts a short wait", true, 1, false},
+    };
+    for (const auto& c : cases) {
+        if (c.start) {
+            ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+        }
+        EXPECT_EQ(connection.WaitWhileRunning(c.milliseconds), c.done) << c.name;
+    }
+    EXPECT_EQ(connection.CancelRequest(), zkwebtools::kResultOk);
+    EXPECT_TRUE(connection.WaitWhileRunning(0));
+    EXPECT_FALSE(UrlConnection().WaitWhileRunning(0)) << "an invalid handle never runs, yet is not done either";
+    tools.Terminate();
+}
+
+// With the default settings a transfer's worker stays for the next one
+// instead of being made and ended per transfer.
+TEST(TransferWakeTest, DefaultGroupKeepsItsWorkerBetweenTransfers)
+{
+    ASSERT_NE(zkwebtools::test::PeerPort(), 0);
+    zkwebtools::WebTools tools;
+    zkwebtools::CreationSettings settings;
+    settings.useThread = false;
+    ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+    static std::atomic<uint64_t> now{1000};
+    zkwebtools::WebToolsCore& core = *tools.GetCore();
+    core.SetClock([] { return now.load(); });
+    zkwebtools::TaskGroup* group = core.FindTaskGroup(zkwebtools::WebToolsCore::kDefaultTaskGroupName);
+    ASSERT_NE(group, nullptr);
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request;
+    tools.CreateUrlRequest(&request);
+    ASSERT_EQ(request.SetUrl(zkwebtools::test::PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+        while (connection.IsRunning()) {
+            tools.Update();
+            connection.WaitWhileRunning(1);
+        }
+        EXPECT_TRUE(connection.IsReady());
+        // A worker made for the task may have come free only after another
+        // was made, so the count is read once they are all idle.
+        ASSERT_TRUE(zktest::WaitUntil(
+            [&] { return group->CountWorkers(zkwebtools::Worker::kIdle) == group->GetWorkerCount(); }, 60));
+        const size_t workers = group->GetWorkerCount();
+        EXPECT_GE(workers, 1u);
+        // A quiet second of 100 ms updates.
+        for (int update = 0; update < 10; ++update) {
+            now += 100;
+            tools.Update();
+        }
+        EXPECT_EQ(group->GetWorkerCount(), workers) << "round " << round;
+    }
+    tools.Terminate();
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ public:
     virtual void SaveState(NativeSubDecoderState& state) const;
     virtual void RestoreState(const NativeSubDecoderState& state);
     // Empties a slot once it is done: its block buffer is released, a
-    // finished slot stops counting as active, and without slot C the music
-    // has stopped.
+    // finished slot stops counting as active, and once slot C is empty and
+    // no older segment still sounds the music has stopped.
     void ClearSlot(int slot);
     int32_t ActiveSlots() const { return mPlayback.activeSlots; }
 
@@ -168,6 +168,10 @@ protected:
     NativePlaybackState mPlayback;
 
 private:
+    // In state playing or playing to its end.
+    bool IsSounding(int slot) const;
+    // Slot C is the one segment sounding, with no fade running.
+    bool OnlySlotCSounds() const;
     // 32-bit accumulators of the mix, one per output sample.
     int32_t* mMixBuffer = nullptr;
     int32_t mMixBufferBytes = 0;

@@ -43,8 +43,8 @@ public:
     void SetLoop(bool) override {}
 
     // Whether a request for that state would be taken, measured from the
-    // oldest pending request or else the current state. Ask before
-    // RequestState.
+    // newest pending request (the state the requests lead to) or else the
+    // current state. Ask before RequestState.
     bool CanSetState(const char* name);
     // Queues the state of that name; names the file does not hold are
     // ignored. Any thread may request.

@@ -72,6 +72,12 @@ public:
     void PlayWithFade(const EmitterHandle& emitter, float fadeInSeconds);
     void Stop(const EmitterHandle& emitter, float fadeOutSeconds);
     bool IsPlaying(const EmitterHandle& emitter);
+    // Moves an emitter's interactive music to the state of that name, heard
+    // at once rather than after the output already queued. False when the
+    // emitter plays no such music, or when the state it is headed for (its
+    // newest request, else its current state) has no rule to that state. An
+    // emitter not started yet keeps the name and starts in that state.
+    bool RequestMusicState(const EmitterHandle& emitter, const char* state);
 
     int AddGroup(const GroupParams& params);
     bool SetGroup(int group, const GroupParams& params);

@@ -133,6 +133,7 @@ public:
     void PlayEmitter(const EmitterHandle& handle, bool withFade, float fadeSeconds);
     void StopEmitter(const EmitterHandle& handle, float fadeSeconds);
     bool IsEmitterPlaying(const EmitterHandle& handle);
+    bool RequestEmitterMusicState(const EmitterHandle& handle, const char* state);
     void SetEmitterPosition(const EmitterHandle& handle, float x, float y, float z);
     void SetEmitterVelocity(const EmitterHandle& handle, float x, float y, float z);
     void SetEmitter3DParameters(const EmitterHandle& handle, const Emitter3DParams& params);

@@ -112,9 +112,18 @@ public:
     // the driver may still read) so that it is decoded again; answers the
     // bytes taken back. Call with the emitter locked.
     int32_t UnqueueNewest(int32_t bytes);
+    // Asks the emitter's interactive music for a state (any thread): false
+    // when it plays other data or the music has no rule to that state. The
+    // next tick takes back the output queued beyond the driver's margin, so
+    // that the state is heard at once. Before the emitter is bound the name
+    // is kept (the last one wins) and asked for when the music opens, which
+    // then starts in that state.
+    bool RequestMusicState(const char* state);
 
 private:
     void Fill(bool segmented);
+    // The tick's part of a music request, before the buffers are filled.
+    void ApplyMusicRequest();
 
     bool mNeedsBinding = true;
     int32_t mGroupId = 0;
@@ -159,6 +168,10 @@ private:
     bool mChanged3D[k3DTypes] = {};
     char* mBus = nullptr;
     char* mPendingBus = nullptr;
+    // A music state asked for before the emitter was bound.
+    char* mPendingMusicState = nullptr;
+    // A music state was requested: the next tick takes queued output back.
+    bool mMusicTakeBack = false;
     RecordList<void*> mRing;
     int32_t mRingIndex = 0;
     int32_t mBufferSize = 0;

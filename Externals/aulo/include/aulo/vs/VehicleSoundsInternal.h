@@ -195,8 +195,12 @@ private:
     float mLoad = 0.5f;
     float mLoadAccumulator = 0.0f;
     int32_t mGear = 0;
+    // The gear the events saw at their last block: the gear a shift leaves.
+    int32_t mEventGear = 0;
     bool mGearShift = false;
     bool mShiftUp = false;
+    // The shift left the idle gear: the RPM does not fall at it.
+    bool mShiftFromIdle = false;
     double mExtrapolation = 1.0;
     int32_t mBasePitch = 16384;
     bool mWobbleEnabled = false;

@@ -104,15 +104,12 @@ public:
         a = alpha;
     }
 
-    // Unclamped, as attribute values convert: a channel outside 0..1 keeps
-    // the low 8 bits of its product with 255 (1.5 gives 382, stored as 126).
-    // A product out of 32-bit range or NaN gives 0. Material parameters use
-    // toClampedSColor.
-    SColor toSColor() const { return SColor(toByte(a), toByte(r), toByte(g), toByte(b)); }
+    // Each channel times 255, clamped to 0..255 and truncated (1.5 gives
+    // 255, -0.2 gives 0, NaN gives 0): wrapping the product's low byte
+    // would turn a bright colour dark. Attribute values and material
+    // parameters convert alike.
+    SColor toSColor() const { return toClampedSColor(); }
 
-    // What a material parameter of type color receives: each channel times
-    // 255, clamped to 0..255 and truncated (1.5 gives 255, -0.2 gives 0,
-    // NaN gives 0). Wrapping like toSColor would turn a bright colour dark.
     SColor toClampedSColor() const
     {
         return SColor(toClampedByte(a), toClampedByte(r), toClampedByte(g), toClampedByte(b));
@@ -134,15 +131,6 @@ public:
 
 private:
     static constexpr f32 INV_255 = 1.0f / 255.0f;
-
-    static u32 toByte(f32 channel)
-    {
-        const f64 scaled = static_cast<f64>(channel) * 255.0;
-        // Out of range the conversion itself would be undefined.
-        if (!(scaled > -2147483649.0 && scaled < 2147483648.0))
-            return 0;
-        return static_cast<u32>(static_cast<s32>(scaled)) & 0xFFu;
-    }
 
     static u32 toClampedByte(f32 channel)
     {

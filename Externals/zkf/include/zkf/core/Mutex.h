@@ -36,6 +36,10 @@ public:
 private:
     friend class Condition;
 
+    // Lock and Unlock inside the profiler's timed scope.
+    [[gnu::noinline]] void LockProfiled();
+    [[gnu::noinline]] void UnlockProfiled();
+
     MutexImpl* mImpl;
 };
 

@@ -1,21 +1,20 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
+#include <cstdint>
 
 namespace zkf {
 
-// A re-entrant lock over a plain pthread mutex. The owner and its depth are
-// kept here rather than in a recursive pthread mutex: re-entry then costs no
-// call into the C library, the first lock is the plain mutex's single
-// compare-exchange, and a condition wait releases every level with one
-// unlock. Lock and Unlock are inline because they are the framework mutex's
-// whole fast path.
+// A re-entrant lock over one futex word. The owner and its depth are kept
+// beside the word: re-entry then costs no atomic operation, the first lock
+// is a single compare-exchange and the last unlock a single exchange, with no
+// call into the C library unless a thread has to sleep or be woken. A
+// condition wait releases every level with one unlock. Lock and Unlock are
+// inline because they are the framework mutex's whole fast path.
 class MutexImpl {
 public:
-    MutexImpl();
-    ~MutexImpl();
+    MutexImpl() = default;
+    ~MutexImpl() = default;
 
     MutexImpl(const MutexImpl&) = delete;
     MutexImpl& operator=(const MutexImpl&) = delete;
@@ -27,10 +26,9 @@ public:
             ++mDepth;
             return;
         }
-        const int error = pthread_mutex_lock(&mMutex);
-        if (error != 0) {
-            ReportLockFailure(error);
-            return;
+        uint32_t expected = kFree;
+        if (!mWord.compare_exchange_strong(expected, kTaken, std::memory_order_acquire, std::memory_order_relaxed)) {
+            LockContended();
         }
         mOwner.store(me, std::memory_order_relaxed);
         mDepth = 1;
@@ -49,8 +47,7 @@ public:
         if (--mDepth > 0) {
             return;
         }
-        mOwner.store(nullptr, std::memory_order_relaxed);
-        pthread_mutex_unlock(&mMutex);
+        Release();
     }
 
     // For the holder only: unlocks every level and returns how many there
@@ -60,10 +57,24 @@ public:
     void Reacquire(int depth);
 
 private:
+    // The word: free, taken, or taken with threads that may sleep on it (an
+    // unlock that finds this wakes one).
+    static constexpr uint32_t kFree = 0;
+    static constexpr uint32_t kTaken = 1;
+    static constexpr uint32_t kTakenWithSleepers = 2;
+
     // Only the holder stores its own id here and clears it before unlocking,
     // so a thread reads its own id only while it holds the mutex; a relaxed
     // load suffices.
     bool IsOwnedBy(const void* thread) const { return mOwner.load(std::memory_order_relaxed) == thread; }
+
+    void Release()
+    {
+        mOwner.store(nullptr, std::memory_order_relaxed);
+        if (mWord.exchange(kFree, std::memory_order_release) == kTakenWithSleepers) {
+            WakeOne();
+        }
+    }
 
     // A per-thread address that names the calling thread: reading it is a
     // single instruction, where pthread_self is a call into the C library.
@@ -73,9 +84,11 @@ private:
         return &tIdentity;
     }
 
-    static void ReportLockFailure(int error);
+    // Sleeps on the word until this thread takes it.
+    void LockContended();
+    void WakeOne();
 
-    pthread_mutex_t mMutex;
+    std::atomic<uint32_t> mWord{kFree};
     std::atomic<const void*> mOwner{nullptr};
     // Written only by the holder while it holds the mutex.
     int mDepth = 0;
