@@ -398,3 +398,23 @@ TEST_F(EditPopupTest, ListenersDoNothingWhileThePopupIsReleased)
 }
 
 }  // namespace editpopuptest
+
+namespace editpopuptest {
+
+// The texts are data, never a printf format: a translation with more
+// conversions than values, a width, a percent sign or a conversion of its
+// own is written as far as it makes sense and crashes nothing.
+TEST_F(EditPopupTest, TranslationsAreFilledWithoutPrintf)
+{
+    m_strings.reset();
+    m_strings = std::make_unique<GameStringTable>(m_folder, m_game,
+                                                  "MENU_HUD.EDT_Level.text\tL%03d %s%d 100%% %n %x %\n"
+                                                  "MENU_HUD.EDT_Decoration.text\t%s%s%s\n"
+                                                  "MENU_HUD.EDT_Decoration_Shadow.text\t%5s|\n");
+    Open(Place("DEC_TREE"));
+    EXPECT_EQ(Text("sell_confirm.anim.mc_level.tf_text"), "L001  100% %n %x %");
+    EXPECT_EQ(kitmovie::HostedMovies::Member(Movie(), "edit.mc_anim.mc_bonus_info.tf_info1", "text"), "15");
+    EXPECT_EQ(kitmovie::HostedMovies::Member(Movie(), "edit.mc_anim.mc_bonus_info.tf_info1_shadow", "text"), "   15|");
+}
+
+}  // namespace editpopuptest
