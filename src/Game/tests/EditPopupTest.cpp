@@ -418,3 +418,49 @@ TEST_F(EditPopupTest, TranslationsAreFilledWithoutPrintf)
 }
 
 }  // namespace editpopuptest
+
+namespace editpopuptest {
+
+// Buying from the panel: the coin price starts the upgrade and the panel
+// turns to its rush; the rush is paid in cash and shows the next level; a
+// short purse leaves the object and the panel as they were.
+TEST_F(EditPopupTest, BuyingStartsTheUpgradeThenRushesIt)
+{
+    struct Row {
+        const char* name;
+        int32_t coins;
+        int32_t cash;
+        int32_t taps;
+        int32_t level;
+        bool upgrading;
+        const char* label;
+        int32_t coinsAfter;
+        int32_t cashAfter;
+    };
+    const Row rows[] = {
+        {"start", 150, 10, 1, 0, true, "FINISH", 50, 10},
+        {"start and rush", 150, 10, 2, 1, false, "UPGRADE", 50, 3},
+        {"too few coins", 99, 10, 1, 0, false, "UPGRADE", 99, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Profile()->SetCoins(row.coins);
+        Profile()->SetCash(row.cash);
+        TycoonObject* shop = Place("BDG_SHOP");
+        GS_Edit* popup = Open(shop);
+        Tap("edit.mc_anim.mc_layout2.btn_upgrade");
+        for (int32_t i = 0; i < row.taps; ++i) {
+            ASSERT_EQ(Current(), popup) << "no help popup over it";
+            Tap("upgrade.mc_anim.btn_upgrade_buy");
+        }
+        EXPECT_EQ(shop->GetLevel(), row.level);
+        EXPECT_EQ(shop->IsUpgrading(), row.upgrading);
+        EXPECT_EQ(Profile()->GetCoins(), row.coinsAfter);
+        EXPECT_EQ(Profile()->GetCash(), row.cashAfter);
+        EXPECT_TRUE(popup->IsUpgradePanelOpen());
+        EXPECT_EQ(Text("upgrade.mc_anim.btn_upgrade_buy.mc_enable.tf_label"), row.label);
+        Reset();
+    }
+}
+
+}  // namespace editpopuptest
