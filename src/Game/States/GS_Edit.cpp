@@ -388,6 +388,11 @@ void GS_Edit::SetupPanels()
                 Localised("MENU_HUD.EDT_Decoration_Shadow.text", {bonusText}));
         SetShadowed(question, "Blow up this decoration?");
         break;
+    // Every building type produces coins (the small lots' type 2 included),
+    // so each gets the collection bar and its production in the upgrade
+    // panel; a type 2 building asked about as "any other element" would
+    // open on a blank sell question.
+    case 2:
     case 6:
     case 7:
         m_layout = kLayoutBuilding;
@@ -558,6 +563,7 @@ void GS_Edit::ShowUpgradePanel(bool playIntro)
     SetShadowed("upgrade.mc_anim.mc_special_info.tf_getlabel", Localised("MENU_HUD.EDT_EveryTrick.text", {}));
 
     switch (Field(m_elementTemplate, kTemplateType)) {
+    case 2:
     case 6:
     case 7:
         SetShadowed("upgrade.mc_anim.mc_building_info.tf_current_maxcoin",

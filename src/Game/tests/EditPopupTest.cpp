@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(m_movies->written);
         m_strings = std::make_unique<GameStringTable>(m_folder, m_game, kStrings);
         LoadList(DataManager::kElementTemplates, "element_templates",
-                 "name,type\nDEC_TREE,4\nDEC_BARE,5\nRD_SPECIAL,8\nBDG_SHOP,6\nBDG_TALL,7\nPRP_BENCH,3\n");
+                 "name,type\nDEC_TREE,4\nDEC_BARE,5\nRD_SPECIAL,8\nBDG_SHOP,6\nBDG_TALL,7\nBDG_LOT,2\nPRP_BENCH,3\n");
         // The shop: 20 coins every 20 minutes at level 0; level 1 takes 100
         // minutes and is paid in coins (7 cash to rush it), level 2 is the
         // top one, paid in cash.
@@ -71,7 +71,8 @@ protected:
                  "BDG_SHOP_00,0,0,0,0,0,20,20,0,0,12\n"
                  "BDG_SHOP_01,0,100,0,0,100,20,30,0,7,25\n"
                  "BDG_SHOP_02,0,200,1,0,10,20,40,0,9,40\n"
-                 "BDG_TALL_00,0,0,0,0,0,20,20,0,0,50\n");
+                 "BDG_TALL_00,0,0,0,0,0,20,20,0,0,50\n"
+                 "BDG_LOT_00,0,0,0,0,0,20,20,0,0,9\n");
     }
     void TearDown() override
     {
@@ -117,7 +118,7 @@ protected:
 };
 
 // Decorations and road elements open on the sell question alone, buildings
-// on the edit panel with the collection bar; any other element sets nothing
+// (types 2, 6 and 7) on the edit panel with the collection bar; any other element sets nothing
 // and is asked about as a decoration. The OK button shows what the sale
 // pays, in coins; an element without a record of its level shows 0.
 TEST_F(EditPopupTest, TheLayoutFollowsTheElementType)
@@ -136,6 +137,7 @@ TEST_F(EditPopupTest, TheLayoutFollowsTheElementType)
         {"RD_SPECIAL", 1, false, "Destroy this road?", "Road +30 XP", "6"},
         {"BDG_SHOP", 2, true, "Blow up this building?", nullptr, "12"},
         {"BDG_TALL", 2, true, "Blow up this building?", nullptr, "50"},
+        {"BDG_LOT", 2, true, "Blow up this building?", nullptr, "9"},
         {"PRP_BENCH", 0, false, "", nullptr, "0"},
     };
     for (const Row& row : rows) {
