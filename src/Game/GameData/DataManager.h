@@ -485,6 +485,9 @@ public:
     bool m_GoToGarageRequest = false;
     TycoonObject* m_CollectRequestObject = nullptr;
     TycoonObject* m_SellRequestObject = nullptr;
+    // The two requests under the names the town's popups use.
+    TycoonObject*& pendingCollectObject() { return m_CollectRequestObject; }
+    TycoonObject*& pendingSellObject() { return m_SellRequestObject; }
     bool m_FocusExpansionRequest = false;
     bool m_FocusFreeSlotRequest = false;
     int32_t m_FocusFreeSlotType = 0;

@@ -80,6 +80,9 @@ public:
     // The answer a popup leaves for the state below it.
     void SetPopupResult(int32_t result) { SetResumeMessage(result); }
     int32_t TakePopupResult() { return TakeResumeMessage(); }
+    // The same answer, read or written in place (0 none, 1 declined, 2
+    // accepted).
+    int32_t& popupResult() { return m_resumeMessage; }
     bool IsStateBeingReleased() const { return m_beingReleased; }
 
     TouchTracker& GetTouchTracker() { return m_touchTracker; }
@@ -97,6 +100,10 @@ public:
     static constexpr int32_t kSettleUpdates = 4;
 
 protected:
+    // For a state whose own Release stands in for the base one: its
+    // callbacks from then on see it going away.
+    void MarkStateBeingReleased() { m_beingReleased = true; }
+
     // Whether the platform reported a motion sensor when the state was
     // created.
     bool m_gyroscopeAvailable = false;

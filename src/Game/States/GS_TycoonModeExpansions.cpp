@@ -828,7 +828,7 @@ void GS_TycoonMode::OpenPurchasePopup(int32_t kind, int32_t expansion)
     if (Step() == kStepWatch) {
         TutorialManager::GetInstance()->NextSubStep();
     }
-    StateUtils::PushOverCurrent(new GS_TycoonUnlock(0, &m_Camera));
+    StateUtils::PushOverCurrent(new GS_TycoonUnlock(&m_Camera));
 }
 
 void GS_TycoonMode::CancelPurchase()

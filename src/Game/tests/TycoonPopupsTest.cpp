@@ -325,9 +325,11 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->GetObject(), tapped);
             EXPECT_EQ(edit->GetCamera(), &town->GetCamera());
+            // A house is a building: the popup opens on the edit panel, and
+            // its close button closes the popup.
+            EXPECT_FALSE(Flash()->IsVisible(GS_Edit::kMovie, GS_Edit::kSellPanel));
             EXPECT_TRUE(Flash()->IsVisible(GS_Edit::kMovie, GS_Edit::kPanel));
-            TapClip(GS_Edit::kMovie, GS_Edit::kCloseButton);
-            EXPECT_FALSE(Flash()->IsVisible(GS_Edit::kMovie, GS_Edit::kPanel));
+            TapClip(GS_Edit::kMovie, "edit.mc_anim.btn_close");
         }
         ASSERT_EQ(Current(), town) << "closed by its button";
         EXPECT_FALSE(tapped->IsHighlighted()) << "the popup's close drops the highlight";
