@@ -97,6 +97,9 @@ public:
     static constexpr int32_t kSettleUpdates = 4;
 
 protected:
+    // For a state whose Release does not call the base's: IsStateBeingReleased
+    // then answers true.
+    void MarkBeingReleased() { m_beingReleased = true; }
     // Whether the platform reported a motion sensor when the state was
     // created.
     bool m_gyroscopeAvailable = false;
