@@ -34,6 +34,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASValue.h"
 #include "tessel/scene/CSceneManager.h"
+#include "zkf/core/Assert.h"
 
 namespace tycoonshoptest {
 
@@ -313,6 +314,67 @@ TEST_F(TycoonShopTest, LockedEntriesShowTheirLockAndIgnoreTaps)
     EXPECT_EQ(shop->GetCurrentIndex(), index);
     EXPECT_FALSE(shop->IsPreviewActive());
     EXPECT_EQ(shop->GetSelectedObject()->GetTemplateName(), "SLOT_BDG");
+}
+
+// The movie is outside input: a list that claims more rows than the shop
+// has raises "item_set" and answers "getItemDataIndex" beyond its entries.
+// Each such index is reported and left alone; the rows within the list are
+// filled and work as ever.
+TEST_F(TycoonShopTest, IndexesBeyondTheListAreReportedAndIgnored)
+{
+    struct Catcher {
+        Catcher() { zkf::SetAssertHook(&Catch, this); }
+        ~Catcher() { zkf::SetAssertHook(nullptr, nullptr); }
+        static int Catch(const zkf::AssertReport& /*report*/, void* user)
+        {
+            ++static_cast<Catcher*>(user)->reports;
+            return zkf::ASSERT_CONTINUE;
+        }
+        int reports = 0;
+    };
+    Profile()->SetCoins(5000);
+    OpenShop();
+    GS_TycoonShop* shop = Shop();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(Data()->GetShopItemCount(), 3);
+    const bool asserts = zkf::AreAssertsEnabled();
+    zkf::SetAssertsEnabled(true);
+    Catcher catcher;
+    swfcore::CharacterHandle list = HostedMovies::Clip(kMovie, kList);
+    list.setMember(swfcore::String("dataLength"), swfcore::ASValue(5.0));
+    const swfcore::ASValue arguments[2] = {swfcore::ASValue(0.0), swfcore::ASValue(true)};
+    swfcore::ASValue result;
+    list.invokeMethod(result, "displayList", arguments, 2);
+    EXPECT_EQ(catcher.reports, 2) << "rows 3 and 4";
+    EXPECT_EQ(Member(std::string(kList) + ".item_3", "label"), "undefined");
+
+    // Rows filled while the list was longer keep their listeners after it
+    // shrinks.
+    auto& items = const_cast<std::vector<DataManager::ShopItem>&>(Data()->GetShopItems());
+    const std::vector<DataManager::ShopItem> kept = items;
+    items.push_back(kept[1]);
+    items.push_back(kept[1]);
+    list.invokeMethod(result, "displayList", arguments, 2);
+    items = kept;
+    EXPECT_EQ(catcher.reports, 2);
+
+    struct Row {
+        const char* row;
+        bool previews;
+        int reports;
+    };
+    const Row rows[] = {
+        {"item_4", false, 3},
+        {"item_1", true, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        TapClip((std::string(kList) + "." + row.row).c_str());
+        EXPECT_EQ(shop->IsPreviewActive(), row.previews);
+        EXPECT_EQ(catcher.reports, row.reports);
+    }
+    EXPECT_EQ(shop->GetCurrentIndex(), 1);
+    zkf::SetAssertsEnabled(asserts);
 }
 
 // A tap outside the panels closes the shop, but not while the tutorial
