@@ -377,6 +377,37 @@ TEST_F(TycoonShopTest, IndexesBeyondTheListAreReportedAndIgnored)
     zkf::SetAssertsEnabled(asserts);
 }
 
+// The shop tab brings its art back; the inventory and promotion tabs are
+// inert and change nothing.
+TEST_F(TycoonShopTest, OnlyTheShopTabSwitchesTheTabArt)
+{
+    struct Row {
+        const char* tab;
+        bool selectedAfter;
+    };
+    const Row rows[] = {
+        {"shop_dash.anim.btn_shop", true},
+        {"shop_dash.anim.btn_inventory", false},
+        {"shop_dash.anim.btn_promo", false},
+    };
+    OpenShop();
+    ASSERT_NE(Shop(), nullptr);
+    FlashManager* flash = FlashManager::GetInstance();
+    EXPECT_TRUE(flash->IsVisible(kMovie, "shop_dash.anim.shop_selected"));
+    EXPECT_FALSE(flash->IsVisible(kMovie, "shop_dash.anim.shop_deselected"));
+    EXPECT_EQ(Member("shop_dash.anim.btn_inventory", "disabled"), "true");
+    EXPECT_EQ(Member("shop_dash.anim.btn_buy", "label"), "BUY!");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tab);
+        flash->SetVisible(kMovie, "shop_dash.anim.shop_selected", false);
+        flash->SetVisible(kMovie, "shop_dash.anim.shop_deselected", true);
+        TapClip(row.tab);
+        EXPECT_EQ(flash->IsVisible(kMovie, "shop_dash.anim.shop_selected"), row.selectedAfter);
+        EXPECT_EQ(flash->IsVisible(kMovie, "shop_dash.anim.shop_deselected"), !row.selectedAfter);
+        EXPECT_EQ(Shop() != nullptr, true);
+    }
+}
+
 // A tap outside the panels closes the shop, but not while the tutorial
 // runs; an empty list fills no row and so never opens the info panel.
 TEST_F(TycoonShopTest, ATapOutsideClosesTheShopAfterTheTutorial)
