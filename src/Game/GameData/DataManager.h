@@ -381,6 +381,15 @@ public:
     int32_t GetShopListSize() const { return static_cast<int32_t>(m_shopList.size()); }
     int32_t GetShopListType() const { return m_shopListType; }
     void SetShopListType(int32_t type) { m_shopListType = type; }
+    // The same under the names the shop popup uses: the list built for the
+    // slot's template, the last list as it is, and its size.
+    using ShopItem = ShopEntry;
+    const std::vector<ShopEntry>& BuildShopItems(std::string_view slotTemplate, bool rebuild)
+    {
+        return GetShopListForElement(slotTemplate, rebuild);
+    }
+    const std::vector<ShopEntry>& GetShopItems() { return GetShopList(m_shopListType, false); }
+    int32_t GetShopItemCount() const { return GetShopListSize(); }
 
     // The garage's vehicles: those not owned, the selected one, the owned
     // ones listed first, the other owned ones (each group in id order). With

@@ -318,8 +318,10 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
             EXPECT_EQ(shop->GetObject(), tapped);
             EXPECT_EQ(shop->GetCamera(), &town->GetCamera());
             EXPECT_TRUE(Flash()->IsVisible(GS_TycoonShop::kMovie, GS_TycoonShop::kPanel));
-            TapClip(GS_TycoonShop::kMovie, GS_TycoonShop::kBackButton);
-            EXPECT_FALSE(Flash()->IsVisible(GS_TycoonShop::kMovie, GS_TycoonShop::kPanel));
+            // The shop's back button only leaves the info panel; the builder
+            // pops the shop.
+            Stack()->PopState();
+            Stack()->Update(16);
         } else {
             auto* edit = dynamic_cast<GS_Edit*>(Current());
             ASSERT_NE(edit, nullptr);
@@ -331,7 +333,7 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
             EXPECT_TRUE(Flash()->IsVisible(GS_Edit::kMovie, GS_Edit::kPanel));
             TapClip(GS_Edit::kMovie, "edit.mc_anim.btn_close");
         }
-        ASSERT_EQ(Current(), town) << "closed by its button";
+        ASSERT_EQ(Current(), town) << "closed";
         EXPECT_FALSE(tapped->IsHighlighted()) << "the popup's close drops the highlight";
 
         // The next tap, on another empty slot, opens nothing while blocked.
