@@ -81,10 +81,10 @@ protected:
     void ComputeBounds() override { SetFootprint({2, 0, 2}); }
 
 private:
-    std::vector<RoadLanePoint> m_lanePoints;
     // Where the search measures from: the scene node's place, or the grid
     // place for a piece without a model.
     tessel::core::vector3df SearchPosition() const;
 
+    std::vector<RoadLanePoint> m_lanePoints;
     std::vector<ExtraRoadLink> m_extraLinks;
 };

@@ -8,8 +8,11 @@
 #include "Game/Town/Building.h"
 #include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "ModelSceneFixture.h"
 #include "ZKLegacy/Commons.h"
+#include "sociallib/CDynamicMemoryStream.h"
+#include "sociallib/CMemoryStream.h"
 
 namespace townroadstest {
 
@@ -240,6 +243,45 @@ TEST_F(TownRoadModelsTest, LanePointsComeFromTheNumberedNodesWithoutAGap)
             EXPECT_TRUE(road.GetLanePoints()[i].worldPosition.equals(
                 TycoonObject::GridToWorld({4, 0, 2}) + c.locals[i] * TycoonObject::kCellUnits, 1e-3f));
         }
+    }
+}
+
+// A road piece turned and dragged, saved and read back: the loaded piece's
+// lane points stand where the moved piece's stood.
+TEST_F(TownRoadModelsTest, AMovedPieceKeepsItsLanePointsThroughSavingAndLoading)
+{
+    LoadSampleData();
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    objects->SetMapKind(TycoonObjectManager::MapKind::kTown);
+    TycoonObject* curve = objects->createObject({0, 0, 0}, "RD_TOWN_CURVE", m_sceneManager.get(), 0);
+    ASSERT_NE(curve, nullptr);
+    objects->RotateObject(curve);
+    objects->MoveObject(curve, {6, 0, 4});
+    TownTrackItem* road = curve->AsTownTrackItem();
+    ASSERT_NE(road, nullptr);
+    std::vector<vector3df> moved;
+    for (const TownTrackItem::RoadLanePoint& point : road->GetLanePoints()) {
+        moved.push_back(point.worldPosition);
+    }
+    // One turn takes P1 (0, 0, -1) to (1, 0, 0) and P2 (1, 0, 0) to (0, 0, 1).
+    const std::vector<vector3df> expected = {{2100, 0, 1200}, {1800, 0, 1500}};
+    ASSERT_EQ(moved.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(moved[i].equals(expected[i], 1e-3f)) << i << ": " << moved[i].X << " " << moved[i].Z;
+    }
+
+    sociallib::CDynamicMemoryStream saved;
+    objects->serializeTracks(saved);
+    objects->ClearObjects();
+    sociallib::CMemoryStream stream(saved.GetBuffer(), static_cast<uint32_t>(saved.GetLength()));
+    ASSERT_EQ(objects->readTracksHeader(stream), 1);
+    objects->deserializeObject(stream);
+    ASSERT_EQ(objects->getNumObjects(), 1);
+    TownTrackItem* loaded = objects->getObjectFromIndex(0)->AsTownTrackItem();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetLanePoints().size(), moved.size());
+    for (size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_TRUE(loaded->GetLanePoints()[i].worldPosition.equals(moved[i], 1e-3f)) << i;
     }
 }
 
