@@ -10,6 +10,7 @@
 #include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ModelSceneFixture.h"
+#include "TownDataFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "sociallib/CMemoryStream.h"
@@ -20,8 +21,14 @@ using tessel::core::vector3df;
 
 // Road pieces without models, their lane points laid by hand (tiles, in the
 // unturned piece), linked by hand where a case wants it.
-class TownRoadsTest : public ::testing::Test {
+class TownRoadsTest : public TownDataTest {
 protected:
+    // The pieces go before the game's singletons do.
+    void TearDown() override
+    {
+        m_roads.clear();
+        TownDataTest::TearDown();
+    }
     TownTrackItem* Road(const vector3df& grid, const std::vector<vector3df>& lanes = {})
     {
         auto road = std::make_unique<TownTrackItem>(grid, "RD_TOWN_STRAIGHT", nullptr, 0);
