@@ -5,23 +5,32 @@
 // - writing the map records of 1,000 objects field by field into a memory
 //   stream, beside copying the same bytes with memcpy;
 // - one frame of 200 coin pick-ups in the air, beside advancing 200 plain
-//   position-and-velocity records the same way.
+//   position-and-velocity records the same way;
+// - a road piece's path search from one corner of a 50 x 50 grid of linked
+//   town road pieces to the other, beside A* over the same links with a
+//   std::priority_queue.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Town/TownPickUp.h"
+#include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -266,6 +275,159 @@ void BM_AdvanceMotionRecords200Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCoins);
 }
 BENCHMARK(BM_AdvanceMotionRecords200Peer);
+
+constexpr int32_t kGridSide = 50;
+
+// 50 x 50 town road pieces without models, 2 cells apart, each with a lane
+// point on each edge, linked to their neighbours as the town links them.
+class RoadGridBench {
+public:
+    RoadGridBench() : m_folder(zkbench::MakeScratchFolder("bench-road-grid")), m_working(m_folder)
+    {
+        ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
+        for (int32_t row = 0; row < kGridSide; ++row) {
+            for (int32_t column = 0; column < kGridSide; ++column) {
+                auto road = std::make_unique<TownTrackItem>(
+                    tessel::core::vector3df(static_cast<float>(2 * column), 0, static_cast<float>(2 * row)),
+                    "RD_TOWN_BENCH", nullptr, 0);
+                for (const tessel::core::vector3df& lane :
+                     {tessel::core::vector3df(-1, 0, 0), {1, 0, 0}, {0, 0, -1}, tessel::core::vector3df(0, 0, 1)}) {
+                    road->AddLanePoint(lane);
+                }
+                m_roads.push_back(std::move(road));
+            }
+        }
+        for (int32_t row = 0; row < kGridSide; ++row) {
+            for (int32_t column = 0; column < kGridSide; ++column) {
+                TownTrackItem* road = At(row, column);
+                if (column + 1 < kGridSide) {
+                    road->LinkWith(At(row, column + 1));
+                }
+                if (row + 1 < kGridSide) {
+                    road->LinkWith(At(row + 1, column));
+                }
+            }
+        }
+    }
+    ~RoadGridBench()
+    {
+        m_roads.clear();
+        DataManager::DestroyInstance();
+        UserData::GetInstance()->SetChanged(false);
+        UserData::DestroyInstance();
+        ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    RoadGridBench(const RoadGridBench&) = delete;
+    RoadGridBench& operator=(const RoadGridBench&) = delete;
+
+    TownTrackItem* At(int32_t row, int32_t column) const
+    {
+        return m_roads[static_cast<size_t>(row * kGridSide + column)].get();
+    }
+    const std::vector<std::unique_ptr<TownTrackItem>>& Roads() const { return m_roads; }
+
+private:
+    std::string m_folder;
+    zkbench::WorkingFolder m_working;
+    std::vector<std::unique_ptr<TownTrackItem>> m_roads;
+};
+
+// A corner-to-corner path crosses 2 x 49 links.
+constexpr size_t kCornerPathLength = 2 * (kGridSide - 1) + 1;
+
+void BM_GeneratePathRoadGrid50(benchmark::State& state)
+{
+    const RoadGridBench grid;
+    TownTrackItem* start = grid.At(0, 0);
+    TownTrackItem* destination = grid.At(kGridSide - 1, kGridSide - 1);
+    std::vector<TownTrackItem*> path;
+    for (auto _ : state) {
+        start->GeneratePath(destination, path);
+        benchmark::DoNotOptimize(path.data());
+    }
+    if (path.size() != kCornerPathLength) {
+        state.SkipWithError("the path does not cross the grid");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GeneratePathRoadGrid50)->Unit(benchmark::kMicrosecond);
+
+// The same search over the same links as index lists, with a binary heap,
+// one cost array and one parent array.
+void BM_PriorityQueueAStarRoadGrid50Peer(benchmark::State& state)
+{
+    const RoadGridBench grid;
+    const std::vector<std::unique_ptr<TownTrackItem>>& roads = grid.Roads();
+    const size_t count = roads.size();
+    std::vector<std::vector<int32_t>> links(count);
+    std::vector<tessel::core::vector3df> places(count);
+    for (size_t i = 0; i < count; ++i) {
+        places[i] = roads[i]->GetWorldPosition();
+        for (const TownTrackItem::RoadLanePoint& point : roads[i]->GetLanePoints()) {
+            if (point.link == nullptr) {
+                continue;
+            }
+            const auto linked =
+                std::find_if(roads.begin(), roads.end(),
+                             [&](const std::unique_ptr<TownTrackItem>& road) { return road.get() == point.link; });
+            links[i].push_back(static_cast<int32_t>(linked - roads.begin()));
+        }
+    }
+    const int32_t start = 0;
+    const int32_t destination = static_cast<int32_t>(count) - 1;
+    const tessel::core::vector3df goal = places[static_cast<size_t>(destination)];
+    std::vector<float> cost(count);
+    std::vector<int32_t> parent(count);
+    std::vector<uint8_t> closed(count);
+    std::vector<int32_t> path;
+    using Entry = std::pair<float, int32_t>;
+    for (auto _ : state) {
+        std::fill(cost.begin(), cost.end(), -1.0f);
+        std::fill(closed.begin(), closed.end(), uint8_t{0});
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        cost[start] = 0.0f;
+        parent[start] = -1;
+        open.push({0.0f, start});
+        while (!open.empty()) {
+            const int32_t current = open.top().second;
+            open.pop();
+            if (closed[static_cast<size_t>(current)] != 0) {
+                continue;
+            }
+            closed[static_cast<size_t>(current)] = 1;
+            if (current == destination) {
+                break;
+            }
+            const tessel::core::vector3df& from = places[static_cast<size_t>(current)];
+            for (const int32_t next : links[static_cast<size_t>(current)]) {
+                const size_t n = static_cast<size_t>(next);
+                if (closed[n] != 0) {
+                    continue;
+                }
+                const float g = cost[static_cast<size_t>(current)] + places[n].getDistanceFrom(from);
+                if (cost[n] >= 0.0f && g >= cost[n]) {
+                    continue;
+                }
+                cost[n] = g;
+                parent[n] = current;
+                open.push({g + std::fabs(places[n].X - goal.X) + std::fabs(places[n].Z - goal.Z), next});
+            }
+        }
+        path.clear();
+        for (int32_t at = destination; at >= 0 && closed[static_cast<size_t>(destination)] != 0;
+             at = parent[static_cast<size_t>(at)]) {
+            path.push_back(at);
+        }
+        benchmark::DoNotOptimize(path.data());
+    }
+    if (path.size() != kCornerPathLength) {
+        state.SkipWithError("the path does not cross the grid");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PriorityQueueAStarRoadGrid50Peer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

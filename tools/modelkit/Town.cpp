@@ -340,9 +340,19 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
         if (!lanes.isArray() || lanes.empty()) {
             Refuse(path + ".lanes", "expected one lane point at least");
         }
+        // A null entry leaves its number out, as a model with a gap in its
+        // lane numbering does (the town reads the points up to the gap).
+        bool anyLane = false;
         for (Json::ArrayIndex i = 0; i < lanes.size(); ++i) {
+            if (lanes[i].isNull()) {
+                continue;
+            }
             const std::string at = path + ".lanes[" + std::to_string(i) + "]";
             root.children.push_back(Marker("P" + std::to_string(i + 1), Numbers<3>(lanes[i], at)));
+            anyLane = true;
+        }
+        if (!anyLane) {
+            Refuse(path + ".lanes", "expected one lane point at least");
         }
     } else if (kind == "special") {
         root.boxes.push_back(

@@ -1,11 +1,13 @@
 #include "Game/Town/TownTrackItem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "ZKLegacy/Commons.h"
 #include "tessel/scene/ISceneNode.h"
 
 TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
@@ -83,14 +85,26 @@ void TownTrackItem::Rotate()
     UpdateLanePoints();
 }
 
+void TownTrackItem::UpdatePosition()
+{
+    TycoonObject::UpdatePosition();
+    UpdateLanePoints();
+}
+
+void TownTrackItem::AddExtraLink(Building* building, const tessel::core::vector3df& ownPoint,
+                                 const tessel::core::vector3df& farPoint, TownTrackItem* farPiece, uint8_t direction)
+{
+    m_extraLinks.push_back({building, ownPoint, farPoint, farPiece, 1, direction});
+}
+
 bool TownTrackItem::RemoveEntrance(const Building* building)
 {
-    const auto found = std::find_if(m_entrances.begin(), m_entrances.end(),
-                                    [building](const Entrance& entrance) { return entrance.building == building; });
-    if (found == m_entrances.end()) {
+    const auto found = std::find_if(m_extraLinks.begin(), m_extraLinks.end(),
+                                    [building](const ExtraRoadLink& link) { return link.building == building; });
+    if (found == m_extraLinks.end()) {
         return false;
     }
-    m_entrances.erase(found);
+    m_extraLinks.erase(found);
     return true;
 }
 
@@ -101,5 +115,113 @@ void TownTrackItem::ForgetRoad(const TownTrackItem* road)
             point.link = nullptr;
         }
     }
-    std::erase_if(m_entrances, [road](const Entrance& entrance) { return entrance.otherRoad == road; });
+    std::erase_if(m_extraLinks, [road](const ExtraRoadLink& link) { return link.farPiece == road; });
+}
+
+// Path search.
+
+tessel::core::vector3df TownTrackItem::SearchPosition() const
+{
+    return GetSceneNode() != nullptr ? getPosition() : GetWorldPosition();
+}
+
+namespace {
+
+struct PathNode {
+    float g = 0.0f;
+    float h = 0.0f;
+    int32_t parent = 0;
+    TownTrackItem* piece = nullptr;
+};
+
+// A closed node is marked by both costs at -1.
+bool IsClosed(const PathNode& node)
+{
+    return node.g == -1.0f && node.h == -1.0f;
+}
+
+// Before the first entry whose key is larger: equal keys keep their arrival
+// order, so the search is the same from run to run.
+void InsertOpen(std::vector<int32_t>& open, const std::vector<PathNode>& nodes, int32_t index)
+{
+    const float key = nodes[static_cast<size_t>(index)].g + nodes[static_cast<size_t>(index)].h;
+    const auto at = std::find_if(open.begin(), open.end(), [&](int32_t entry) {
+        const PathNode& other = nodes[static_cast<size_t>(entry)];
+        return key < other.g + other.h;
+    });
+    open.insert(at, index);
+}
+
+constexpr const char* kSearchName = "TownTrackItem::GeneratePath";
+
+}  // namespace
+
+void TownTrackItem::GeneratePath(TownTrackItem* destination, std::vector<TownTrackItem*>& path)
+{
+    path.clear();
+    std::vector<PathNode> nodes{{0.0f, 0.0f, 0, this}};
+    std::vector<int32_t> open{0};
+    const tessel::core::vector3df goal = destination != nullptr ? destination->SearchPosition() : GetWorldPosition();
+    int32_t current = 0;
+    bool found = false;
+    while (!open.empty()) {
+        current = open.front();
+        open.erase(open.begin());
+        PathNode& here = nodes[static_cast<size_t>(current)];
+        const float reached = here.g;
+        here.g = -1.0f;
+        here.h = -1.0f;
+        if (here.piece == destination) {
+            found = true;
+            break;
+        }
+        TownTrackItem* piece = here.piece;
+        const tessel::core::vector3df from = piece->SearchPosition();
+        for (const RoadLanePoint& point : piece->m_lanePoints) {
+            TownTrackItem* next = point.link;
+            if (next == nullptr) {
+                continue;
+            }
+            const auto known =
+                std::find_if(nodes.begin(), nodes.end(), [next](const PathNode& node) { return node.piece == next; });
+            int32_t index = static_cast<int32_t>(known - nodes.begin());
+            if (known == nodes.end()) {
+                nodes.push_back({0.0f, 0.0f, 0, next});
+            }
+            PathNode& node = nodes[static_cast<size_t>(index)];
+            if (IsClosed(node)) {
+                continue;
+            }
+            const tessel::core::vector3df at = next->SearchPosition();
+            const float g = reached + at.getDistanceFrom(from);
+            const float h = std::fabs(at.X - goal.X) + std::fabs(at.Z - goal.Z);
+            const auto queued = std::find(open.begin(), open.end(), index);
+            if (queued == open.end()) {
+                node = {g, h, current, next};
+                InsertOpen(open, nodes, index);
+            } else if (g < node.g) {
+                node.g = g;
+                node.parent = current;
+                open.erase(queued);
+                InsertOpen(open, nodes, index);
+            }
+        }
+    }
+    if (!found) {
+        return;
+    }
+    if (nodes[static_cast<size_t>(current)].piece != destination) {
+        ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"nodes[current_node_idx].track == destination\"");
+    }
+    while (current > 0) {
+        path.insert(path.begin(), nodes[static_cast<size_t>(current)].piece);
+        current = nodes[static_cast<size_t>(current)].parent;
+    }
+    if (current != 0) {
+        ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"current_node_idx == 0\"");
+    }
+    path.insert(path.begin(), nodes[0].piece);
+    if (nodes[static_cast<size_t>(current)].piece != this) {
+        ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"nodes[current_node_idx].track == this\"");
+    }
 }

@@ -39,29 +39,52 @@ public:
     // The points turn with the piece.
     void Rotate() override;
 
-    // A building's entrance over this road piece: the building, the world
-    // point of this entrance and of its other one, the road piece under the
-    // other one, and whether this is the building's left entrance. Town
-    // traffic drives by them to the buildings.
-    struct Entrance {
+    // A link through a building to another road piece, added by the object
+    // manager for each of a building's two entrances: the building, the
+    // world point of this entrance and of the other one, the road piece
+    // under the other one, and the side the building's animation takes
+    // (set on one of the pair, clear on the other). Town traffic drives
+    // through buildings by them.
+    struct ExtraRoadLink {
         Building* building = nullptr;
-        tessel::core::vector3df point;
-        tessel::core::vector3df otherPoint;
-        TownTrackItem* otherRoad = nullptr;
-        bool left = false;
+        tessel::core::vector3df ownPoint;
+        tessel::core::vector3df farPoint;
+        TownTrackItem* farPiece = nullptr;
+        uint8_t enabled = 0;
+        uint8_t direction = 0;
     };
-    void AddEntrance(const Entrance& entrance) { m_entrances.push_back(entrance); }
-    // Removes the first record of `building`; false when there is none.
+    void AddExtraLink(Building* building, const tessel::core::vector3df& ownPoint,
+                      const tessel::core::vector3df& farPoint, TownTrackItem* farPiece, uint8_t direction);
+    bool HasExtraLinks() const { return !m_extraLinks.empty(); }
+    const std::vector<ExtraRoadLink>& GetExtraLinks() const { return m_extraLinks; }
+    // Removes the first link through `building`; false when there is none.
     bool RemoveEntrance(const Building* building);
-    const std::vector<Entrance>& GetEntrances() const { return m_entrances; }
-    // Another road piece is going: the links to it and the entrance records
-    // whose other entrance stands over it are dropped.
+    // Another road piece is going: the lane links to it and the extra links
+    // that come out over it are dropped.
     void ForgetRoad(const TownTrackItem* road);
+
+    // The names the builder and the object manager knew these by.
+    using Entrance = ExtraRoadLink;
+    const std::vector<Entrance>& GetEntrances() const { return GetExtraLinks(); }
+
+    // The road pieces from this one to `destination`, both included, in
+    // travel order, over the lane links: an A* search on the pieces' world
+    // positions (steps by straight distance, the estimate by distance along
+    // x plus along z). Empty when the destination cannot be reached.
+    void GeneratePath(TownTrackItem* destination, std::vector<TownTrackItem*>& path);
+
+    // A move (a drag, an undo) carries the lane points along, as a turn
+    // does, so that links and vehicles compare the places the piece holds.
+    void UpdatePosition() override;
 
 protected:
     void ComputeBounds() override { SetFootprint({2, 0, 2}); }
 
 private:
+    // Where the search measures from: the scene node's place, or the grid
+    // place for a piece without a model.
+    tessel::core::vector3df SearchPosition() const;
+
     std::vector<RoadLanePoint> m_lanePoints;
-    std::vector<Entrance> m_entrances;
+    std::vector<ExtraRoadLink> m_extraLinks;
 };

@@ -30,6 +30,18 @@ public:
     // Stands on the road piece (null: nowhere) and starts its path there.
     void PlaceOnRoad(TownTrackItem* road);
     TownTrackItem* GetRoad() const { return m_road; }
+    // Comes out onto `piece` (a building's far side) driving along its
+    // heading: the next piece is the link of the piece's first lane point
+    // that lies ahead of the vehicle, within the heading's cone. With no
+    // linked lane point ahead the vehicle keeps this piece as its next one
+    // and its heading, so that it never drives toward a piece that is not
+    // a road.
+    void PlaceAtPieceFacing(TownTrackItem* piece);
+    TownTrackItem* GetNextRoad() const { return m_nextRoad; }
+    TownTrackItem* GetPreviousRoad() const { return m_previousRoad; }
+    // A unit vector in the ground plane.
+    const tessel::core::vector3df& GetHeading() const { return m_heading; }
+    void SetHeading(const tessel::core::vector3df& heading) { m_heading = heading; }
     // The player tapped it. Until the vehicle reacts, the tap is counted
     // and traced.
     void Interact();
@@ -40,6 +52,9 @@ private:
     std::string m_destinationName;
     int32_t m_index = -1;
     TownTrackItem* m_road = nullptr;
+    TownTrackItem* m_nextRoad = nullptr;
+    TownTrackItem* m_previousRoad = nullptr;
+    tessel::core::vector3df m_heading{0, 0, 1};
     int32_t m_interactions = 0;
 };
 

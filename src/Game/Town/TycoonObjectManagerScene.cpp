@@ -377,8 +377,8 @@ void TycoonObjectManager::connectEntrances(Building* building)
     if (leftRoad == nullptr || rightRoad == nullptr) {
         return;
     }
-    leftRoad->AddEntrance({building, left, right, rightRoad, true});
-    rightRoad->AddEntrance({building, right, left, leftRoad, false});
+    leftRoad->AddExtraLink(building, left, right, rightRoad, 1);
+    rightRoad->AddExtraLink(building, right, left, leftRoad, 0);
 }
 
 void TycoonObjectManager::disconnectEntrances(Building* building)

@@ -212,14 +212,14 @@ TEST_F(TownSceneServicesTest, ReplacingABuildingKeepsItsEntrancesOnTheSameRoads)
     const TownTrackItem::Entrance onSouth = southRoad->GetEntrances()[0];
     EXPECT_EQ(onNorth.building, old->AsBuilding());
     EXPECT_EQ(onSouth.building, old->AsBuilding());
-    EXPECT_NE(onNorth.left, onSouth.left);
-    EXPECT_EQ(onNorth.otherRoad, southRoad);
-    EXPECT_EQ(onSouth.otherRoad, northRoad);
+    EXPECT_NE(onNorth.direction, onSouth.direction);
+    EXPECT_EQ(onNorth.farPiece, southRoad);
+    EXPECT_EQ(onSouth.farPiece, northRoad);
     // The entrances stand as high as the building, 2 units over the ground.
-    EXPECT_TRUE(onNorth.point.equals(vector3df(150, 2, -1050), 0.01f))
-        << onNorth.point.X << " " << onNorth.point.Y << " " << onNorth.point.Z;
-    EXPECT_TRUE(onNorth.otherPoint.equals(vector3df(150, 2, -750), 0.01f));
-    EXPECT_EQ(onSouth.point, onNorth.otherPoint);
+    EXPECT_TRUE(onNorth.ownPoint.equals(vector3df(150, 2, -1050), 0.01f))
+        << onNorth.ownPoint.X << " " << onNorth.ownPoint.Y << " " << onNorth.ownPoint.Z;
+    EXPECT_TRUE(onNorth.farPoint.equals(vector3df(150, 2, -750), 0.01f));
+    EXPECT_EQ(onSouth.ownPoint, onNorth.farPoint);
     EXPECT_TRUE(alone->AsBuilding() != nullptr);
 
     TycoonObject* replacement = Objects()->replaceObject(old, "BDG_US_MOTEL");
@@ -227,7 +227,7 @@ TEST_F(TownSceneServicesTest, ReplacingABuildingKeepsItsEntrancesOnTheSameRoads)
     const std::vector<Building*> expected = {replacement->AsBuilding()};
     EXPECT_EQ(EntranceBuildings(northRoad), expected);
     EXPECT_EQ(EntranceBuildings(southRoad), expected);
-    EXPECT_EQ(northRoad->GetEntrances()[0].left, onNorth.left);
+    EXPECT_EQ(northRoad->GetEntrances()[0].direction, onNorth.direction);
 
     Objects()->disconnectEntrances(replacement->AsBuilding());
     EXPECT_TRUE(northRoad->GetEntrances().empty());

@@ -214,6 +214,8 @@ TEST_F(TownModelsTest, EntrancesAndRoadLanePoints)
         {"RD_TOWN_CURVE", "P1", {0, 0, -1}},
         {"RD_TOWN_CURVE", "P2", {1, 0, 0}},
         {"RD_TOWN_UTURN", "P1", {0, 0, 1}},
+        {"RD_TOWN_T", "P2", {0, 0, 1}},
+        {"RD_TOWN_T", "P4", {-1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.node);
@@ -221,6 +223,10 @@ TEST_F(TownModelsTest, EntrancesAndRoadLanePoints)
         ASSERT_TRUE(root);
         ExpectNear(At(root, c.node), c.at, c.node);
     }
+    // The gap in its numbering is kept: no "P3".
+    const boost::intrusive_ptr<CRootSceneNode> withGap = Load("RD_TOWN_T");
+    ASSERT_TRUE(withGap);
+    EXPECT_FALSE(withGap->getSceneNodeFromName("P3"));
     const boost::intrusive_ptr<CRootSceneNode> straight = Load("RD_TOWN_STRAIGHT");
     ASSERT_TRUE(straight);
     EXPECT_FALSE(straight->getSceneNodeFromName("P3"));
@@ -490,6 +496,7 @@ TEST_F(TownModelsTest, SpecialPiecesChainsAndClips)
           "SRD_US_ST_LOOP_failure_reversed"}},
         {"SRD_US_ST_ZIGZAG", "CAR_ROOT", {"SRD_US_ST_ZIGZAG_villagers"}},
         {"TRK_START", "start_flag", {"idle"}},
+        {"BDG_US_MOTEL", "CAR_SHADOW", {"entrance_left", "entrance_right", "exit_left", "exit_right"}},
     };
     for (const auto& a : animated) {
         SCOPED_TRACE(a.name);
@@ -557,6 +564,8 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
          "a road's size is fixed"},
         {"road without lanes", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "road"}]})",
          "a road wants its \"lanes\""},
+        {"road of gaps only", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "road", "lanes": [null]}]})",
+         "expected one lane point at least"},
         {"unknown track piece", R"({"pieces": [{"name": "TRK_NONE", "colour": [1, 0, 0], "kind": "track"}]})",
          "the track catalogue has no template TRK_NONE"},
         {"special without chains",
