@@ -7,8 +7,16 @@
 // - BM_GuideStripCopyPeer: the same vertices and indices, already
 //   computed, copied into two std::vectors with a plain loop: the least a
 //   caller holding the finished geometry would do.
+// - BM_GuidePathPointAt: the path's GetPointAt at 10,000 parameters spread
+//   over the same circuit (some 1,200 nodes), each a binary search over
+//   the node distances and a cubic Hermite segment;
+// - BM_GuidePathLinearPeer: the same 10,000 parameters looked up with
+//   std::upper_bound over the same node distances and placed by linear
+//   interpolation between the same node positions: the cheapest curve
+//   through the nodes, without their tangents.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -119,5 +127,55 @@ void BM_GuideStripCopyPeer(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(vertices.size());
 }
 BENCHMARK(BM_GuideStripCopyPeer);
+
+constexpr int32_t kParameters = 10000;
+
+// Spread over the whole path, off the nodes: t = (i + 0.5) / kParameters.
+float ParameterAt(int32_t i)
+{
+    return (static_cast<float>(i) + 0.5f) / static_cast<float>(kParameters);
+}
+
+void BM_GuidePathPointAt(benchmark::State& state)
+{
+    const GuidePath path = RingCircuit();
+    for (auto _ : state) {
+        vector3df sum;
+        for (int32_t i = 0; i < kParameters; ++i) {
+            sum += path.GetPointAt(ParameterAt(i));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["nodes"] = static_cast<double>(path.GetNodeCount());
+    state.SetItemsProcessed(state.iterations() * kParameters);
+}
+BENCHMARK(BM_GuidePathPointAt);
+
+void BM_GuidePathLinearPeer(benchmark::State& state)
+{
+    const GuidePath path = RingCircuit();
+    std::vector<float> distances;
+    std::vector<vector3df> positions;
+    for (const GuidePathNode& node : path.GetNodes()) {
+        distances.push_back(node.distance);
+        positions.push_back(node.position);
+    }
+    const float length = distances.back();
+    for (auto _ : state) {
+        vector3df sum;
+        for (int32_t i = 0; i < kParameters; ++i) {
+            const float target = ParameterAt(i) * length;
+            const auto above = std::upper_bound(distances.begin() + 1, distances.end() - 1, target);
+            const auto hi = static_cast<size_t>(above - distances.begin());
+            const size_t lo = hi - 1;
+            const float s = (target - distances[lo]) / (distances[hi] - distances[lo]);
+            sum += positions[lo] + (positions[hi] - positions[lo]) * s;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["nodes"] = static_cast<double>(positions.size());
+    state.SetItemsProcessed(state.iterations() * kParameters);
+}
+BENCHMARK(BM_GuidePathLinearPeer);
 
 }  // namespace bench_game_guide_strip

@@ -9,6 +9,7 @@
 #include "Game/Town/LanePath.h"
 #include "Game/Town/LanePoint.h"
 #include "Game/Town/TrackItem.h"
+#include "tessel/core/matrix4.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
 
@@ -50,6 +51,22 @@ void Reverse(TrackItem& piece)
     PieceSegment& lane = *piece.GetSegments().front();
     lane.endConnector.exit = 0;
     lane.startConnector.exit = 1;
+}
+
+// A quarter circle of radius 150 round the corner of a cell, a point every
+// 15 degrees: from the west side heading +x, round the centre (-0.5, 0, 0.5)
+// to the north side heading +z.
+std::unique_ptr<TrackItem> Bend()
+{
+    auto piece = std::make_unique<TrackItem>(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
+    std::vector<PiecePathPoint> points;
+    for (int32_t i = 0; i <= 6; ++i) {
+        const float angle = static_cast<float>(i) * kPi / 12.0f;
+        const vector3df position(-0.5f + 0.5f * std::sin(angle), 0, 0.5f - 0.5f * std::cos(angle));
+        points.push_back(Point(position, kPi / 2.0f - angle));
+    }
+    piece->AddSegment({0, 0, 0.5f}, {-0.5f, 0, 0}, std::move(points));
+    return piece;
 }
 
 void ExpectNear(const vector3df& actual, const vector3df& expected, float tolerance)
@@ -214,16 +231,7 @@ TEST(GuidePathTest, PiecesOfEightAndAThirdCellsMakeAPathOf2500)
 // towards the inside of the bend.
 TEST(GuidePathTest, ABendHasTheCurvatureOfItsCircle)
 {
-    auto piece = std::make_unique<TrackItem>(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
-    std::vector<PiecePathPoint> points;
-    // From the west side heading +x, round the centre (-0.5, 0, 0.5) to the
-    // north side heading +z.
-    for (int32_t i = 0; i <= 6; ++i) {
-        const float angle = static_cast<float>(i) * kPi / 12.0f;
-        const vector3df position(-0.5f + 0.5f * std::sin(angle), 0, 0.5f - 0.5f * std::cos(angle));
-        points.push_back(Point(position, kPi / 2.0f - angle));
-    }
-    piece->AddSegment({0, 0, 0.5f}, {-0.5f, 0, 0}, std::move(points));
+    auto piece = Bend();
     GuidePath path;
     path.AppendPiece(*piece);
     ASSERT_EQ(path.GetNodeCount(), 7);
@@ -276,6 +284,118 @@ TEST(GuidePathTest, ClearStartsThePieceCountAgain)
     EXPECT_FALSE(path.IsClosed());
     EXPECT_EQ(path.GetNodeCount(), 0);
     EXPECT_EQ(path.AppendPiece(*piece), 0);
+}
+
+// Past its ends an open path continues each end node's segment mirrored,
+// so the curve leaves its first node and meets its last along their
+// segments; a closed path of more than two nodes wraps round to the other
+// end instead, and one of two nodes has no other way round to take.
+TEST(GuidePathTest, EndNeighboursAreMirroredOnAnOpenPathAndWrappedOnAClosedOne)
+{
+    auto bend = Bend();
+    auto shortPiece = std::make_unique<TrackItem>(vector3df(0, 0, 0), "TRK_A", nullptr, 0);
+    shortPiece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, {Point({0, 0, 0}, 0.0f), Point({0.5f, 0, 0.5f}, 0.0f)});
+    const struct {
+        const char* what;
+        const TrackItem* piece;
+        bool closed;
+        bool wraps;
+    } cases[] = {
+        {"open bend", bend.get(), false, false},
+        {"closed bend", bend.get(), true, true},
+        {"closed, two nodes", shortPiece.get(), true, false},
+        {"open, two nodes", shortPiece.get(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuidePath path;
+        path.SetClosed(c.closed);
+        path.AppendPiece(*c.piece);
+        const int32_t last = path.GetNodeCount() - 1;
+        const vector3df first = path.GetNodePosition(0);
+        const vector3df end = path.GetNodePosition(last);
+        const vector3df second = path.GetNodePosition(1);
+        const vector3df beforeEnd = path.GetNodePosition(last - 1);
+        ExpectNear(path.GetPreviousPoint(0), c.wraps ? end : first * 2.0f - second, 1e-3f);
+        ExpectNear(path.GetNextPoint(last), c.wraps ? first : end * 2.0f - beforeEnd, 1e-3f);
+        ExpectNear(path.GetNextPoint(0), second, 1e-3f);
+        ExpectNear(path.GetPreviousPoint(last), beforeEnd, 1e-3f);
+        if (c.wraps) {
+            continue;
+        }
+        // Mirrored neighbours aim the end tangents along the end segments.
+        vector3df leaving = path.GetTangentAt(0.0f);
+        vector3df arriving = path.GetTangentAt(1.0f);
+        EXPECT_GT(leaving.normalize().dotProduct((second - first).normalize()), 0.99999f);
+        EXPECT_GT(arriving.normalize().dotProduct((end - beforeEnd).normalize()), 0.99999f);
+    }
+}
+
+// At the ends of an open path the points either side of t are clamped onto
+// the end node itself: the circle through them is undefined and the
+// curvature is 0, not NaN. Inside, a bend keeps its curvature.
+TEST(GuidePathTest, CurvatureAtTheEndsOfAnOpenPathIsZero)
+{
+    auto bend = Bend();
+    auto straight = Straight({0, 0, 0});
+    const struct {
+        const char* what;
+        const TrackItem* piece;
+        float t;
+        float curvature;
+    } cases[] = {
+        {"bend, first node", bend.get(), 0.0f, 0.0f},        {"bend, last node", bend.get(), 1.0f, 0.0f},
+        {"bend, before the start", bend.get(), -0.5f, 0.0f}, {"bend, past the end", bend.get(), 1.5f, 0.0f},
+        {"bend, middle", bend.get(), 0.5f, 1.0f / 150.0f},   {"straight, first node", straight.get(), 0.0f, 0.0f},
+        {"straight, last node", straight.get(), 1.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuidePath path;
+        path.AppendPiece(*c.piece);
+        const float curvature = path.GetCurvatureAt(c.t);
+        EXPECT_TRUE(std::isfinite(curvature));
+        EXPECT_NEAR(curvature, c.curvature, 0.05f / 150.0f);
+        const vector3df change = path.GetAxisZChangeAt(c.t);
+        EXPECT_TRUE(std::isfinite(change.X) && std::isfinite(change.Y) && std::isfinite(change.Z));
+    }
+}
+
+// Each node keeps the axes of its own frame: the third along the way the
+// path is driven, the first negated across it, the second up, whichever
+// way the piece is driven.
+TEST(GuidePathTest, NodesKeepTheAxesOfTheirFrames)
+{
+    const struct {
+        const char* what;
+        bool reversed;
+        vector3df along;
+    } cases[] = {
+        {"driven from its start", false, {0, 0, 1}},
+        {"reversed", true, {0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto piece = Straight({0, 0, 0});
+        if (c.reversed) {
+            Reverse(*piece);
+        }
+        GuidePath path;
+        path.AppendPiece(*piece);
+        ASSERT_EQ(path.GetNodeCount(), 5);
+        for (const GuidePathNode& node : path.GetNodes()) {
+            const tessel::core::matrix4 frame = node.rotation.getMatrix();
+            ExpectNear(node.axisZ, vector3df(frame[8], frame[9], frame[10]), 1e-5f);
+            ExpectNear(node.negatedAxisX, -vector3df(frame[0], frame[1], frame[2]), 1e-5f);
+            ExpectNear(node.axisY, vector3df(frame[4], frame[5], frame[6]), 1e-5f);
+            ExpectNear(node.axisZ, c.along, 1e-5f);
+            ExpectNear(node.axisY, {0, 1, 0}, 1e-5f);
+            ExpectNear(node.negatedAxisX, c.along.crossProduct({0, 1, 0}), 1e-5f);
+        }
+        // Read backwards: the distances still grow from the first node on.
+        EXPECT_NEAR(path.GetNode(4).distance, 300.0f, 1e-3f);
+        EXPECT_NEAR(path.GetNode(4).position.Z, c.reversed ? -150.0f : 150.0f, 1e-3f);
+    }
 }
 
 }  // namespace guidepathtest

@@ -315,6 +315,67 @@ TEST_F(TownRoadGraphTest, OutOfRangeTrackNumbersAreReportedAndLeftOut)
     EXPECT_EQ(trace.Starting("TownRoadGraph::Build:").size(), 1u) << "reported once";
 }
 
+// Every link between records is answered from the other side: a road a
+// junction lists leads to or from it, a road's track lists it at its index
+// and its neighbours in the track point back. A second build starts from
+// nothing rather than adding to the first one's lists.
+TEST_F(TownRoadGraphTest, RecordsPointAtOneAnother)
+{
+    const struct {
+        const char* what;
+        bool deadEnd;
+        int32_t builds;
+        int32_t roads;
+    } cases[] = {
+        {"loop and inner track", false, 1, 3},
+        {"with a dead end", true, 1, 4},
+        {"built twice", true, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deadEnd && m_outer.empty()) {
+            AddOuterTrack();
+        }
+        for (int32_t i = 0; i < c.builds; ++i) {
+            ASSERT_TRUE(m_graph.Build());
+        }
+        ASSERT_EQ(m_graph.GetRoadCount(), c.roads);
+        int32_t links = 0;
+        for (int32_t j = 0; j < m_graph.GetJunctionCount(); ++j) {
+            const TownRoadJunction* junction = m_graph.GetJunction(j);
+            EXPECT_EQ(m_graph.FindJunction(junction->piece), junction);
+            for (const TownRoad* road : junction->outgoing) {
+                EXPECT_EQ(road->from, junction);
+            }
+            for (const TownRoad* road : junction->incoming) {
+                EXPECT_EQ(road->to, junction);
+            }
+            links += static_cast<int32_t>(junction->outgoing.size() + junction->incoming.size());
+        }
+        int32_t ends = 0;
+        for (int32_t r = 0; r < m_graph.GetRoadCount(); ++r) {
+            const TownRoad* road = m_graph.GetRoad(r);
+            ASSERT_EQ(road->track, m_graph.GetTrack(road->trackNumber));
+            ASSERT_LT(static_cast<size_t>(road->index), road->track->roads.size());
+            EXPECT_EQ(road->track->roads[static_cast<size_t>(road->index)], road);
+            EXPECT_TRUE(road->next == nullptr || road->next->previous == road);
+            EXPECT_TRUE(road->previous == nullptr || road->previous->next == road);
+            if (road->from != nullptr) {
+                EXPECT_GE(road->from->IndexOfOutgoing(road), 0);
+                ++ends;
+            }
+            if (road->to != nullptr) {
+                EXPECT_GE(road->to->IndexOfIncoming(road), 0);
+                ++ends;
+            }
+            for (const TrackItem* piece : road->pieces) {
+                EXPECT_EQ(m_graph.FindRoad(piece), road);
+            }
+        }
+        EXPECT_EQ(links, ends) << "each end set once, each listed once";
+    }
+}
+
 TEST_F(TownRoadGraphTest, AMapWithoutPiecesGivesAnEmptyGraph)
 {
     Objects()->ClearObjects();
