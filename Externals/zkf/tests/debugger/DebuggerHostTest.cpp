@@ -24,6 +24,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +192,60 @@ TEST(DebuggerHostTest, DiscoveryAnswersUntilAToolConnects)
     EXPECT_FALSE(Host().IsConnected());
     EXPECT_EQ(module.disconnects, 1);
     EXPECT_EQ(Discover(5000).size(), 1u);
+}
+
+TEST(DebuggerHostTest, DiscoveryDropsWhatIsNotARequestFromThisMachine)
+{
+    // Our own reply socket: a request that names it and is answered shows
+    // here; one that is dropped leaves it silent.
+    const int reply = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(reply, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    socklen_t length = sizeof(address);
+    getsockname(reply, reinterpret_cast<sockaddr*>(&address), &length);
+    in_addr loopback = {htonl(INADDR_LOOPBACK)};
+    ASSERT_EQ(setsockopt(reply, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof(loopback)), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    struct Case {
+        std::string request;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, true},
+        {"127.0.0.1:" + port + "\n", true},
+        {"127.0.0.1" + port, false},  // no colon
+        {std::string(300, '1') + ":" + port, false},
+        {"localhost:" + port, false},
+        {"127.0.0.1:0", false},
+        {"127.0.0.1:" + std::to_string(ntohs(address.sin_port) + 65536), false},
+        {"127.0.0.1:" + port + "x", false},
+        {"127.0.0.1:", false},
+    };
+    sockaddr_in group = {};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(Debugger::kDiscoveryPort);
+    inet_pton(AF_INET, Debugger::kDiscoveryGroup, &group.sin_addr);
+    Host().Update();
+    for (const Case& c : cases) {
+        ASSERT_GT(
+            sendto(reply, c.request.data(), c.request.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof(group)),
+            0);
+        std::string answer;
+        PumpWhile([&] {
+            pollfd entry = {reply, POLLIN, 0};
+            if (poll(&entry, 1, c.answered ? 5000 : 200) > 0) {
+                char buffer[1100];
+                const ssize_t n = recv(reply, buffer, sizeof(buffer), 0);
+                if (n > 0)
+                    answer.assign(buffer, size_t(n));
+            }
+        });
+        EXPECT_EQ(answer.rfind("host=", 0) == 0, c.answered) << c.request.substr(0, 40) << ": " << answer;
+    }
+    close(reply);
 }
 
 TEST(DebuggerHostTest, MessagesReachTheirModuleWhole)
