@@ -62,17 +62,6 @@ PacketWriter& PacketWriter::WriteInt16(int16_t v)
     return WriteBytes(bytes, 2);
 }
 
-PacketWriter& PacketWriter::WriteUInt32(uint32_t v)
-{
-    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return WriteBytes(bytes, 4);
-}
-
-PacketWriter& PacketWriter::WriteInt32(int32_t v)
-{
-    return WriteUInt32(static_cast<uint32_t>(v));
-}
-
 PacketWriter& PacketWriter::WriteInt64(int64_t v)
 {
     const auto u = static_cast<uint64_t>(v);

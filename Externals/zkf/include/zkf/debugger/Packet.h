@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -53,12 +55,33 @@ public:
     // The text's bytes and one zero byte.
     PacketWriter& WriteString(const char* text);
     PacketWriter& WriteString(const std::string& text) { return WriteString(text.c_str()); }
-    PacketWriter& WriteInt8(int8_t v) { return WriteBytes(&v, 1); }
-    PacketWriter& WriteUInt8(uint8_t v) { return WriteBytes(&v, 1); }
+    PacketWriter& WriteInt8(int8_t v) { return WriteUInt8(static_cast<uint8_t>(v)); }
+    PacketWriter& WriteUInt8(uint8_t v)
+    {
+        if (mCapacity - mSize >= 1) {
+            mData[mSize++] = v;
+            return *this;
+        }
+        return WriteBytes(&v, 1);
+    }
     PacketWriter& WriteBool(bool b) { return WriteUInt8(b ? 1 : 0); }
     PacketWriter& WriteInt16(int16_t v);
-    PacketWriter& WriteInt32(int32_t v);
-    PacketWriter& WriteUInt32(uint32_t v);
+    PacketWriter& WriteInt32(int32_t v) { return WriteUInt32(static_cast<uint32_t>(v)); }
+    // Inline while the vector has room: modules write thousands of these per
+    // frame.
+    PacketWriter& WriteUInt32(uint32_t v)
+    {
+        // On a little-endian processor the value's own bytes are the wire's;
+        // assembling them one by one on the stack costs a stalled reload.
+        if constexpr (std::endian::native != std::endian::little)
+            v = (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+        if (mCapacity - mSize >= 4) {
+            std::memcpy(mData + mSize, &v, 4);
+            mSize += 4;
+            return *this;
+        }
+        return WriteBytes(&v, 4);
+    }
     PacketWriter& WriteUInt32(unsigned long v) { return WriteUInt32(static_cast<uint32_t>(v)); }
     PacketWriter& WriteInt64(int64_t v);
 
