@@ -28,7 +28,6 @@ constexpr uint32_t kLocalPayloadSize = 256;
 // A discovery request: "address:port"; the address part must be shorter.
 constexpr size_t kMaxRequestAddress = 256;
 constexpr int kMaxDatagram = 1000;
-constexpr float kReadTimeout = 5.0f;
 constexpr float kWriteTimeout = 1.0f;
 
 std::string& ToolPath()
@@ -209,6 +208,9 @@ void Debugger::PumpNetwork()
             return;
         }
         accepted->setNonBlocking(false);
+        // Blocking, yet bounded: a tool that stops in the middle of a
+        // message is dropped instead of holding the frame.
+        accepted->setReceiveTimeout(mReadTimeout);
         mConnection = accepted;
         if (mDiscovery)
             mDiscovery->close();
@@ -223,18 +225,18 @@ void Debugger::PumpNetwork()
     }
     while (mConnection && mConnection->hasData()) {
         uint8_t head[kHeadSize];
-        int count = mConnection->read(head, 4, kReadTimeout);
+        int count = mConnection->read(head, 4, mReadTimeout);
         if (count != 4 || !mConnection->isValid()) {
             DropConnection(count == 0 ? "closed by the tool" : "message head cut short");
             return;
         }
-        count = mConnection->read(head + 4, 4, kReadTimeout);
+        count = mConnection->read(head + 4, 4, mReadTimeout);
         if (count != 4 || !mConnection->isValid()) {
             DropConnection("message head cut short");
             return;
         }
         char name[kNameSize + 1] = {};
-        count = mConnection->read(name, kNameSize, kReadTimeout);
+        count = mConnection->read(name, kNameSize, mReadTimeout);
         if (count != kNameSize || !mConnection->isValid()) {
             DropConnection("message head cut short");
             return;
@@ -258,7 +260,7 @@ void Debugger::PumpNetwork()
             }
         }
         if (size != 0) {
-            count = mConnection->read(payload, int(size), kReadTimeout);
+            count = mConnection->read(payload, int(size), mReadTimeout);
             if (uint32_t(count) != size || !mConnection->isValid()) {
                 if (payload != local)
                     Free(payload);

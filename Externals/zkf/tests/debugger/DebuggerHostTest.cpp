@@ -334,6 +334,34 @@ TEST(DebuggerHostTest, BadInputFromTheToolDisconnectsIt)
     EXPECT_EQ(module.disconnects, int(std::size(cases)));
 }
 
+TEST(DebuggerHostTest, AToolStoppingInAMessageIsDroppedAfterTheReadTimeout)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"in the head", {5, 0, 0, 0, 1, 0}, "message head cut short"},
+        {"in the payload", {4, 0, 0, 0, 1, 0, 0, 0, 'T', 'E', 'S', 'T', 'M', 'O', 'D', 0, 1}, "payload cut short"},
+    };
+    TestModule module;
+    Registered registered(module);
+    Host().SetReadTimeout(0.05f);
+    for (const Case& c : cases) {
+        zktest::ConsoleCapture console;
+        dbgclient::Connection client;
+        Connect(client);
+        // The connection stays open and silent after these bytes.
+        ASSERT_TRUE(client.SendRaw(c.bytes.data(), c.bytes.size())) << c.what;
+        PumpUntilDisconnected();
+        EXPECT_TRUE(console.Has(c.printed)) << c.what << ": " << console.text;
+        EXPECT_TRUE(client.WaitClosed(5000)) << c.what;
+    }
+    Host().SetReadTimeout(5.0f);
+    EXPECT_TRUE(module.types.empty());
+}
+
 TEST(DebuggerHostTest, SystemEventsCloseAndReopenOnTheSamePort)
 {
     TestModule module;

@@ -101,6 +101,9 @@ public:
         void* user;
     };
     void SetWaitClock(const WaitClock* clock);
+    // How long a message's read may wait for its next bytes before the tool
+    // is dropped (5 seconds; tests shorten it). At the next accept.
+    void SetReadTimeout(float seconds) { mReadTimeout = seconds; }
 
 private:
     Debugger() = default;
@@ -126,6 +129,7 @@ private:
     // A started tool not yet reaped.
     int mToolPid = 0;
     WaitClock mWaitClock = {nullptr, nullptr, nullptr};
+    float mReadTimeout = 5.0f;
 };
 
 }  // namespace zkf::debugger

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -133,6 +134,14 @@ int CNetSocket::write(const void* data, int length, float timeout)
 void CNetSocket::setNonBlocking(bool nonBlocking)
 {
     SetNonBlockingMode(mHandle, nonBlocking);
+}
+
+void CNetSocket::setReceiveTimeout(float seconds)
+{
+    timeval limit = {};
+    limit.tv_sec = time_t(seconds);
+    limit.tv_usec = suseconds_t((seconds - float(limit.tv_sec)) * 1e6f);
+    setsockopt(mHandle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
 }
 
 CNetServerSocket::~CNetServerSocket()

@@ -32,6 +32,11 @@ public:
     // Sends until all bytes are gone or an error occurs; answers the count sent.
     virtual int write(const void* data, int length, float timeout);
     void setNonBlocking(bool nonBlocking);
+    // Bounds each blocking receive, so that a peer which stops in the middle
+    // of a message cannot hold the reader for ever: the receive then ends as
+    // on a non-blocking socket, and `read` returns short once its own
+    // time-out has passed.
+    void setReceiveTimeout(float seconds);
 
 private:
     int mHandle;
