@@ -233,17 +233,25 @@ TEST(DebuggerHostTest, DiscoveryDropsWhatIsNotARequestFromThisMachine)
         ASSERT_GT(
             sendto(reply, c.request.data(), c.request.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof(group)),
             0);
-        std::string answer;
+        // Other programs on this machine may answer too (a game a test
+        // runs): only this host's answer, naming its port, counts.
+        const std::string ours = "host=" + HostName() + ":" + std::to_string(Host().GetPort()) + "\n";
+        bool answered = false;
         PumpWhile([&] {
-            pollfd entry = {reply, POLLIN, 0};
-            if (poll(&entry, 1, c.answered ? 5000 : 200) > 0) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.answered ? 5000 : 200);
+            while (!answered) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+                pollfd entry = {reply, POLLIN, 0};
+                if (left.count() <= 0 || poll(&entry, 1, int(left.count())) <= 0)
+                    break;
                 char buffer[1100];
                 const ssize_t n = recv(reply, buffer, sizeof(buffer), 0);
                 if (n > 0)
-                    answer.assign(buffer, size_t(n));
+                    answered = std::string(buffer, size_t(n)).rfind(ours, 0) == 0;
             }
         });
-        EXPECT_EQ(answer.rfind("host=", 0) == 0, c.answered) << c.request.substr(0, 40) << ": " << answer;
+        EXPECT_EQ(answered, c.answered) << c.request.substr(0, 40);
     }
     close(reply);
 }
