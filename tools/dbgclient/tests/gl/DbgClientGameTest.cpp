@@ -82,6 +82,14 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     EXPECT_EQ(answers[0].fields["renderer"], "OpenGL GLSL");
     EXPECT_EQ(answers[0].fields["os"], "Linux");
     EXPECT_EQ(answers[0].fields["identifier"], "Default Identifier");
+    // The command line says the same.
+    const zktest::CommandOutcome discover =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' discover --timeout 1500");
+    EXPECT_EQ(discover.exitCode, 0) << discover.output;
+    EXPECT_NE(discover.output.find("host=" + std::string(name) + ":" + std::to_string(port) +
+                                   "\nrenderer=OpenGL GLSL\nos=Linux\nidentifier=Default Identifier\n"),
+              std::string::npos)
+        << discover.output;
 
     {
         dbgclient::Connection client;
