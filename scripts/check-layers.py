@@ -35,6 +35,7 @@ LIBRARIES = [
         ["event", "input"],           # events and the input devices that post them
         ["debug", "remote"],          # debug display, remote controller
         ["app"],                      # the application object and its platform interface
+        ["devtools"],                 # the framework's debugger modules (files, macros, properties)
         ["platform/sdl"],             # the desktop window, input and entry over SDL
     ]),
     ("tessel", "Externals/tessel", [

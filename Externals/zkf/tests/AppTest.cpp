@@ -199,29 +199,29 @@ TEST_F(AppTest, RemoteControllerSendsFramedEventsAsExternal)
 TEST_F(AppTest, DebuggerFollowsSystemEvents)
 {
     zkf::debugger::Debugger& debugger = *zkf::debugger::Debugger::GetInstance();
+    debugger.SetPort(0);
     debugger.Start(8);
-    EXPECT_TRUE(debugger.IsNetworking());
+    EXPECT_TRUE(debugger.IsNetworkStarted());
     // Listening is not a connection.
     EXPECT_FALSE(debugger.IsConnected());
     zkf::SystemEvent event;
     event.mState = zkf::SYSTEM_STATE_BACKGROUND;
     EXPECT_FALSE(mGlobals->GetEventManager()->SendEvent(event));
-    EXPECT_FALSE(debugger.IsNetworking());
+    EXPECT_FALSE(debugger.IsNetworkStarted());
     event.mState = zkf::SYSTEM_STATE_FOREGROUND;
     mGlobals->GetEventManager()->SendEvent(event);
-    EXPECT_TRUE(debugger.IsNetworking());
+    EXPECT_TRUE(debugger.IsNetworkStarted());
     EXPECT_EQ(debugger.GetRenderer(), 8);
-    debugger.Stop();
+    debugger.StopNetwork();
 }
 
 TEST_F(AppTest, DebuggerToolChordIsF1ReleasedWithoutCtrlOrShift)
 {
-    setenv("ZK_DEBUGGER_TOOL", "/bin/true", 1);
     RecordingApp& app = MakeApp();
     zkf::Keyboard* keyboard = mGlobals->GetInputManager()->GetKeyboard(0);
     ASSERT_NE(keyboard, nullptr);
     zkf::debugger::Debugger& debugger = *zkf::debugger::Debugger::GetInstance();
-    const int32_t before = debugger.GetToolLaunchCount();
+    const int32_t before = debugger.GetLaunchRequestCount();
     struct Chord {
         int modifier;  // -1: none
         bool launches;
@@ -233,14 +233,13 @@ TEST_F(AppTest, DebuggerToolChordIsF1ReleasedWithoutCtrlOrShift)
             keyboard->GetButton(chord.modifier).SetDown(true);
         keyboard->GetButton(40).SetDown(true);
         keyboard->GetButton(40).SetDown(false);
-        const int32_t launches = debugger.GetToolLaunchCount();
+        const int32_t launches = debugger.GetLaunchRequestCount();
         app.GetPlatform()->Pump();
-        EXPECT_EQ(debugger.GetToolLaunchCount() - launches, chord.launches ? 1 : 0) << chord.modifier;
+        EXPECT_EQ(debugger.GetLaunchRequestCount() - launches, chord.launches ? 1 : 0) << chord.modifier;
         if (chord.modifier >= 0)
             keyboard->GetButton(chord.modifier).SetDown(false);
     }
-    EXPECT_EQ(debugger.GetToolLaunchCount(), before + 1);
-    unsetenv("ZK_DEBUGGER_TOOL");
+    EXPECT_EQ(debugger.GetLaunchRequestCount(), before + 1);
 }
 
 TEST(PerfCountersTest, CreatesOnFirstUseAndRefusesWhatDoesNotFit)

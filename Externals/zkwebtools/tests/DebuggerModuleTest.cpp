@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zkf/debugger/Module.h"
+#include "zkf/debugger/Packet.h"
 #include "zkwebtools/DebuggerModule.h"
 
 namespace {
@@ -16,7 +17,8 @@ TEST(DebuggerModuleTest, NamesTheLibraryAndItsPlugIn)
     // The host's calls do nothing yet.
     module.Update();
     module.OnConnect();
-    module.OnMessage("x", 1);
+    zkf::debugger::PacketReader reader("x", 1);
+    module.OnMessage(1, reader);
     module.OnNotify(3);
     module.OnDisconnect();
 }

@@ -27,6 +27,9 @@ public:
         // no info log, so whether a compile warning shows would depend on
         // what ran before.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        // A program that starts the debugger host listens on a port the
+        // system picks, not on the shared range from 7940.
+        ::setenv("ZK_DEBUGGER_PORT", "0", 0);
         mRoot = zktest::MakeTempFolder("zktest-" + ProgramName());
         if (mRoot.empty()) {
             std::fprintf(stderr, "test main: cannot make a folder of this process under $TMPDIR\n");

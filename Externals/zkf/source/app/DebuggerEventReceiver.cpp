@@ -12,9 +12,9 @@ bool DebuggerEventReceiver::OnEvent(const CoreEvent& event)
     const auto& system = static_cast<const SystemEvent&>(event);
     debugger::Debugger* debugger = debugger::Debugger::GetInstance();
     if (system.mState == SYSTEM_STATE_FOREGROUND)
-        debugger->OnForeground();
+        debugger->StartNetwork();
     else if (system.mState == SYSTEM_STATE_BACKGROUND)
-        debugger->OnBackground();
+        debugger->StopNetwork();
     return false;
 }
 

@@ -4,10 +4,11 @@
 
 namespace zkf {
 
-// Ties the framework debugger, which sits below the event layer, to the
-// system events: a return to the foreground resumes its networking, a move
-// to the background stops it. Never consumes. The framework globals register
-// one with the event manager.
+// The debugger host's event handling, kept here because the host sits below
+// the event layer: a return to the foreground starts its network (listening
+// again on the port it had), a move to the background closes the connection
+// and both sockets. Never consumes. The framework globals register one with
+// the event manager at priority 300, before the application sees the event.
 class DebuggerEventReceiver final : public EventReceiver {
 public:
     bool OnEvent(const CoreEvent& event) override;

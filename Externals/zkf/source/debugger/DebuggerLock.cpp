@@ -1,20 +1,19 @@
 #include "zkf/debugger/DebuggerLock.h"
 
-#include "zkf/core/SpinLock.h"
-
 namespace zkf::debugger {
 
 namespace {
 
-// Constant-initialised and trivially destructible: categories register from
-// static constructors of any unit, and may do so during static destruction.
-constinit SpinLock sDebuggerLock;
+// Constant-initialised and trivially destructible: categories register and
+// allocations are recorded from static constructors and destructors of any
+// unit.
+constinit RecursiveMutex sDebuggerMutex;
 
 }  // namespace
 
-SpinLock& GetDebuggerLock()
+RecursiveMutex& GetMutex()
 {
-    return sDebuggerLock;
+    return sDebuggerMutex;
 }
 
 }  // namespace zkf::debugger

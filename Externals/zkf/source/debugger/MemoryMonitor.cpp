@@ -1,15 +1,15 @@
 #include "zkf/debugger/MemoryMonitor.h"
 
+#include "zkf/debugger/DebuggerLock.h"
+
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <new>
 #include <string>
 
 namespace zkf::debugger {
 
 struct MemoryMonitor::State {
-    std::mutex lock;
     // A deque keeps every name where it is while the list grows.
     std::deque<std::string> tags;
     std::atomic<Recorder*> recorder{nullptr};
@@ -41,7 +41,7 @@ MemoryMonitor* MemoryMonitor::GetInstance()
 
 int32_t MemoryMonitor::AddTag(const char* name)
 {
-    std::lock_guard<std::mutex> guard(mState->lock);
+    ScopedLock lock;
     mState->tags.emplace_back(name != nullptr ? name : "");
     return int32_t(mState->tags.size() - 1);
 }

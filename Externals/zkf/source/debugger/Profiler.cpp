@@ -110,7 +110,7 @@ void Profiler::RegisterCategory(ProfilerCategory* category)
     }
     RegisterFailure failure = RegisterFailure::kNone;
     {
-        SpinLock::ScopedLock lock(GetDebuggerLock());
+        ScopedLock lock;
         ProfilerCategory* first = nullptr;
         for (ProfilerCategory* known : mCategories) {
             // A category destroyed at process exit has no name any more.
@@ -153,7 +153,7 @@ void Profiler::RegisterCategory(ProfilerCategory* category)
 
 bool Profiler::SetCategoryEnabled(int32_t id, bool enabled)
 {
-    SpinLock::ScopedLock lock(GetDebuggerLock());
+    ScopedLock lock;
     if (id < 0 || id >= static_cast<int32_t>(mCategories.GetCount())) {
         return false;
     }
@@ -168,13 +168,13 @@ bool Profiler::SetCategoryEnabled(int32_t id, bool enabled)
 
 int32_t Profiler::GetCategoryCount()
 {
-    SpinLock::ScopedLock lock(GetDebuggerLock());
+    ScopedLock lock;
     return static_cast<int32_t>(mCategories.GetCount());
 }
 
 ProfilerCategory* Profiler::GetCategory(int32_t id)
 {
-    SpinLock::ScopedLock lock(GetDebuggerLock());
+    ScopedLock lock;
     if (id < 0 || id >= static_cast<int32_t>(mCategories.GetCount())) {
         return nullptr;
     }
@@ -183,7 +183,7 @@ ProfilerCategory* Profiler::GetCategory(int32_t id)
 
 bool Profiler::TakeCategoriesChanged()
 {
-    SpinLock::ScopedLock lock(GetDebuggerLock());
+    ScopedLock lock;
     bool changed = mCategoriesChanged;
     mCategoriesChanged = false;
     return changed;

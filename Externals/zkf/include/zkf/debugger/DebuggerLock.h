@@ -1,14 +1,27 @@
 #pragma once
 
-namespace zkf {
-class SpinLock;
-}
+#include "zkf/core/RecursiveMutex.h"
 
 namespace zkf::debugger {
 
-// The developer tools' process-wide lock over their registries (profiler
-// categories among them). Usable from static initialisation on, on any
-// thread; it reports nothing to the profiler.
-SpinLock& GetDebuggerLock();
+// The developer tools' one process-wide lock, around every registry and
+// container they share between threads (profiler categories, the memory
+// monitor's records, the modules' data). Re-entrant, because the memory
+// monitor takes it inside allocations that a holder may make; usable from
+// static initialisation on and during static destruction; it allocates
+// nothing and reports nothing to the profiler, which itself takes it.
+RecursiveMutex& GetMutex();
+
+// Holds GetMutex for its scope.
+class ScopedLock {
+public:
+    ScopedLock() : mLock(GetMutex()) {}
+
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    RecursiveMutex::ScopedLock mLock;
+};
 
 }  // namespace zkf::debugger

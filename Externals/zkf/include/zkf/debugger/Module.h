@@ -5,12 +5,16 @@
 
 namespace zkf::debugger {
 
+class Debugger;
+class PacketReader;
+
 // A library's presence in the desktop debugger: a short name the tool knows
 // it by and the path of the tool plug-in that shows it. The debugger host
-// calls the virtual operations; the defaults do nothing.
+// calls the virtual operations on the main thread; the defaults do nothing.
 class Module {
 public:
-    // Names longer than kMaxNameLength characters are cut to that length.
+    // The width of the name field of a message head. Longer names are cut to
+    // that length.
     static constexpr size_t kMaxNameLength = 8;
 
     Module(const char* name, const char* pluginPath);
@@ -20,17 +24,25 @@ public:
     Module& operator=(const Module&) = delete;
 
     virtual void Update() {}
-    virtual void OnMessage(const void* /*data*/, uint32_t /*size*/) {}
+    // One message of the tool addressed to this module; the reader covers
+    // its payload and nothing else.
+    virtual void OnMessage(int32_t /*type*/, PacketReader& /*reader*/) {}
     virtual void OnConnect() {}
     virtual void OnDisconnect() {}
+    virtual void OnDebuggerShutdown() {}
     virtual void OnNotify(uint32_t /*what*/) {}
 
     const std::string& GetName() const { return mName; }
     const std::string& GetPluginPath() const { return mPluginPath; }
+    // The host that registered the module, null before.
+    Debugger* GetHost() const { return mHost; }
 
 private:
+    friend class Debugger;
+
     std::string mName;
     std::string mPluginPath;
+    Debugger* mHost = nullptr;
 };
 
 }  // namespace zkf::debugger

@@ -1,0 +1,369 @@
+#include "DbgClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace dbgclient {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+void PutLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+uint32_t GetLittleEndian32(const uint8_t* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+bool ToAddress(const std::string& text, int port, sockaddr_in& address)
+{
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    return inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+}
+
+}  // namespace
+
+bool Encode(const Message& message, std::vector<uint8_t>& out)
+{
+    if (message.module.size() > kNameSize)
+        return false;
+    PutLittleEndian(out, message.payload.size(), 4);
+    PutLittleEndian(out, uint32_t(message.type), 4);
+    for (size_t i = 0; i < kNameSize; ++i)
+        out.push_back(i < message.module.size() ? uint8_t(message.module[i]) : 0);
+    out.insert(out.end(), message.payload.begin(), message.payload.end());
+    return true;
+}
+
+bool Decoder::Feed(const uint8_t* data, size_t size)
+{
+    if (mBroken)
+        return false;
+    mBuffer.insert(mBuffer.end(), data, data + size);
+    size_t at = 0;
+    while (mBuffer.size() - at >= kHeadSize) {
+        const uint32_t payload = GetLittleEndian32(&mBuffer[at]);
+        if (payload > mMaxPayload) {
+            mBroken = true;
+            mBuffer.clear();
+            return false;
+        }
+        if (mBuffer.size() - at < kHeadSize + payload)
+            break;
+        Message message;
+        message.type = int32_t(GetLittleEndian32(&mBuffer[at + 4]));
+        const char* name = reinterpret_cast<const char*>(&mBuffer[at + 8]);
+        message.module.assign(name, strnlen(name, kNameSize));
+        message.payload.assign(mBuffer.begin() + long(at + kHeadSize),
+                               mBuffer.begin() + long(at + kHeadSize + payload));
+        mReady.push_back(std::move(message));
+        at += kHeadSize + payload;
+    }
+    mBuffer.erase(mBuffer.begin(), mBuffer.begin() + long(at));
+    return true;
+}
+
+std::optional<Message> Decoder::Next()
+{
+    if (mReady.empty())
+        return std::nullopt;
+    Message message = std::move(mReady.front());
+    mReady.pop_front();
+    return message;
+}
+
+PayloadWriter& PayloadWriter::Int8(int8_t v)
+{
+    PutLittleEndian(mData, uint8_t(v), 1);
+    return *this;
+}
+
+PayloadWriter& PayloadWriter::Int32(int32_t v)
+{
+    PutLittleEndian(mData, uint32_t(v), 4);
+    return *this;
+}
+
+PayloadWriter& PayloadWriter::Int64(int64_t v)
+{
+    PutLittleEndian(mData, uint64_t(v), 8);
+    return *this;
+}
+
+PayloadWriter& PayloadWriter::String(const std::string& text)
+{
+    mData.insert(mData.end(), text.begin(), text.end());
+    mData.push_back(0);
+    return *this;
+}
+
+PayloadWriter& PayloadWriter::Bytes(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    mData.insert(mData.end(), bytes, bytes + size);
+    return *this;
+}
+
+bool PayloadReader::Int8(int8_t& v)
+{
+    if (Left() < 1)
+        return false;
+    v = int8_t(mData[mAt++]);
+    return true;
+}
+
+bool PayloadReader::Int32(int32_t& v)
+{
+    if (Left() < 4)
+        return false;
+    v = int32_t(GetLittleEndian32(&mData[mAt]));
+    mAt += 4;
+    return true;
+}
+
+bool PayloadReader::Int64(int64_t& v)
+{
+    if (Left() < 8)
+        return false;
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | mData[mAt + size_t(i)];
+    v = int64_t(value);
+    mAt += 8;
+    return true;
+}
+
+bool PayloadReader::String(std::string& text)
+{
+    text.clear();
+    while (mAt < mData.size() && mData[mAt] != 0)
+        text.push_back(char(mData[mAt++]));
+    if (mAt < mData.size())
+        ++mAt;
+    return true;
+}
+
+std::map<std::string, std::string> ParseIdentification(const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end + 1;
+    }
+    return fields;
+}
+
+bool Discover(const DiscoverOptions& options, std::vector<Answer>& answers, std::string& error)
+{
+    const int handle = socket(AF_INET, SOCK_DGRAM, 0);
+    if (handle < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    sockaddr_in reply;
+    sockaddr_in group;
+    if (!ToAddress(options.replyAddress, options.replyPort, reply) ||
+        !ToAddress(options.group, options.groupPort, group)) {
+        error = "bad address";
+        close(handle);
+        return false;
+    }
+    socklen_t length = sizeof(reply);
+    in_addr interface = reply.sin_addr;
+    if (bind(handle, reinterpret_cast<sockaddr*>(&reply), sizeof(reply)) != 0 ||
+        getsockname(handle, reinterpret_cast<sockaddr*>(&reply), &length) != 0 ||
+        setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof(interface)) != 0) {
+        error = std::string("bind: ") + std::strerror(errno);
+        close(handle);
+        return false;
+    }
+    const std::string request = options.replyAddress + ":" + std::to_string(ntohs(reply.sin_port));
+    if (sendto(handle, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof(group)) < 0) {
+        error = std::string("sendto: ") + std::strerror(errno);
+        close(handle);
+        return false;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+    const std::string wanted = ":" + std::to_string(options.wantPort);
+    for (;;) {
+        pollfd entry = {handle, POLLIN, 0};
+        if (poll(&entry, 1, MillisecondsLeft(deadline)) <= 0)
+            break;
+        char buffer[2048];
+        sockaddr_in from = {};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t n = recvfrom(handle, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0)
+            continue;
+        Answer answer;
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
+        answer.from = address;
+        answer.text.assign(buffer, size_t(n));
+        answer.fields = ParseIdentification(answer.text);
+        const std::string host = answer.fields["host"];
+        const bool match =
+            options.wantPort == 0 || (options.wantPort > 0 && host.size() >= wanted.size() &&
+                                      host.compare(host.size() - wanted.size(), wanted.size(), wanted) == 0);
+        if (options.wantPort < 0 || match)
+            answers.push_back(std::move(answer));
+        if (match)
+            break;
+    }
+    close(handle);
+    return true;
+}
+
+Connection::~Connection()
+{
+    Close();
+}
+
+bool Connection::Connect(const std::string& address, int port, int timeoutMs, std::string& error)
+{
+    Close();
+    sockaddr_in target;
+    if (!ToAddress(address, port, target)) {
+        error = "bad address " + address;
+        return false;
+    }
+    mSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (mSocket < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    if (connect(mSocket, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0 && errno != EINPROGRESS) {
+        error = std::string("connect: ") + std::strerror(errno);
+        Close();
+        return false;
+    }
+    pollfd entry = {mSocket, POLLOUT, 0};
+    int failure = 0;
+    socklen_t length = sizeof(failure);
+    if (poll(&entry, 1, timeoutMs) <= 0 || getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &failure, &length) != 0 ||
+        failure != 0) {
+        error = failure ? std::string("connect: ") + std::strerror(failure) : "connect: timed out";
+        Close();
+        return false;
+    }
+    mEnded = false;
+    mDecoder = Decoder();
+    mInbox.clear();
+    return true;
+}
+
+void Connection::Close()
+{
+    if (mSocket >= 0)
+        close(mSocket);
+    mSocket = -1;
+}
+
+bool Connection::Send(const Message& message)
+{
+    std::vector<uint8_t> bytes;
+    return Encode(message, bytes) && SendRaw(bytes.data(), bytes.size());
+}
+
+bool Connection::SendRaw(const void* data, size_t size)
+{
+    if (mSocket < 0)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = send(mSocket, bytes + sent, size - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd entry = {mSocket, POLLOUT, 0};
+            if (poll(&entry, 1, MillisecondsLeft(deadline)) > 0)
+                continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool Connection::Pump(int timeoutMs)
+{
+    if (mSocket < 0 || mEnded)
+        return false;
+    pollfd entry = {mSocket, POLLIN, 0};
+    if (poll(&entry, 1, timeoutMs) <= 0)
+        return true;
+    uint8_t buffer[65536];
+    const ssize_t n = recv(mSocket, buffer, sizeof(buffer), 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        mEnded = true;
+        return false;
+    }
+    if (n > 0) {
+        if (!mDecoder.Feed(buffer, size_t(n))) {
+            mEnded = true;
+            return false;
+        }
+        while (std::optional<Message> message = mDecoder.Next())
+            mInbox[message->module].push_back(std::move(*message));
+    }
+    return true;
+}
+
+std::optional<Message> Connection::Receive(const std::string& module, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::deque<Message>& box = mInbox[module];
+        if (!box.empty()) {
+            Message message = std::move(box.front());
+            box.pop_front();
+            return message;
+        }
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0 || !Pump(left))
+            return std::nullopt;
+    }
+}
+
+bool Connection::WaitClosed(int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!mEnded) {
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0)
+            return false;
+        Pump(left);
+    }
+    return true;
+}
+
+}  // namespace dbgclient

@@ -1,0 +1,133 @@
+#pragma once
+
+// The test client of the program's debugger host: discovery on the multicast
+// group, message framing, typed payloads, one connection with an inbox per
+// module, every wait bounded. Written on its own sockets and with none of the
+// framework's code, so that a fault in the host is not mirrored here.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dbgclient {
+
+// A message on the stream: 16-byte head (payload size and type, both 32-bit
+// little-endian, the module name zero-padded to 8 bytes), then the payload.
+struct Message {
+    std::string module;
+    int32_t type = 0;
+    std::vector<uint8_t> payload;
+};
+
+constexpr size_t kHeadSize = 16;
+constexpr size_t kNameSize = 8;
+
+// The bytes of one message; false when the name does not fit.
+bool Encode(const Message& message, std::vector<uint8_t>& out);
+
+// Splits a byte stream into messages. A payload larger than the bound is a
+// broken stream: Feed answers false and keeps nothing more.
+class Decoder {
+public:
+    explicit Decoder(uint32_t maxPayload = 64u << 20) : mMaxPayload(maxPayload) {}
+    bool Feed(const uint8_t* data, size_t size);
+    std::optional<Message> Next();
+    // Bytes waiting for the rest of their message.
+    size_t Pending() const { return mBuffer.size(); }
+
+private:
+    uint32_t mMaxPayload;
+    bool mBroken = false;
+    std::vector<uint8_t> mBuffer;
+    std::deque<Message> mReady;
+};
+
+// Payload building, little-endian.
+class PayloadWriter {
+public:
+    PayloadWriter& Int8(int8_t v);
+    PayloadWriter& Int32(int32_t v);
+    PayloadWriter& Int64(int64_t v);
+    PayloadWriter& String(const std::string& text);
+    PayloadWriter& Bytes(const void* data, size_t size);
+    const std::vector<uint8_t>& Data() const { return mData; }
+
+private:
+    std::vector<uint8_t> mData;
+};
+
+// Payload reading; a read past the end fails (false) and reads nothing.
+class PayloadReader {
+public:
+    explicit PayloadReader(const std::vector<uint8_t>& data) : mData(data) {}
+    bool Int8(int8_t& v);
+    bool Int32(int32_t& v);
+    bool Int64(int64_t& v);
+    // Up to a zero byte, or to the end.
+    bool String(std::string& text);
+    size_t Left() const { return mData.size() - mAt; }
+
+private:
+    const std::vector<uint8_t>& mData;
+    size_t mAt = 0;
+};
+
+// "key=value" lines of an identification text.
+std::map<std::string, std::string> ParseIdentification(const std::string& text);
+
+struct Answer {
+    std::string from;  // the answering socket's address
+    std::string text;
+    std::map<std::string, std::string> fields;
+};
+
+struct DiscoverOptions {
+    std::string group = "234.5.6.7";
+    int groupPort = 4567;
+    // Where answers are asked to go: this address and a port of our own
+    // (0: the system picks one).
+    std::string replyAddress = "127.0.0.1";
+    int replyPort = 0;
+    int timeoutMs = 1000;
+    // Stop at the first answer whose "host" line ends in ":<port>" (0: any
+    // answer; -1: collect until the time-out).
+    int wantPort = 0;
+};
+
+// Asks the group and collects the answers that arrive within the time-out.
+// False, with `error` set, when the sockets fail.
+bool Discover(const DiscoverOptions& options, std::vector<Answer>& answers, std::string& error);
+
+// One connection to a host, with an inbox per module.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Connect(const std::string& address, int port, int timeoutMs, std::string& error);
+    bool IsOpen() const { return mSocket >= 0; }
+    void Close();
+    bool Send(const Message& message);
+    bool SendRaw(const void* data, size_t size);
+    // The next message for `module`, waiting at most `timeoutMs`; nothing on
+    // time-out, on a closed connection or a broken stream.
+    std::optional<Message> Receive(const std::string& module, int timeoutMs);
+    // Whether the host closed the connection, waiting at most `timeoutMs`.
+    bool WaitClosed(int timeoutMs);
+
+private:
+    // Reads what is waiting, up to `timeoutMs`; false when the stream ended.
+    bool Pump(int timeoutMs);
+
+    int mSocket = -1;
+    bool mEnded = false;
+    Decoder mDecoder;
+    std::map<std::string, std::deque<Message>> mInbox;
+};
+
+}  // namespace dbgclient

@@ -1,0 +1,119 @@
+// The game program as scripts/run.sh starts it without a display of its own
+// (1136x640, 300 frames after loading), on this test's private X server:
+// dbgclient discovers it, connects, and the game still ends after its frames
+// with status 0.
+
+#include "DbgClient.h"
+
+#include <zktest/RunProgram.h>
+#include <zktest/TempFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A port free at this moment, for the game's listen socket: the test must
+// tell its program's answer from those of other programs on this machine.
+int FreePort()
+{
+    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+    close(handle);
+    return ntohs(address.sin_port);
+}
+
+TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
+{
+    zktest::TempFolder folder("dbgclient_game");
+    ASSERT_FALSE(folder.Path().empty());
+    const zktest::CommandOutcome data =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+    ASSERT_EQ(data.exitCode, 0) << data.output;
+    folder.MakeDir("home");
+
+    const int port = FreePort();
+    zktest::CommandOutcome game;
+    std::atomic<bool> ended{false};
+    std::thread running([&] {
+        game = zktest::RunCommand("cd '" + (folder / "data") +
+                                  "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
+                                  (folder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(port) + " '" +
+                                  ZK_GAME_PROGRAM + "' -frames 300 2>&1");
+        ended = true;
+    });
+    // A failed check returns early: the game's run is waited for all the same.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{running};
+
+    // Asks until the game answers or ends; each ask waits at most 500 ms.
+    dbgclient::DiscoverOptions options;
+    options.wantPort = port;
+    options.timeoutMs = 500;
+    std::vector<dbgclient::Answer> answers;
+    std::string error;
+    while (answers.empty() && !ended) {
+        ASSERT_TRUE(dbgclient::Discover(options, answers, error)) << error;
+    }
+    ASSERT_EQ(answers.size(), 1u) << "the game ended without answering:\n" << game.output;
+    char name[256] = {};
+    gethostname(name, sizeof(name) - 1);
+    EXPECT_EQ(answers[0].fields["host"], std::string(name) + ":" + std::to_string(port));
+    EXPECT_EQ(answers[0].fields["renderer"], "OpenGL GLSL");
+    EXPECT_EQ(answers[0].fields["os"], "Linux");
+    EXPECT_EQ(answers[0].fields["identifier"], "Default Identifier");
+    // The command line says the same.
+    const zktest::CommandOutcome discover =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' discover --timeout 1500");
+    EXPECT_EQ(discover.exitCode, 0) << discover.output;
+    EXPECT_NE(discover.output.find("host=" + std::string(name) + ":" + std::to_string(port) +
+                                   "\nrenderer=OpenGL GLSL\nos=Linux\nidentifier=Default Identifier\n"),
+              std::string::npos)
+        << discover.output;
+
+    {
+        dbgclient::Connection client;
+        ASSERT_TRUE(client.Connect(answers[0].from, port, 5000, error)) << error;
+        // A message for a module the game does not have is read and dropped;
+        // the connection stays.
+        EXPECT_TRUE(client.Send({"NOSUCH", 1, {1, 2, 3}}));
+        // Once a frame has accepted the client, the game stops answering
+        // discovery (a frame answers before it accepts, so the first asks may
+        // still be answered). The silence asked for is longer than any frame.
+        bool silent = false;
+        options.timeoutMs = 1500;
+        while (!silent && !ended) {
+            std::vector<dbgclient::Answer> whileConnected;
+            ASSERT_TRUE(dbgclient::Discover(options, whileConnected, error)) << error;
+            silent = whileConnected.empty();
+        }
+        EXPECT_TRUE(silent) << "the game ended before accepting the client";
+        // The game keeps the connection until it ends.
+        EXPECT_FALSE(client.WaitClosed(100));
+        running.join();
+        EXPECT_TRUE(client.WaitClosed(5000));
+    }
+    EXPECT_EQ(game.exitCode, 0) << game.output;
+}
+
+}  // namespace
