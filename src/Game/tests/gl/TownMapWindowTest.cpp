@@ -1,7 +1,9 @@
-// The starting town the content tool writes, loaded through the map manager
-// and drawn from a fixed camera: each building's colour where its grid
-// position projects, the background's around them, and a screen point over
-// a building picks it.
+// The sample maps the content tool writes, loaded through the map manager
+// and drawn from a fixed camera. The starting town: each building's colour
+// where its grid position projects, the background's around them, and a
+// screen point over a building picks it. The first track: the placement grid
+// lies around the start piece on the track's scenery, and the scenery's
+// crowds stand on both.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,6 +54,15 @@ constexpr Colour kBuildings[] = {
 constexpr int kBackground[3] = {77, 191, 77};
 // Ground points (cells) with no object on them, outside the grid.
 const vector3df kOpenGround[] = {{7.5f, 0, -5}, {-5, 0, -5}, {7.5f, 0, 1.5f}, {-5, 0, 5}};
+
+// The flat colours of the model kit's grid, scenery and crowds, in bytes.
+constexpr int kGrid[3] = {184, 204, 158};
+constexpr int kScenery[3] = {166, 133, 77};
+constexpr int kStand[3] = {140, 140, 148};
+constexpr int kRedShirt[3] = {217, 51, 51};
+constexpr int kBlueShirt[3] = {51, 102, 230};
+constexpr int kYellowShirt[3] = {242, 204, 38};
+constexpr int kSkin[3] = {237, 191, 153};
 
 bool Near(const uint8_t* pixel, const int rgb[3])
 {
@@ -136,6 +147,12 @@ protected:
         }
         return pixels;
     }
+    // The camera moved to look from `eye` at `target` (world units).
+    void LookFrom(const vector3df& eye, const vector3df& target)
+    {
+        camera->setPosition(eye);
+        camera->setTarget(target);
+    }
     vector2di Project(const vector3df& grid) const
     {
         return scenes->getCollisionManager()->getScreenPointFromPosition(grid * TycoonObject::kCellUnits, camera.get());
@@ -186,6 +203,53 @@ TEST_F(TownMapWindowTest, TheStartingTownShowsItsBuildingsOnTheBackgroundAndPick
         const uint8_t* pixel = at(point);
         EXPECT_TRUE(Near(pixel, kBackground)) << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
         EXPECT_EQ(objects->pickObjectOnScreen(point), nullptr);
+    }
+}
+
+TEST_F(TownMapWindowTest, TheTrackLiesOnItsGridAndSceneryWithItsCrowds)
+{
+    LookFrom(vector3df(900, 5200, -1400), vector3df(900, 0, 1500));
+    TycoonMapManager* maps = TycoonMapManager::GetInstance();
+    maps->LoadMapStart("map_track_1");
+    for (int step = 0; step < 1000 && !maps->LoadMapStep(); ++step) {}
+    ASSERT_FALSE(maps->IsMapLoadPending());
+    const std::vector<uint8_t> pixels = Draw();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 4);
+    const auto at = [&](const vector2di& point) { return pixels.data() + (size_t(point.Y) * kWidth + point.X) * 4; };
+
+    // Free ground (tiles) inside the grid's 5 x 5 tiles around the start
+    // piece (3, 0, 6) and outside it: the pixel over it; the crowds' places:
+    // a pixel of the crowd's colours within two of it (a crowd is a few
+    // pixels across from this far).
+    const struct {
+        vector3df tile;
+        int reach;
+        std::vector<const int*> colours;
+    } probes[] = {
+        {{2.5f, 0, 4.5f}, 0, {kGrid}},
+        {{5, 0, 4.5f}, 0, {kGrid}},
+        {{6.5f, 0, 11}, 0, {kScenery}},
+        {{-1.5f, 0, 6}, 0, {kScenery}},
+        {{4, 0, 7.5f}, 2, {kStand, kRedShirt, kSkin}},
+        {{6.5f, 0, 7.5f}, 2, {kStand, kBlueShirt, kSkin}},
+        {{-1.5f, 0, 3}, 2, {kStand, kYellowShirt, kSkin}},
+    };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << probe.tile.X << ", " << probe.tile.Z);
+        const vector2di point = Project(probe.tile);
+        ASSERT_TRUE(point.X >= probe.reach && point.X < kWidth - probe.reach && point.Y >= probe.reach &&
+                    point.Y < kHeight - probe.reach)
+            << point.X << "," << point.Y;
+        bool matched = false;
+        for (int dy = -probe.reach; dy <= probe.reach; ++dy) {
+            for (int dx = -probe.reach; dx <= probe.reach; ++dx) {
+                for (const int* colour : probe.colours) {
+                    matched = matched || Near(at(vector2di(point.X + dx, point.Y + dy)), colour);
+                }
+            }
+        }
+        const uint8_t* pixel = at(point);
+        EXPECT_TRUE(matched) << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
     }
 }
 
