@@ -13,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "CarTestOptions.h"
 #include "Core/DiskUtils.h"
 #include "Game/Racing/ReplayRecorder.h"
 #include "Game/Racing/TrackNPCFleet.h"
@@ -75,6 +76,9 @@ protected:
         DataManager::SetWallClock(&FixedClock);
         // A camera looking down at 45 degrees, without bounds, for the taps.
         towncameratestoptions::SetTownCameraOptions();
+        // The options outlive a test in the process: a building three
+        // quarters full may be collected whatever an earlier test set.
+        cartestoptions::SetFloat("CoinCollection_CollectablePercentage", 0.5f);
         LoadList(DataManager::kElementTemplates, "element_templates", kTemplates);
         LoadList(DataManager::kElementUpgrades, "element_upgrades", kUpgrades);
         m_scene = new tessel::scene::CSceneManager(m_driver.get(), nullptr);
