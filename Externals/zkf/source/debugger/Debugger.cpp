@@ -147,7 +147,7 @@ bool Debugger::Listen()
 {
     const int tries = mPort == kAnyDebuggerPort ? kPortCount : 1;
     for (int i = 0; i < tries; ++i) {
-        const int port = mPort == kAnyDebuggerPort ? kFirstPort + i : mPort;
+        const int port = mPort == kAnyDebuggerPort ? mFirstPort + i : mPort;
         if (mNet->listen(port, mListenAny)) {
             mPort = mNet->getPort();
             char name[256];

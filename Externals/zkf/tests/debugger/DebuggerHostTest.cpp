@@ -396,32 +396,69 @@ TEST(DebuggerHostTest, SystemEventsCloseAndReopenOnTheSamePort)
     PumpUntilDisconnected();
 }
 
+// A loopback TCP socket listening on `port` (0: one the system picks), or -1.
+int ListenOnLoopback(int port)
+{
+    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (handle < 0 || bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(handle, 1) != 0) {
+        if (handle >= 0)
+            close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+int PortOf(int handle)
+{
+    sockaddr_in address = {};
+    socklen_t length = sizeof(address);
+    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 TEST(DebuggerHostTest, WalksTheRangeToTheFirstFreePort)
 {
-    // Takes the first two ports of the range, as other programs might.
+    // A range of three free ports of its own, away from 7940 where other
+    // programs on this machine listen: the first two taken, as other
+    // programs might, the third checked free and let go.
     std::vector<int> taken;
-    for (int port : {Debugger::kFirstPort, Debugger::kFirstPort + 1}) {
-        const int handle = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << port;
-        ASSERT_EQ(listen(handle, 1), 0);
-        taken.push_back(handle);
+    int first = 0;
+    for (int attempt = 0; attempt < 50 && first == 0; ++attempt) {
+        const int start = ListenOnLoopback(0);
+        ASSERT_GE(start, 0);
+        const int port = PortOf(start);
+        const int second = port < 65534 ? ListenOnLoopback(port + 1) : -1;
+        const int third = second >= 0 ? ListenOnLoopback(port + 2) : -1;
+        if (third >= 0) {
+            close(third);
+            taken = {start, second};
+            first = port;
+        } else {
+            close(start);
+            if (second >= 0)
+                close(second);
+        }
     }
+    ASSERT_NE(first, 0) << "no three free ports in a row";
     const int port = Host().GetPort();
     Host().StopNetwork();
     Host().SetPort(Debugger::kAnyDebuggerPort);
+    Host().SetFirstPort(first);
     {
         zktest::ConsoleCapture console;
         Host().StartNetwork();
-        EXPECT_EQ(Host().GetPort(), Debugger::kFirstPort + 2);
-        EXPECT_EQ(console.text, "debugger listening: " + HostName() + ":7942\n");
+        EXPECT_EQ(Host().GetPort(), first + 2);
+        EXPECT_EQ(console.text, "debugger listening: " + HostName() + ":" + std::to_string(first + 2) + "\n");
     }
     for (int handle : taken)
         close(handle);
     Host().StopNetwork();
+    Host().SetFirstPort(Debugger::kFirstPort);
     Host().SetPort(port);
     Host().StartNetwork();
     EXPECT_EQ(Host().GetPort(), port);

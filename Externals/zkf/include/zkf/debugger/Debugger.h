@@ -81,6 +81,9 @@ public:
     // kAnyDebuggerPort walks the range; 0 lets the system pick (tests).
     // Takes effect at the next listen.
     void SetPort(int port) { mPort = port; }
+    // Where the walk of kAnyDebuggerPort starts (kFirstPort unless a test
+    // gives a range of its own, away from the programs on this machine).
+    void SetFirstPort(int port) { mFirstPort = port; }
     // Every interface instead of the loopback one; at the next network start.
     void SetListenOnAnyInterface(bool any) { mListenAny = any; }
 
@@ -122,6 +125,7 @@ private:
     int32_t mRenderer = 0;
     std::map<std::string, Module*> mModules;
     int mPort = kAnyDebuggerPort;
+    int mFirstPort = kFirstPort;
     bool mListenAny = false;
     std::set<ConnectionListener> mListeners;
     int32_t mLaunchRequests = 0;
