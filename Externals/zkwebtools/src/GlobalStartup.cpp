@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/OpenSslCalls.h"
+#include "zkwebtools/DebuggerModule.h"
 #include "zkwebtools/Log.h"
 #include "zkwebtools/Time.h"
 
@@ -51,6 +52,9 @@ void SetCurlGlobalCalls(const CurlGlobalCalls* calls)
 
 bool CurlUserIn()
 {
+    // The library shows itself in the desktop debugger from its first start
+    // on (made once; later calls find it).
+    DebuggerModule::GetInstance();
     const int32_t count = gCurlUsers.fetch_add(1) + 1;
     if (count != 1) {
         Log(kLogVerbose, "Skip Curl initialization (%d instances).", count);

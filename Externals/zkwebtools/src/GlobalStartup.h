@@ -12,6 +12,7 @@ namespace zkwebtools {
 // True when this user is counted in; false when it was the first and the
 // start-up failed (the count is back at 0, so the next core tries again, and
 // this one must not count itself out).
+// The first call also makes the library's debugger module ("ZKWT20").
 bool CurlUserIn();
 void CurlUserOut();
 // libcurl's global initialisation succeeded and is not torn down.

@@ -177,6 +177,13 @@ TEST(DbgClientTest, ProgramRefusesBadUsage)
         {"send 127.0.0.1 1 COMMON", 2},
         {"send 127.0.0.1 1 NINECHARS 1", 2},
         {"send 127.0.0.1 1 COMMON 1 abc", 2},
+        {"modules 127.0.0.1", 2},
+        {"modules 127.0.0.1 1 extra", 2},
+        {"hello 127.0.0.1 1 extra", 2},
+        {"stack 127.0.0.1 1 MODULE", 2},
+        {"stack 127.0.0.1 1 MODULE TAG 12x", 2},
+        {"stack 127.0.0.1 1 MODULE TAG 0x100000000", 2},
+        {"stack 127.0.0.1 1 MODULE TAG ''", 2},
     };
     for (const Case& c : cases) {
         const std::string command = std::string(DBGCLIENT_PROGRAM) + " " + c.arguments + " 2>/dev/null";

@@ -4,6 +4,7 @@
 #include "zkf/core/Clock.h"
 #include "zkf/core/Console.h"
 #include "zkf/core/Thread.h"
+#include "zkf/debugger/CallStackModule.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
@@ -116,6 +117,9 @@ bool Debugger::Start(int32_t renderer)
     if (const char* port = std::getenv("ZK_DEBUGGER_PORT"); port && *port)
         mPort = std::atoi(port);
     StartNetwork();
+    // The framework's modules. A second start finds them registered.
+    if (CallStackModule* common = CallStackModule::GetInstance(); common && FindModule("COMMON") != common)
+        RegisterModule(common);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);
@@ -214,10 +218,8 @@ void Debugger::PumpNetwork()
         mConnection = accepted;
         if (mDiscovery)
             mDiscovery->close();
-        for (auto& entry : mModules)
-            entry.second->OnConnect();
-        for (ConnectionListener listener : mListeners)
-            listener(true);
+        // The modules hear of the tool when it announces itself (COMMON
+        // message 3), not when its socket is accepted.
     }
     if (!mConnection->isValid()) {
         DropConnection("socket error");
@@ -355,8 +357,12 @@ void Debugger::UnregisterModule(Module* module)
         return;
     auto found = mModules.find(module->mName);
     ZKF_ASSERT_MSG(found != mModules.end(), "mModules.find(module->mName) != mModules.end()");
-    if (found != mModules.end())
+    // A module that lost its name to a later registration leaves that one
+    // in place.
+    if (found != mModules.end() && found->second == module)
         mModules.erase(found);
+    if (module->mHost == this)
+        module->mHost = nullptr;
 }
 
 Module* Debugger::FindModule(const char* name) const
@@ -368,6 +374,14 @@ Module* Debugger::FindModule(const char* name) const
 void Debugger::AddConnectionListener(ConnectionListener listener)
 {
     mListeners.insert(listener);
+}
+
+void Debugger::AnnounceConnection()
+{
+    for (auto& entry : mModules)
+        entry.second->OnConnect();
+    for (ConnectionListener listener : mListeners)
+        listener(true);
 }
 
 const char* Debugger::GetRendererName(int32_t renderer)
@@ -462,8 +476,8 @@ void Debugger::LaunchTool()
     ++mLaunchRequests;
     if (mConnection) {
         // The tool is there already: ask it to come to the front.
-        mPacket.Begin(11);
-        Send(mPacket, "COMMON");
+        if (CallStackModule* common = CallStackModule::GetInstance())
+            common->SendActivate();
         return;
     }
     if (!mNet) {

@@ -14,6 +14,7 @@
 #include "app/DebuggerEventReceiver.h"
 
 #include "DbgClient.h"
+#include "HostTestSupport.h"
 
 #include <zktest/ConsoleCapture.h>
 #include <zktest/ScopedEnv.h>
@@ -38,12 +39,12 @@
 
 namespace {
 
+using hosttest::Connect;
+using hosttest::Host;
+using hosttest::PumpUntil;
+using hosttest::PumpUntilDisconnected;
+using hosttest::PumpWhile;
 using zkf::debugger::Debugger;
-
-Debugger& Host()
-{
-    return *Debugger::GetInstance();
-}
 
 class HostEnvironment : public ::testing::Environment {
 public:
@@ -71,9 +72,9 @@ public:
         payloads.push_back(bytes);
         heapBlocksDuringMessage.push_back(zkf::debugger::GetAllocCount());
         if (echo) {
-            zkf::debugger::PacketWriter& packet = GetHost()->GetPacket();
+            zkf::debugger::PacketWriter& packet = GetPacket();
             packet.Begin(type + 100).WriteInt32(int32_t(bytes.size()));
-            GetHost()->Send(packet, *this);
+            Send(packet);
         }
     }
     void OnConnect() override { ++connects; }
@@ -97,22 +98,6 @@ private:
     TestModule& mModule;
 };
 
-// Steps the host's frame on this thread while `client` runs on another; the
-// client's own waits bound the loop.
-void PumpWhile(const std::function<void()>& client)
-{
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        client();
-        done = true;
-    });
-    while (!done) {
-        Host().Update();
-        std::this_thread::yield();
-    }
-    worker.join();
-}
-
 std::vector<dbgclient::Answer> Discover(int timeoutMs)
 {
     dbgclient::DiscoverOptions options;
@@ -127,33 +112,6 @@ std::vector<dbgclient::Answer> Discover(int timeoutMs)
         EXPECT_TRUE(dbgclient::Discover(options, answers, error)) << error;
     });
     return answers;
-}
-
-// Steps frames until `done` holds; the bound only matters when the host is
-// broken, since loopback bytes arrive as fast as the frames run.
-template <typename Condition>
-bool PumpUntil(Condition done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Host().Update();
-    }
-    return true;
-}
-
-// A client connected and accepted by the host.
-void Connect(dbgclient::Connection& client)
-{
-    std::string error;
-    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
-    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
-}
-
-void PumpUntilDisconnected()
-{
-    EXPECT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
 }
 
 void PumpUntilMessages(const TestModule& module, size_t count)
@@ -182,7 +140,11 @@ TEST(DebuggerHostTest, DiscoveryAnswersUntilAToolConnects)
     {
         dbgclient::Connection client;
         Connect(client);
-        EXPECT_EQ(module.connects, 1);
+        // Accepted, the tool is not announced yet: the modules hear of it
+        // when it says so (COMMON message 3).
+        EXPECT_EQ(module.connects, 0);
+        ASSERT_TRUE(client.Send({"COMMON", 3, {}}));
+        EXPECT_TRUE(PumpUntil([&] { return module.connects == 1; }));
         // Connected: the discovery socket is closed, nobody answers.
         EXPECT_TRUE(Discover(300).empty());
     }

@@ -9,8 +9,10 @@
 namespace zkwebtools {
 
 // The HTTP client library as the desktop debugger sees it ("ZKWT20"): one
-// process-wide object, made on first use and destroyed at exit. It answers
-// nothing yet; its state is kept for the tool's plug-in to fill.
+// process-wide object, made by the library's process-wide start-up (or a
+// first GetInstance before it) and destroyed at exit. It registers itself
+// with the debugger host when made and leaves the registry when destroyed.
+// It answers nothing yet; its state is kept for the tool's plug-in to fill.
 class DebuggerModule : public zkf::debugger::Module {
 public:
     static DebuggerModule& GetInstance();

@@ -66,10 +66,16 @@ public:
     void RegisterModule(Module* module);
     void UnregisterModule(Module* module);
     Module* FindModule(const char* name) const;
+    // The registry in name order (the order of Update and of the module list
+    // COMMON sends).
+    const std::map<std::string, Module*>& GetModules() const { return mModules; }
 
     // Called with true when a tool connects, false when it goes.
     using ConnectionListener = void (*)(bool connected);
     void AddConnectionListener(ConnectionListener listener);
+    // The tool announced itself (COMMON message 3): every module's OnConnect
+    // in name order, then every listener with true.
+    void AnnounceConnection();
 
     // The text discovery answers and COMMON reports.
     void GetIdentification(char* buffer, int length) const;
