@@ -2,13 +2,21 @@
 // 10^6 PacketWriter::WriteInt32 calls against memcpy of the same values into
 // a reserved std::vector, and Debugger::Update with nine registered modules
 // and no tool (listening, and with the network not started) against nine
-// empty virtual calls.
+// empty virtual calls. COMMON's call stacks: a capture of 32 frames against
+// glibc's backtrace alone, and the symbolisation of one address (name, file
+// and line) against dladdr alone (the exported name only).
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "zkf/debugger/CallStackModule.h"
 #include "zkf/debugger/Debugger.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/Packet.h"
@@ -115,6 +123,87 @@ void BM_NineEmptyVirtualCalls(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NineEmptyVirtualCalls);
+
+// Runs `body` at the bottom of `depth` more frames, so that a capture has
+// frames to walk.
+template <typename Body>
+__attribute__((noinline)) int AtDepth(int depth, Body& body)
+{
+    if (depth == 0) {
+        body();
+        return 0;
+    }
+    volatile int result = AtDepth(depth - 1, body) + 1;
+    return result;
+}
+
+constexpr int kStackFrames = 32;
+// Deep enough for the frames both leave out.
+constexpr int kStackDepth = 48;
+
+void BM_CaptureCallStack32(benchmark::State& state)
+{
+    uintptr_t addresses[kStackFrames];
+    auto body = [&] {
+        for (auto _ : state) {
+            const int n = zkf::debugger::CallStackModule::CaptureCallStack(addresses, kStackFrames, nullptr);
+            benchmark::DoNotOptimize(n);
+            benchmark::DoNotOptimize(addresses);
+        }
+    };
+    AtDepth(kStackDepth, body);
+}
+BENCHMARK(BM_CaptureCallStack32);
+
+void BM_GlibcBacktrace32(benchmark::State& state)
+{
+    // The capture's request: its own skipped and dropped frames besides.
+    void* frames[kStackFrames + zkf::debugger::CallStackModule::kSkippedInnerFrames +
+                 zkf::debugger::CallStackModule::kDroppedOuterFrames];
+    auto body = [&] {
+        for (auto _ : state) {
+            const int n = backtrace(frames, int(std::size(frames)));
+            benchmark::DoNotOptimize(n);
+            benchmark::DoNotOptimize(frames);
+        }
+    };
+    AtDepth(kStackDepth, body);
+}
+BENCHMARK(BM_GlibcBacktrace32);
+
+// An exported function of this program (it links with -rdynamic).
+const void* ExportedFunction()
+{
+    return reinterpret_cast<const void*>(&zkf::debugger::Debugger::GetInstance);
+}
+
+void BM_SymbolizeOneAddress(benchmark::State& state)
+{
+    zkf::debugger::CallStackModule* common = zkf::debugger::CallStackModule::GetInstance();
+    const auto address = reinterpret_cast<uintptr_t>(ExportedFunction());
+    zkf::debugger::CallStackModule::Symbol symbol;
+    // The first lookup reads the program's line tables; the loop measures
+    // the lookups after it.
+    common->Symbolize(address, symbol);
+    for (auto _ : state) {
+        const bool found = common->Symbolize(address, symbol);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(symbol.function.data());
+    }
+}
+BENCHMARK(BM_SymbolizeOneAddress);
+
+void BM_DladdrOneAddress(benchmark::State& state)
+{
+    const void* address = ExportedFunction();
+    for (auto _ : state) {
+        Dl_info info;
+        const int found = dladdr(address, &info);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(info.dli_sname);
+    }
+}
+BENCHMARK(BM_DladdrOneAddress);
 
 }  // namespace
 

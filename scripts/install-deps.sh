@@ -52,6 +52,9 @@ packages=(
   python3-h2
   # (vector shapes) rsvg-convert: the peer rasteriser the shape pixels are compared with
   librsvg2-bin
+  # (debugger) libdw from elfutils: the source file and line of a call
+  # stack's frames, and the names of functions private to one source file
+  libdw-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive

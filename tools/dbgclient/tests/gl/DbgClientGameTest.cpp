@@ -1,7 +1,7 @@
 // The game program as scripts/run.sh starts it without a display of its own
 // (1136x640, 300 frames after loading), on this test's private X server:
-// dbgclient discovers it, connects, and the game still ends after its frames
-// with status 0.
+// dbgclient discovers it, lists its modules, names a function of it from its
+// offset, connects, and the game still ends after its frames with status 0.
 
 #include "DbgClient.h"
 
@@ -35,6 +35,20 @@ int FreePort()
     getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
     close(handle);
     return ntohs(address.sin_port);
+}
+
+// The value nm gives a function of the program: for a position-independent
+// program, its offset from the load address. Empty when it is not there.
+std::string SymbolOffset(const std::string& program, const std::string& function)
+{
+    const zktest::CommandOutcome symbols = zktest::RunCommand("nm --defined-only -C '" + program + "'");
+    const std::string wanted = " T " + function + "\n";
+    const size_t at = symbols.output.find(wanted);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = symbols.output.rfind('\n', at);
+    return symbols.output.substr(start == std::string::npos ? 0 : start + 1,
+                                 at - (start == std::string::npos ? 0 : start + 1));
 }
 
 TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
@@ -90,6 +104,27 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
                                    "\nrenderer=OpenGL GLSL\nos=Linux\nidentifier=Default Identifier\n"),
               std::string::npos)
         << discover.output;
+
+    // The command-line client, one connection a command, while the game runs
+    // its frames: its modules, its identification, and a function of the
+    // game named from its offset.
+    const std::string target = "'" + answers[0].from + "' " + std::to_string(port);
+    const zktest::CommandOutcome modules =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' modules " + target + " --wait 10000");
+    EXPECT_EQ(modules.exitCode, 0) << modules.output;
+    EXPECT_NE(modules.output.find("COMMON\t\n"), std::string::npos) << modules.output;
+    const zktest::CommandOutcome hello =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' hello " + target + " --wait 10000");
+    EXPECT_EQ(hello.exitCode, 0) << hello.output;
+    EXPECT_NE(hello.output.find("renderer=OpenGL GLSL\n"), std::string::npos) << hello.output;
+    const std::string function = "Game::Update(long)";
+    const std::string offset = SymbolOffset(ZK_GAME_PROGRAM, function);
+    ASSERT_FALSE(offset.empty()) << "no " << function << " in the game";
+    const zktest::CommandOutcome stack = zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' stack " + target +
+                                                            " GAMETEST tag 0x" + offset + " --wait 10000");
+    EXPECT_EQ(stack.exitCode, 0) << stack.output;
+    EXPECT_NE(stack.output.find("/Game.cpp("), std::string::npos) << stack.output;
+    EXPECT_NE(stack.output.find("): " + function + "\n"), std::string::npos) << stack.output;
 
     {
         dbgclient::Connection client;
