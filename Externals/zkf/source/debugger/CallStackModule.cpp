@@ -102,7 +102,7 @@ __attribute__((noinline)) int CallStackModule::CaptureCallStack(uintptr_t* addre
     // Room for the frames skipped at both ends beside the ones asked for, on
     // this call's own stack, so that captures on several threads never meet.
     const int wanted = count < kMaxFrames ? count : kMaxFrames;
-    void* frames[kSkippedInnerFrames + kMaxFrames + kDroppedOuterFrames + 1];
+    void* frames[kSkippedInnerFrames + kMaxFrames + kDroppedOuterFrames + posix::kCaptureScratch];
     const int captured =
         posix::CaptureReturnAddresses(frames, kSkippedInnerFrames + wanted + kDroppedOuterFrames) - kSkippedInnerFrames;
     const int n = captured > kDroppedOuterFrames ? captured - kDroppedOuterFrames : 0;

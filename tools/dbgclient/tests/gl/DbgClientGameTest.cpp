@@ -51,6 +51,13 @@ std::string SymbolOffset(const std::string& program, const std::string& function
                                  at - (start == std::string::npos ? 0 : start + 1));
 }
 
+// Whether the program carries line tables.
+bool HasLineTables(const std::string& program)
+{
+    const zktest::CommandOutcome sections = zktest::RunCommand("readelf -S -W '" + program + "'");
+    return sections.output.find(".debug_line") != std::string::npos;
+}
+
 TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
 {
     zktest::TempFolder folder("dbgclient_game");
@@ -123,7 +130,9 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     const zktest::CommandOutcome stack = zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' stack " + target +
                                                             " GAMETEST tag 0x" + offset + " --wait 10000");
     EXPECT_EQ(stack.exitCode, 0) << stack.output;
-    EXPECT_NE(stack.output.find("/Game.cpp("), std::string::npos) << stack.output;
+    // A build without debug information has no lines to give.
+    const bool hasLines = HasLineTables(ZK_GAME_PROGRAM);
+    EXPECT_NE(stack.output.find(hasLines ? "/Game.cpp(" : "error(666): "), std::string::npos) << stack.output;
     EXPECT_NE(stack.output.find("): " + function + "\n"), std::string::npos) << stack.output;
 
     {

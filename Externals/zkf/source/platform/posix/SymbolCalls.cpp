@@ -35,12 +35,23 @@ __attribute__((noinline)) int CaptureReturnAddresses(void** frames, int count)
 {
     if (count <= 0)
         return 0;
-    // backtrace's first frame is this function's own.
-    const int captured = backtrace(frames, count + 1) - 1;
-    if (captured <= 0)
+    // backtrace lists this function's own frame first, and a sanitizer's
+    // wrapper of it may come before that: the list starts for the caller at
+    // the return address into it.
+    void* const caller = __builtin_return_address(0);
+    const int captured = backtrace(frames, count + kCaptureScratch);
+    int first = 0;
+    while (first < captured && first < kCaptureScratch && frames[first] != caller)
+        ++first;
+    if (first == captured || first == kCaptureScratch)
+        first = 1;
+    int kept = captured - first;
+    if (kept > count)
+        kept = count;
+    if (kept <= 0)
         return 0;
-    std::memmove(frames, frames + 1, sizeof(void*) * size_t(captured));
-    return captured;
+    std::memmove(frames, frames + first, sizeof(void*) * size_t(kept));
+    return kept;
 }
 
 uintptr_t GetProgramLoadAddress()

@@ -11,9 +11,12 @@ struct Dwfl_Module;
 // includes no system header.
 namespace zkf::posix {
 
+// Room CaptureReturnAddresses needs beyond the frames asked for.
+constexpr int kCaptureScratch = 4;
 // The return addresses of the calling thread, innermost first: frames[0] is
 // the return address into the caller of this function. `frames` holds
-// count + 1 entries (the last is scratch). Answers how many were filled.
+// count + kCaptureScratch entries. Answers how many were filled (at most
+// count).
 int CaptureReturnAddresses(void** frames, int count);
 
 // Where the main program is loaded (0 for a program that is not relocated).
