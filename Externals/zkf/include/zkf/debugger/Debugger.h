@@ -70,7 +70,7 @@ public:
     // COMMON sends).
     const std::map<std::string, Module*>& GetModules() const { return mModules; }
 
-    // Called with true when a tool connects, false when it goes.
+    // Called with true when a tool announces itself, false when it goes.
     using ConnectionListener = void (*)(bool connected);
     void AddConnectionListener(ConnectionListener listener);
     // The tool announced itself (COMMON message 3): every module's OnConnect
