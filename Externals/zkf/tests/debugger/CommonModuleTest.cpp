@@ -22,12 +22,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -496,6 +498,42 @@ TEST(CommonModuleTest, CaptureCallStackOfAShallowStack)
     EXPECT_LE(manyCount, CallStackModule::kMaxFrames);
     EXPECT_EQ(many[size_t(manyCount)], 0u);
     EXPECT_EQ(many.back(), 0u);
+}
+
+TEST(CommonModuleTest, CapturesOnSeveralThreadsDoNotMeet)
+{
+    // Each capture has its own buffer: threads capturing at once each get
+    // their own stack, the same every time from the same place.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> mismatches{0};
+    std::atomic<int> empty{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            uintptr_t first[16] = {};
+            uint32_t firstHash = 0;
+            int firstCount = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                uintptr_t again[16] = {};
+                uint32_t hash = 0;
+                const int count = CaptureLevel3(again, 16, &hash);
+                if (round == 0) {
+                    std::memcpy(first, again, sizeof(first));
+                    firstHash = hash;
+                    firstCount = count;
+                    if (count <= 0)
+                        ++empty;
+                } else if (count != firstCount || hash != firstHash || std::memcmp(again, first, sizeof(first)) != 0) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(CommonModuleTest, ModulesRegisterAndUnregister)
