@@ -355,7 +355,11 @@ void GS_TycoonShop::Listen(bool listen)
 
 void GS_TycoonShop::Show()
 {
-    FlashManager::GetInstance()->ShowMovie(kMovie);
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->ShowMovie(kMovie);
+    // The builder keeps its set's input off until a screen of it is up:
+    // without this the shop would be drawn but take no tap.
+    flash->EnableMovieInput(kMovie);
     Listen(true);
 }
 

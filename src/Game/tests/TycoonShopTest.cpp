@@ -13,6 +13,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CarTestOptions.h"
+#include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -85,6 +86,8 @@ protected:
             m_folder.Path(), std::initializer_list<const char*>{"tycoon.swf", "dialog_bubble.swf", "tycoon_shop.swf",
                                                                 "tycoon_popups.swf", "IAP.swf"});
         ASSERT_TRUE(movies->written);
+        // As the game's loading leaves it until the shop comes up.
+        FlashManager::GetInstance()->DisableMovieInput(kMovie);
         cartestoptions::SetBool("TY_dbg_nomoney", false);
         towncameratestoptions::SetTownCameraOptions();
         // Three buildings for the building slot: a shop bought with cash, a
@@ -187,6 +190,9 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->isKindOf(28));
     EXPECT_EQ(shop->GetSlotTemplateName(), "SLOT_BDG");
+    // The game loads the movie with its input off; the shop takes taps.
+    ASSERT_NE(FlashManager::GetInstance()->GetMovie(kMovie), nullptr);
+    EXPECT_TRUE(FlashManager::GetInstance()->GetMovie(kMovie)->IsInputActive());
     EXPECT_EQ(Member(kList, "dataLength"), std::to_string(Data()->GetShopItemCount()));
     ASSERT_EQ(Data()->GetShopItemCount(), 3);
 
