@@ -484,7 +484,9 @@ void GS_TycoonShop::TapItem(swfcore::CharacterHandle& target)
         return;
     }
     FlashManager* flash = FlashManager::GetInstance();
-    SetString(m_clips[kClipTfName], "text", item.displayName.c_str());
+    // The shop list keeps the name's string key; the panel shows the name
+    // in the player's language.
+    SetString(m_clips[kClipTfName], "text", MenuText(item.displayName.c_str()));
     if (boost::intrusive_ptr<tessel::video::ITexture> picture = MenuPictures::Find(PictureName(item.templateName))) {
         flash->ReplaceTexture(kMovie, kInfoPicture, picture.get());
     }

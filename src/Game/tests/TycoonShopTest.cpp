@@ -205,7 +205,7 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
     EXPECT_EQ(shop->GetSelectedObject()->GetTemplateName(), "BDG_HOUSE");
     EXPECT_EQ(town->GetSelectedObject(), shop->GetSelectedObject());
     EXPECT_EQ(Count("SLOT_BDG"), 0) << "the preview stands in the slot";
-    EXPECT_EQ(Member("shop_dash.anim.info.tf_name", "text"), shop->GetCurrentItem().displayName);
+    EXPECT_EQ(shop->GetCurrentItem().displayName, "ELEMENTS.BDG_HOUSE.text");
     EXPECT_EQ(Member("shop_dash.anim.info.price", "label"), "50");
     EXPECT_EQ(Member("shop_dash.anim.info.price", "icon"), "coins");
     EXPECT_EQ(TycoonObjectManager::GetInstance()->m_Darkness, GameOptions::GetFloat("DARKNESS_NewShop"));
@@ -551,30 +551,36 @@ TEST_F(TycoonShopTest, LateFlashEventsDuringReleaseChangeNothing)
 
 namespace tycoonshoptest {
 
-// The info panel says what an element gives, by its type, from its level-0
-// record: a building's coins and minutes, a decoration's bonus, a special
-// road's experience per trick; any other element is reported and gets no
-// text. Buying a track piece starts its best time afresh at 19500 ms, and a
+// The info panel names the element in the player's language and says what
+// it gives, by its type, from its level-0 record: a building's coins and
+// minutes, a decoration's bonus, a special road's experience per trick; any
+// other element is reported and gets no text. Buying a track piece starts its best time afresh at 19500 ms, and a
 // special road, a track piece too, then clears it.
 TEST_F(TycoonShopTest, TheInfoPanelDescribesTheElementAndAPieceStartsTheBestTimeAgain)
 {
     const GameStringTable strings(m_folder, m_game,
                                   "MESSAGE.SHOP_Building_DESC.text\t%d coins every %d min\n"
                                   "MESSAGE.SHOP_Decoration_DESC.text\tCoins +%d%%\n"
-                                  "MESSAGE.SHOP_SpecialRoad_DESC.text\t%d XP a trick\n");
+                                  "MESSAGE.SHOP_SpecialRoad_DESC.text\t%d XP a trick\n"
+                                  "ELEMENTS.BDG_HOUSE.text\tHouse\n"
+                                  "ELEMENTS.DEC_FOUNTAIN.text\tFountain\n"
+                                  "ELEMENTS.SRD_LOOP.text\tLoop\n"
+                                  "ELEMENTS.TRK_JUMP.text\tJump\n"
+                                  "ELEMENTS.PRP_BENCH.text\tBench\n");
     constexpr int32_t kEarlierBest = 4321;
     struct Row {
         const char* element;
+        const char* name;
         const char* description;
         int reports;
         int32_t bestTimeAfter;
     };
     const Row rows[] = {
-        {"BDG_HOUSE", "25 coins every 10 min", 0, kEarlierBest},
-        {"DEC_FOUNTAIN", "Coins +15%", 0, kEarlierBest},
-        {"SRD_LOOP", "7 XP a trick", 0, 0},
-        {"TRK_JUMP", "", 1, 19500},
-        {"PRP_BENCH", "", 1, kEarlierBest},
+        {"BDG_HOUSE", "House", "25 coins every 10 min", 0, kEarlierBest},
+        {"DEC_FOUNTAIN", "Fountain", "Coins +15%", 0, kEarlierBest},
+        {"SRD_LOOP", "Loop", "7 XP a trick", 0, 0},
+        {"TRK_JUMP", "Jump", "", 1, 19500},
+        {"PRP_BENCH", "Bench", "", 1, kEarlierBest},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.element);
@@ -587,7 +593,7 @@ TEST_F(TycoonShopTest, TheInfoPanelDescribesTheElementAndAPieceStartsTheBestTime
         auto& items = const_cast<std::vector<DataManager::ShopItem>&>(Data()->GetShopItems());
         DataManager::ShopItem entry;
         entry.templateName = row.element;
-        entry.displayName = row.element;
+        entry.displayName = std::string("ELEMENTS.") + row.element + ".text";
         entry.price = 50;
         items.assign(1, entry);
         shop->RefreshList();
@@ -596,7 +602,7 @@ TEST_F(TycoonShopTest, TheInfoPanelDescribesTheElementAndAPieceStartsTheBestTime
         EXPECT_EQ(catcher.reports, row.reports);
         ASSERT_TRUE(shop->IsPreviewActive()) << "the panel opens whatever the type";
         EXPECT_EQ(Member("shop_dash.anim.info.description", "label"), row.description);
-        EXPECT_EQ(Member("shop_dash.anim.info.tf_name", "text"), row.element);
+        EXPECT_EQ(Member("shop_dash.anim.info.tf_name", "text"), row.name);
         TapClip(kBuy);
         EXPECT_EQ(Profile()->GetCoins(), 450);
         EXPECT_EQ(Profile()->GetBestRaceTime(), row.bestTimeAfter);
