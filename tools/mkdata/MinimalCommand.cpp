@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -597,6 +598,65 @@ void DrawPicture(const Picture& picture, const std::string& path)
     }
 }
 
+// The shop's pictures of the town's elements ("<element>.png" with A to Z
+// in lower case, shown on the shop's rows and on its info panel): an 8 x 8
+// tile in a hue of the element's own inside a darker frame, for every
+// building, decoration and special road that is not an empty slot. An
+// element whose name is already in lower case keeps the larger picture of
+// the same file drawn above, which the shop shows as well.
+void DrawShopPictures(const std::string& elementTemplates, const std::string& directory)
+{
+    const std::vector<std::vector<std::string>> rows = ParseCsv(elementTemplates);
+    if (rows.empty()) {
+        return;
+    }
+    const std::vector<std::string>& header = rows[0];
+    const auto name = std::find(header.begin(), header.end(), "name");
+    const auto type = std::find(header.begin(), header.end(), "type");
+    if (name == header.end() || type == header.end()) {
+        return;
+    }
+    const size_t nameColumn = static_cast<size_t>(name - header.begin());
+    const size_t typeColumn = static_cast<size_t>(type - header.begin());
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string>& row = rows[i];
+        if (row.size() <= std::max(nameColumn, typeColumn) || row[nameColumn].empty()) {
+            continue;
+        }
+        const std::string& element = row[nameColumn];
+        const int elementType = std::atoi(row[typeColumn].c_str());
+        const bool offered = elementType == 2 || (elementType >= 4 && elementType <= 10);
+        if (!offered || element.rfind("SLOT_", 0) == 0) {
+            continue;
+        }
+        std::string file = element;
+        for (char& c : file) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        if (file == element) {
+            continue;
+        }
+        // A hue a little over a third of the circle on from the previous
+        // element's, at full saturation.
+        const double hue = std::fmod(static_cast<double>(i) * 0.37, 1.0) * 6.0;
+        const double rising = hue - std::floor(hue);
+        const double channels[6][3] = {{1, rising, 0},     {1 - rising, 1, 0}, {0, 1, rising},
+                                       {0, 1 - rising, 1}, {rising, 0, 1},     {1, 0, 1 - rising}};
+        const double* rgb = channels[static_cast<int>(hue) % 6];
+        const Rgba fill{Channel(rgb[0]), Channel(rgb[1]), Channel(rgb[2]), 255};
+        const Rgba frame{Channel(rgb[0] * 0.4), Channel(rgb[1] * 0.4), Channel(rgb[2] * 0.4), 255};
+        file += ".png";
+        DrawPicture({file.c_str(), 8, 8,
+                     [fill, frame](double x, double y) {
+                         const bool edge = x < 0.125 || x > 0.875 || y < 0.125 || y > 0.875;
+                         return edge ? frame : fill;
+                     }},
+                    directory + "/" + file);
+    }
+}
+
 // The menu vehicles' reflection: an 8 x 8 cube map through the engine's DDS
 // writer, a pale sky above, a dark ground below and a horizon gradient on
 // the four sides.
@@ -701,6 +761,7 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const Picture& picture : kPictures) {
         DrawPicture(picture, directory + "/" + picture.name);
     }
+    DrawShopPictures(elementTemplates, directory);
     // The engine opens "./DefaultEffects.bdae" and the shader files it names
     // from its working folder, which is this directory.
     WriteWholeFile(directory + "/DefaultEffects.bdae", bdae::writePackage(bdae::buildResource(bdae::defaultEffects())));

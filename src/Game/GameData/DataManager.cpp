@@ -43,6 +43,7 @@ constexpr uint32_t kUpgradeBuildMinutesOffset = 80;
 constexpr uint32_t kUpgradePeriodMinutesOffset = 84;
 constexpr uint32_t kUpgradePeriodAmountOffset = 88;
 constexpr uint32_t kUpgradeSellValueOffset = 100;
+constexpr uint32_t kUpgradeBonusValueOffset = 92;
 constexpr uint32_t kLevelXPOffset = 64;
 constexpr uint32_t kSystemParameterOffset = 64;
 constexpr uint32_t kChallengeProgressOffset1 = 144;
@@ -386,6 +387,12 @@ int32_t DataManager::GetUpgradeSellValue(std::string_view name, int32_t level) c
 {
     const uint8_t* record = GetElementUpgrade(name, level);
     return record ? layout::Record(record).Int(kUpgradeSellValueOffset) : 0;
+}
+
+int32_t DataManager::GetUpgradeBonusValue(std::string_view name, int32_t level) const
+{
+    const uint8_t* record = GetElementUpgrade(name, level);
+    return record ? layout::Record(record).Int(kUpgradeBonusValueOffset) : 0;
 }
 
 float DataManager::GetProductionAmount(std::string_view name, int32_t level) const

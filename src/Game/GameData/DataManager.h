@@ -244,6 +244,9 @@ public:
     // without a record.
     int32_t GetUpgradeSellValue(std::string_view name, int32_t level) const;
     float GetProductionAmount(std::string_view name, int32_t level) const;
+    // The level's bonus value: a decoration's coin bonus, a road element's
+    // experience per trick; 0 without a record.
+    int32_t GetUpgradeBonusValue(std::string_view name, int32_t level) const;
     // Seconds, scaled by the developer time factor.
     int64_t GetProductionPeriod(std::string_view name, int32_t level) const;
     int64_t GetBuildTime(std::string_view name, int32_t level) const;

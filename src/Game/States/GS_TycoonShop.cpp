@@ -90,20 +90,6 @@ bool IsRoadElementType(int32_t type)
     return type == 8 || type == 9 || type == 10;
 }
 
-// The decoration's bonus, or the road element's XP per trick, of an upgrade
-// record (a little-endian 32-bit word); 0 without a record.
-constexpr uint32_t kUpgradeBonusOffset = 92;
-int32_t UpgradeBonus(std::string_view name, int32_t level)
-{
-    const uint8_t* record = DataManager::GetInstance()->GetElementUpgrade(name, level);
-    if (record == nullptr) {
-        return 0;
-    }
-    const uint8_t* word = record + kUpgradeBonusOffset;
-    return static_cast<int32_t>(static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
-                                static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24);
-}
-
 // A text of the string tables with its "%d" fields filled from `values` in
 // order ("%%" is a percent sign). The tables are data: any other field, or
 // one more than there are values, is left as it is written, so a faulty
@@ -210,7 +196,7 @@ GS_TycoonShop::~GS_TycoonShop()
 
 bool GS_TycoonShop::IsType(int stateType)
 {
-    return stateType == kTypeId || GS_StateBase::IsType(stateType);
+    return GS_TycoonShop::IsTycoonPopupKind(stateType) || GS_StateBase::IsType(stateType);
 }
 
 GS_TycoonMode* GS_TycoonShop::Builder()
@@ -369,7 +355,11 @@ void GS_TycoonShop::Listen(bool listen)
 
 void GS_TycoonShop::Show()
 {
-    FlashManager::GetInstance()->ShowMovie(kMovie);
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->ShowMovie(kMovie);
+    // The builder keeps its set's input off until a screen of it is up:
+    // without this the shop would be drawn but take no tap.
+    flash->EnableMovieInput(kMovie);
     Listen(true);
 }
 
@@ -494,7 +484,9 @@ void GS_TycoonShop::TapItem(swfcore::CharacterHandle& target)
         return;
     }
     FlashManager* flash = FlashManager::GetInstance();
-    SetString(m_clips[kClipTfName], "text", item.displayName.c_str());
+    // The shop list keeps the name's string key; the panel shows the name
+    // in the player's language.
+    SetString(m_clips[kClipTfName], "text", MenuText(item.displayName.c_str()));
     if (boost::intrusive_ptr<tessel::video::ITexture> picture = MenuPictures::Find(PictureName(item.templateName))) {
         flash->ReplaceTexture(kMovie, kInfoPicture, picture.get());
     }
@@ -502,15 +494,15 @@ void GS_TycoonShop::TapItem(swfcore::CharacterHandle& target)
     const int32_t type = data->GetElementType(item.templateName);
     std::string description;
     if (IsDecorationType(type)) {
-        description =
-            FormatIntegers(MenuText("MESSAGE.SHOP_Decoration_DESC.text"), {UpgradeBonus(item.templateName, 0)});
+        description = FormatIntegers(MenuText("MESSAGE.SHOP_Decoration_DESC.text"),
+                                     {data->GetUpgradeBonusValue(item.templateName, 0)});
     } else if (IsBuildingType(type)) {
         description = FormatIntegers(MenuText("MESSAGE.SHOP_Building_DESC.text"),
                                      {static_cast<int64_t>(data->GetCoinsPerCycle(item.templateName, 0)),
                                       data->GetProductionSeconds(item.templateName, 0) / 60});
     } else if (IsRoadElementType(type)) {
-        description =
-            FormatIntegers(MenuText("MESSAGE.SHOP_SpecialRoad_DESC.text"), {UpgradeBonus(item.templateName, 0)});
+        description = FormatIntegers(MenuText("MESSAGE.SHOP_SpecialRoad_DESC.text"),
+                                     {data->GetUpgradeBonusValue(item.templateName, 0)});
     } else {
         ZKF_ASSERT_MSG(false, "false");
     }

@@ -71,8 +71,12 @@ public:
     GS_TycoonShop(TycoonObject* selectedObject, TycoonCamera* camera);
     ~GS_TycoonShop() override;
 
+    // The kind test of the shop and of the expansion purchase popup, which
+    // share their type id: both answer with this one rule.
+    static bool IsTycoonPopupKind(int stateType) { return stateType == kTypeId; }
+
     bool IsType(int stateType) override;
-    bool isKindOf(int stateType) const override { return stateType == kTypeId; }
+    bool isKindOf(int stateType) const override { return IsTycoonPopupKind(stateType); }
     int Create() override;
     // Does not call the base's: the shop sets the being-released flag itself,
     // last, so that what it undoes still runs.

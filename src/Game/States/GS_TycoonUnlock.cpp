@@ -72,7 +72,7 @@ GS_TycoonUnlock::~GS_TycoonUnlock()
 
 bool GS_TycoonUnlock::IsType(int stateType)
 {
-    return stateType == kTypeId || GS_StateBase::IsType(stateType);
+    return GS_TycoonShop::IsTycoonPopupKind(stateType) || GS_StateBase::IsType(stateType);
 }
 
 int GS_TycoonUnlock::Create()

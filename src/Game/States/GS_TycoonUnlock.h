@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Game/States/GS_StateBase.h"
+#include "Game/States/GS_TycoonShop.h"
 #include "swfcore/display/CharacterHandle.h"
 
 class TycoonCamera;
@@ -25,7 +26,7 @@ class CSceneManager;
 class GS_TycoonUnlock : public GS_StateBase {
 public:
     // Shared with the shop.
-    static constexpr int32_t kTypeId = 28;
+    static constexpr int32_t kTypeId = GS_TycoonShop::kTypeId;
     static constexpr const char* kMovie = "tycoon_popups.swf";
     static constexpr const char* kPanel = "unlock";
     static constexpr const char* kYesButton = "unlock.anim.btn_yes";
@@ -50,7 +51,8 @@ public:
     ~GS_TycoonUnlock() override;
 
     bool IsType(int stateType) override;
-    bool isKindOf(int stateType) const override { return stateType == kTypeId; }
+    // The shop's rule.
+    bool isKindOf(int stateType) const override { return GS_TycoonShop::IsTycoonPopupKind(stateType); }
     // Fills the panel from the builder's request and takes the input; always
     // 1.
     int Create() override;

@@ -248,8 +248,8 @@ TEST_F(DataManagerTest, VariantsAndSlotTemplates)
 TEST_F(DataManagerTest, UpgradeAndLevelKeys)
 {
     WriteList("element_upgrades",
-              "name,xp,build_minutes,period_minutes,period_amount\n"
-              "BDG_SHOP_00,1,2,3,40\nBDG_SHOP_09,9,10,11,12\nBDG_SHOP_10,20,30,40,50\n");
+              "name,xp,build_minutes,period_minutes,period_amount,value_92\n"
+              "BDG_SHOP_00,1,2,3,40,15\nBDG_SHOP_09,9,10,11,12,0\nBDG_SHOP_10,20,30,40,50,-7\n");
     WriteList("levelingList", "name,xp\nlevel_1,0\nlevel_2,100\nlevel_3,250\n");
     WriteList("car_upgrades",
               "name,duration_minutes\nKORVALE_ENGINE_01,5\nKORVALE_NITRO_09,9\nKORVALE_WHEELS_10,10\nKORVALE__03,3\n");
@@ -263,9 +263,12 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
         float amount;
         int64_t period;
         int64_t build;
+        int32_t bonus;
     };
-    const UpgradeCase upgrades[] = {
-        {0, 1, 40.0f, 180 / 3, 120}, {9, 9, 12.0f, 660 / 3, 600}, {10, 20, 50.0f, 2400 / 3, 1800}, {1, 0, 0.0f, 0, 0}};
+    const UpgradeCase upgrades[] = {{0, 1, 40.0f, 180 / 3, 120, 15},
+                                    {9, 9, 12.0f, 660 / 3, 600, 0},
+                                    {10, 20, 50.0f, 2400 / 3, 1800, -7},
+                                    {1, 0, 0.0f, 0, 0, 0}};
     // A developer's factor speeds production up: periods are divided by it.
     m_manager.SetDeveloperTimeFactor(3);
     for (const UpgradeCase& c : upgrades) {
@@ -275,6 +278,7 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
         EXPECT_EQ(m_manager.GetProductionAmount("BDG_SHOP", c.level), c.amount);
         EXPECT_EQ(m_manager.GetProductionPeriod("BDG_SHOP", c.level), c.period);
         EXPECT_EQ(m_manager.GetBuildTime("BDG_SHOP", c.level), c.build);
+        EXPECT_EQ(m_manager.GetUpgradeBonusValue("BDG_SHOP", c.level), c.bonus);
     }
     // 1 leaves a period as it is; a huge factor still leaves a second; a
     // missing record stays 0.

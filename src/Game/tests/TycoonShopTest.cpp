@@ -13,6 +13,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CarTestOptions.h"
+#include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -21,10 +22,12 @@
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonShop.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
+#include "GameStringTable.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
 #include "TownCameraTestOptions.h"
@@ -51,6 +54,29 @@ constexpr const char* kBack = "shop_dash.anim.info.btn_back";
 constexpr const char* kOutside = "root1";
 const vector3df kSlotCell(12.0f, 0.0f, 8.0f);
 
+// Counts the assertion reports while it lives, and lets each go on.
+struct AssertCatcher {
+    AssertCatcher() : asserts(zkf::AreAssertsEnabled())
+    {
+        zkf::SetAssertsEnabled(true);
+        zkf::SetAssertHook(&Catch, this);
+    }
+    ~AssertCatcher()
+    {
+        zkf::SetAssertHook(nullptr, nullptr);
+        zkf::SetAssertsEnabled(asserts);
+    }
+    AssertCatcher(const AssertCatcher&) = delete;
+    AssertCatcher& operator=(const AssertCatcher&) = delete;
+    static int Catch(const zkf::AssertReport& /*report*/, void* user)
+    {
+        ++static_cast<AssertCatcher*>(user)->reports;
+        return zkf::ASSERT_CONTINUE;
+    }
+    bool asserts;
+    int reports = 0;
+};
+
 class TycoonShopTest : public TownDataTest {
 protected:
     void SetUp() override
@@ -60,19 +86,30 @@ protected:
             m_folder.Path(), std::initializer_list<const char*>{"tycoon.swf", "dialog_bubble.swf", "tycoon_shop.swf",
                                                                 "tycoon_popups.swf", "IAP.swf"});
         ASSERT_TRUE(movies->written);
+        // As the game's loading leaves it until the shop comes up.
+        FlashManager::GetInstance()->DisableMovieInput(kMovie);
         cartestoptions::SetBool("TY_dbg_nomoney", false);
         towncameratestoptions::SetTownCameraOptions();
         // Three buildings for the building slot: a shop bought with cash, a
         // house with coins and a tower no player reaches. Sorted by price.
+        // Beside them, elements of the other kinds the info panel tells
+        // apart: a decoration, a special road (a track piece too), a plain
+        // track piece and a prop.
         LoadList(DataManager::kElementTemplates, "element_templates",
-                 "name,type\nBDG_HOUSE,2\nBDG_SHOP,2\nBDG_TOWER,2\nSLOT_BDG,2\nSLOT_DEC,4\n");
+                 "name,type\nBDG_HOUSE,2\nBDG_SHOP,2\nBDG_TOWER,2\nSLOT_BDG,2\nSLOT_DEC,4\nDEC_FOUNTAIN,5\n"
+                 "SRD_LOOP,8\nTRK_JUMP,0\nPRP_BENCH,3\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,xp,period_minutes,period_amount\n"
-                 "BDG_HOUSE_00,0,50,0,0,0,0\nBDG_SHOP_00,0,10,1,0,0,0\nBDG_TOWER_00,99,900,0,0,0,0\n");
+                 "name,level_required,price,currency,xp,period_minutes,period_amount,value_92\n"
+                 "BDG_HOUSE_00,0,50,0,0,10,25,0\nBDG_SHOP_00,0,10,1,0,0,0,0\nBDG_TOWER_00,99,900,0,0,0,0,0\n"
+                 "DEC_FOUNTAIN_00,0,50,0,0,0,0,15\nSRD_LOOP_00,0,50,0,0,0,0,7\nTRK_JUMP_00,0,50,0,0,0,0,3\n"
+                 "PRP_BENCH_00,0,50,0,0,0,0,2\n");
         LoadList(DataManager::kMarketPrices, "market_prices",
                  "name,price_offset\nBDG_HOUSE,0\nBDG_SHOP,0\nBDG_TOWER,0\n");
         m_scene = new tessel::scene::CSceneManager(m_driver.get(), nullptr);
         m_game.SetSceneManager(m_scene.get());
+        // The town is the current map, empty (no save, no starting layout):
+        // a purchase writes its save file.
+        TycoonMapManager::GetInstance()->LoadMapStart("map_town");
         Data()->shopResumeAction = 0;
     }
     void TearDown() override
@@ -153,6 +190,9 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->isKindOf(28));
     EXPECT_EQ(shop->GetSlotTemplateName(), "SLOT_BDG");
+    // The game loads the movie with its input off; the shop takes taps.
+    ASSERT_NE(FlashManager::GetInstance()->GetMovie(kMovie), nullptr);
+    EXPECT_TRUE(FlashManager::GetInstance()->GetMovie(kMovie)->IsInputActive());
     EXPECT_EQ(Member(kList, "dataLength"), std::to_string(Data()->GetShopItemCount()));
     ASSERT_EQ(Data()->GetShopItemCount(), 3);
 
@@ -165,11 +205,13 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
     EXPECT_EQ(shop->GetSelectedObject()->GetTemplateName(), "BDG_HOUSE");
     EXPECT_EQ(town->GetSelectedObject(), shop->GetSelectedObject());
     EXPECT_EQ(Count("SLOT_BDG"), 0) << "the preview stands in the slot";
-    EXPECT_EQ(Member("shop_dash.anim.info.tf_name", "text"), shop->GetCurrentItem().displayName);
+    EXPECT_EQ(shop->GetCurrentItem().displayName, "ELEMENTS.BDG_HOUSE.text");
     EXPECT_EQ(Member("shop_dash.anim.info.price", "label"), "50");
     EXPECT_EQ(Member("shop_dash.anim.info.price", "icon"), "coins");
     EXPECT_EQ(TycoonObjectManager::GetInstance()->m_Darkness, GameOptions::GetFloat("DARKNESS_NewShop"));
 
+    RemoveSave("map_town.dat");
+    TownTraceCatcher trace;
     TapClip(kBuy);
     EXPECT_EQ(Profile()->GetCoins(), 0);
     Stack()->Update(16);
@@ -178,6 +220,24 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
     EXPECT_EQ(Count("SLOT_BDG"), 0) << "nothing restored after a purchase";
     EXPECT_EQ(TycoonObjectManager::GetInstance()->m_Darkness, 1.0f);
     EXPECT_EQ(Data()->shopResumeAction, 0);
+    // The coins' sound, then the placement's.
+    EXPECT_EQ(
+        trace.Starting("AuloSoundManager::Play "),
+        (std::vector<std::string>{"AuloSoundManager::Play ev_sfx_buy_coin", "AuloSoundManager::Play ev_sfx_ui_place"}));
+
+    // The town's save file holds the new building where the slot was.
+    ASSERT_TRUE(HasSave("map_town.dat"));
+    TycoonObjectManager::GetInstance()->ClearObjects();
+    ASSERT_EQ(Count("BDG_HOUSE"), 0);
+    ASSERT_TRUE(Data()->LoadMapFile("map_town.dat", DiskUtils::kLocationSaves));
+    while (!Data()->LoadNextTrackChunk()) {}
+    Data()->FinishTrackLoading();
+    EXPECT_EQ(Count("SLOT_BDG"), 0);
+    ASSERT_EQ(Count("BDG_HOUSE"), 1);
+    TycoonObject* placed = TycoonObjectManager::GetInstance()->getDecorationFromIndex(0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetTemplateName(), "BDG_HOUSE");
+    EXPECT_EQ(placed->GetPosition(), kSlotCell);
 }
 
 // A purchase the purse does not cover sends the player to get more and
@@ -322,24 +382,12 @@ TEST_F(TycoonShopTest, LockedEntriesShowTheirLockAndIgnoreTaps)
 // filled and work as ever.
 TEST_F(TycoonShopTest, IndexesBeyondTheListAreReportedAndIgnored)
 {
-    struct Catcher {
-        Catcher() { zkf::SetAssertHook(&Catch, this); }
-        ~Catcher() { zkf::SetAssertHook(nullptr, nullptr); }
-        static int Catch(const zkf::AssertReport& /*report*/, void* user)
-        {
-            ++static_cast<Catcher*>(user)->reports;
-            return zkf::ASSERT_CONTINUE;
-        }
-        int reports = 0;
-    };
     Profile()->SetCoins(5000);
     OpenShop();
     GS_TycoonShop* shop = Shop();
     ASSERT_NE(shop, nullptr);
     ASSERT_EQ(Data()->GetShopItemCount(), 3);
-    const bool asserts = zkf::AreAssertsEnabled();
-    zkf::SetAssertsEnabled(true);
-    Catcher catcher;
+    AssertCatcher catcher;
     swfcore::CharacterHandle list = HostedMovies::Clip(kMovie, kList);
     list.setMember(swfcore::String("dataLength"), swfcore::ASValue(5.0));
     const swfcore::ASValue arguments[2] = {swfcore::ASValue(0.0), swfcore::ASValue(true)};
@@ -374,7 +422,6 @@ TEST_F(TycoonShopTest, IndexesBeyondTheListAreReportedAndIgnored)
         EXPECT_EQ(catcher.reports, row.reports);
     }
     EXPECT_EQ(shop->GetCurrentIndex(), 1);
-    zkf::SetAssertsEnabled(asserts);
 }
 
 // The shop tab brings its art back; the inventory and promotion tabs are
@@ -494,6 +541,71 @@ TEST_F(TycoonShopTest, LateFlashEventsDuringReleaseChangeNothing)
         EXPECT_EQ(Count("SLOT_BDG"), 1);
         EXPECT_EQ(Count("BDG_HOUSE"), 0);
         (void)town;
+        ClearStack();
+        TycoonObjectManager::GetInstance()->ClearObjects();
+        m_scene->getRootSceneNode()->removeAll();
+    }
+}
+
+}  // namespace tycoonshoptest
+
+namespace tycoonshoptest {
+
+// The info panel names the element in the player's language and says what
+// it gives, by its type, from its level-0 record: a building's coins and
+// minutes, a decoration's bonus, a special road's experience per trick; any
+// other element is reported and gets no text. Buying a track piece starts its best time afresh at 19500 ms, and a
+// special road, a track piece too, then clears it.
+TEST_F(TycoonShopTest, TheInfoPanelDescribesTheElementAndAPieceStartsTheBestTimeAgain)
+{
+    const GameStringTable strings(m_folder, m_game,
+                                  "MESSAGE.SHOP_Building_DESC.text\t%d coins every %d min\n"
+                                  "MESSAGE.SHOP_Decoration_DESC.text\tCoins +%d%%\n"
+                                  "MESSAGE.SHOP_SpecialRoad_DESC.text\t%d XP a trick\n"
+                                  "ELEMENTS.BDG_HOUSE.text\tHouse\n"
+                                  "ELEMENTS.DEC_FOUNTAIN.text\tFountain\n"
+                                  "ELEMENTS.SRD_LOOP.text\tLoop\n"
+                                  "ELEMENTS.TRK_JUMP.text\tJump\n"
+                                  "ELEMENTS.PRP_BENCH.text\tBench\n");
+    constexpr int32_t kEarlierBest = 4321;
+    struct Row {
+        const char* element;
+        const char* name;
+        const char* description;
+        int reports;
+        int32_t bestTimeAfter;
+    };
+    const Row rows[] = {
+        {"BDG_HOUSE", "House", "25 coins every 10 min", 0, kEarlierBest},
+        {"DEC_FOUNTAIN", "Fountain", "Coins +15%", 0, kEarlierBest},
+        {"SRD_LOOP", "Loop", "7 XP a trick", 0, 0},
+        {"TRK_JUMP", "Jump", "", 1, 19500},
+        {"PRP_BENCH", "Bench", "", 1, kEarlierBest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.element);
+        Profile()->SetCoins(500);
+        Profile()->SetBestRaceTime(kEarlierBest);
+        OpenShop();
+        GS_TycoonShop* shop = Shop();
+        ASSERT_NE(shop, nullptr);
+        // The slot's list holds the one element.
+        auto& items = const_cast<std::vector<DataManager::ShopItem>&>(Data()->GetShopItems());
+        DataManager::ShopItem entry;
+        entry.templateName = row.element;
+        entry.displayName = std::string("ELEMENTS.") + row.element + ".text";
+        entry.price = 50;
+        items.assign(1, entry);
+        shop->RefreshList();
+        AssertCatcher catcher;
+        TapClip((std::string(kList) + ".item_0").c_str());
+        EXPECT_EQ(catcher.reports, row.reports);
+        ASSERT_TRUE(shop->IsPreviewActive()) << "the panel opens whatever the type";
+        EXPECT_EQ(Member("shop_dash.anim.info.description", "label"), row.description);
+        EXPECT_EQ(Member("shop_dash.anim.info.tf_name", "text"), row.name);
+        TapClip(kBuy);
+        EXPECT_EQ(Profile()->GetCoins(), 450);
+        EXPECT_EQ(Profile()->GetBestRaceTime(), row.bestTimeAfter);
         ClearStack();
         TycoonObjectManager::GetInstance()->ClearObjects();
         m_scene->getRootSceneNode()->removeAll();

@@ -115,15 +115,29 @@ protected:
     boost::intrusive_ptr<tessel::scene::CSceneManager> m_scene;
 };
 
-// The popup shares the shop's type id; the builder's older constructor
-// makes the same popup.
+// The popup shares the shop's type id and its kind rule; the builder's
+// older constructor makes the same popup.
 TEST_F(TycoonUnlockTest, ItIsOfTheShopsTypeAndKeepsItsCamera)
 {
     TycoonCamera camera;
     GS_TycoonUnlock popup(3, &camera);
-    EXPECT_TRUE(popup.IsType(GS_TycoonShop::kTypeId));
-    EXPECT_TRUE(popup.isKindOf(28));
-    EXPECT_FALSE(popup.isKindOf(19));
+    GS_TycoonShop shop(nullptr, &camera);
+    struct Row {
+        int32_t id;
+        bool kind;
+        bool type;
+    };
+    const Row rows[] = {
+        {28, true, true}, {19, false, false}, {GS_BASE, false, true}, {GS_TOWNTYCOON, false, false}, {0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(popup.isKindOf(row.id), row.kind);
+        EXPECT_EQ(shop.isKindOf(row.id), row.kind);
+        EXPECT_EQ(popup.IsType(row.id), row.type);
+        EXPECT_EQ(shop.IsType(row.id), row.type);
+    }
+    EXPECT_EQ(GS_TycoonUnlock::kTypeId, GS_TycoonShop::kTypeId);
     EXPECT_EQ(popup.GetCamera(), &camera);
     GS_TycoonUnlock plain(&camera);
     EXPECT_TRUE(plain.isKindOf(28));

@@ -1303,6 +1303,42 @@ TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
     EXPECT_GT(contents.size(), pictures.size() / 2);
 }
 
+// The shop's pictures: an 8 x 8 one in lower case for each building,
+// decoration and special road it may offer; none for empty slots and props,
+// and an element already named in lower case keeps its larger picture.
+TEST_F(MinimalCommandTest, HoldsASmallShopPictureForEveryElementTheShopOffers)
+{
+    struct Row {
+        const char* file;
+        uint32_t size;  // 0: no such file
+    };
+    const Row rows[] = {
+        {"bdg_us_motel.png", 8}, {"bdg_us_s_stadium.png", 8}, {"deco_us_fountain.png", 8}, {"srd_us_st_loop.png", 8},
+        {"house_small.png", 64}, {"slot_us_bdg_2x2.png", 0},  {"prop_us_bench.png", 0},
+    };
+    std::set<std::string> contents;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path(row.file).c_str());
+        if (row.size == 0) {
+            EXPECT_FALSE(file);
+            continue;
+        }
+        ASSERT_TRUE(file);
+        boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
+        ASSERT_TRUE(loader->isALoadableFileFormat(file.get()));
+        file->seek(0);
+        const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getDimension().Width, row.size);
+        EXPECT_EQ(image->getDimension().Height, row.size);
+        if (row.size == 8) {
+            contents.insert(sFolder->Read(std::string("a/") + row.file));
+        }
+    }
+    EXPECT_EQ(contents.size(), 4u) << "each element in a hue of its own";
+}
+
 // The garage's catalogue: twenty priced vehicles, in coins or in cash, and
 // for each of them an upgrade of every category from level 1 to 9. Among
 // them are both currencies and upgrades of 0, 1 and 60 minutes; one record
