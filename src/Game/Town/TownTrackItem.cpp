@@ -8,16 +8,35 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "ZKLegacy/Commons.h"
+#include "tessel/core/matrix4.h"
 #include "tessel/scene/ISceneNode.h"
 
+namespace {
+
+// The node stands as high as a track piece's on a town map.
+const tessel::core::vector3df kLowLift(0.0f, 0.45f, 0.0f);
+const tessel::core::vector3df kNormalLift(0.0f, 0.5f, 0.0f);
+
+}  // namespace
+
+// Built on the empty track piece: a road is not counted among the objects
+// the player built, and reads no trigger nodes or clips.
 TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
                              tessel::scene::CSceneManager* sceneManager, uint32_t flags)
-    : TycoonObject(std::move(templateName), gridPosition, flags)
 {
+    SetTemplateName(std::move(templateName));
+    SetFlags(flags);
+    SetPosition(gridPosition);
+    SetLifts(kLowLift, kNormalLift);
     LoadModel(sceneManager);
+    ChooseDecoration(true, true);
     TownTrackItem::ComputeBounds();
-    CollectLanePoints();
+    AddFlags(kFlagLoaded);
+    SetNodeOffset(kNormalLift);
     ResetPlacement();
+    NewSegment();
+    SyncSegments();
+    CollectLanePoints();
 }
 
 // Connection points.
@@ -37,16 +56,22 @@ void TownTrackItem::CollectLanePoints()
     if (root == nullptr) {
         return;
     }
-    // The model is neither scaled nor placed yet: its nodes are in tiles.
-    root->updateAbsolutePositionRecursive(true, true);
     for (int32_t k = 1;; ++k) {
         const std::string name = "P" + std::to_string(k);
         const boost::intrusive_ptr<tessel::scene::ISceneNode> node = root->getSceneNodeFromName(name.c_str());
         if (!node) {
             break;
         }
+        // In the model's own frame (tiles), whatever the piece's node is
+        // scaled, turned or placed to: the transformations below the root
+        // only, so that a node straight under it gives its position exactly
+        // and the points of adjoining pieces meet exactly.
+        tessel::core::matrix4 inModel;
+        for (tessel::scene::ISceneNode* at = node.get(); at != nullptr && at != root; at = at->getParent()) {
+            inModel = at->getRelativeTransformation() * inModel;
+        }
         RoadLanePoint point;
-        point.localPosition = node->getAbsolutePosition() - root->getAbsolutePosition();
+        point.localPosition = inModel.getTranslation();
         m_lanePoints.push_back(point);
     }
     UpdateLanePoints();
@@ -79,15 +104,17 @@ void TownTrackItem::LinkWith(TownTrackItem* other)
     }
 }
 
+// The plain quarter turn: the segment has no connectors worth turning.
 void TownTrackItem::Rotate()
 {
     TycoonObject::Rotate();
     UpdateLanePoints();
+    SyncSegments();
 }
 
 void TownTrackItem::UpdatePosition()
 {
-    TycoonObject::UpdatePosition();
+    TrackItem::UpdatePosition();
     UpdateLanePoints();
 }
 

@@ -4,16 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TrackItem.h"
 
 // A road piece of the town (a template named "RD_TOWN..."): it always
-// covers 2 by 2 cells, whatever its model says.
-class TownTrackItem : public TycoonObject {
+// covers 2 by 2 cells, whatever its model says. Of a track piece it keeps
+// the decorations and one segment that only follows its turn and place: it
+// has no trigger points and no path, so the race and the track lists never
+// take it for one of theirs (it is no `AsTrackItem`).
+class TownTrackItem : public TrackItem {
 public:
     TownTrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
                   tessel::scene::CSceneManager* sceneManager, uint32_t flags);
 
+    TrackItem* AsTrackItem() override { return nullptr; }
     TownTrackItem* AsTownTrackItem() override { return this; }
+    // Nothing to read or sample: the lane points stand for them.
+    void BuildSegments() override {}
+    void SamplePathFromClip(const std::string& /*clip*/) override {}
+    void CopyPathFromSegment() override {}
 
     // Connection points: the model's nodes "P1", "P2", ... (numbered without
     // a gap), through which the piece meets its neighbouring road pieces.

@@ -229,6 +229,7 @@ TrackItem::TrackItem(const vector3df& gridPosition, std::string templateName,
             m_crowdObject.SetRoot(m_SceneNode);
             if (DataManager* data = DataManager::GetInstance()) {
                 data->RegisterAnimatedObject(&m_crowdObject, GetWorldPosition());
+                m_crowdRegistered = true;
             }
         }
     } else if (StartsWith(name, "RD_SPLIT")) {
@@ -275,8 +276,8 @@ TrackItem::TrackItem(const vector3df& gridPosition, std::string templateName,
 TrackItem::~TrackItem()
 {
     // The race's crowd list points at the start piece's crowd record.
-    if (DataManager* data = DataManager::GetInstance()) {
-        data->UnregisterAnimatedObject(&m_crowdObject);
+    if (m_crowdRegistered) {
+        DataManager::GetInstance()->UnregisterAnimatedObject(&m_crowdObject);
     }
 }
 

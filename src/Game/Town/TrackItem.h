@@ -119,12 +119,20 @@ public:
     const tessel::core::vector3df& GetLowLift() const { return m_lowLift; }
     const tessel::core::vector3df& GetNormalLift() const { return m_normalLift; }
 
-private:
+protected:
     // Every segment takes the node's rotation and the piece's position.
     void SyncSegments();
+    // A segment at the piece's position, its connectors at the origin.
+    PieceSegment& NewSegment();
+    void SetLifts(const tessel::core::vector3df& low, const tessel::core::vector3df& normal)
+    {
+        m_lowLift = low;
+        m_normalLift = normal;
+    }
+
+private:
     // Clip names of the model's animator, in its order.
     std::vector<std::string> ClipNames() const;
-    PieceSegment& NewSegment();
 
     std::vector<std::unique_ptr<PieceSegment>> m_segments;
     std::string m_successClip;
@@ -144,5 +152,8 @@ private:
     // segments.
     boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator> m_animator;
     AnimatedObject m_crowdObject;
+    // Only a registered record is taken out of the race's list again: a
+    // piece going after the data manager must not bring it back.
+    bool m_crowdRegistered = false;
     bool m_reversedWithoutSegments = false;
 };

@@ -57,7 +57,7 @@ TEST_F(TownObjectModelTest, TheModelStandsUnderTheMapRootAtTheGridPositionAndGiv
         float lift;  // world units the class raises its node by
     } cases[] = {
         {"BDG_WIDE", true, {3, 1, 2}, 2.0f},
-        {"RD_TOWN_WIDE", true, {2, 0, 2}, 0.0f},  // town roads cover 2 by 2 whatever the model says
+        {"RD_TOWN_WIDE", true, {2, 0, 2}, 0.5f},  // town roads cover 2 by 2 whatever the model says
         {"BDG_BARE", true, {1, 1, 1}, 2.0f},      // no corner nodes: the footprint stays
         {"BDG_NOMODEL", false, {1, 1, 1}, 2.0f},
     };

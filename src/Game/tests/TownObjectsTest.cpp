@@ -129,14 +129,15 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
     struct Case {
         const char* what;
         int32_t step;
-        uint32_t flags;
+        // Every object is saved with flag 1 set, or with it cleared.
+        bool loadedFlag;
         // Whether the second save equals the first.
         bool same;
     };
     const Case cases[] = {
-        {"at the tutorial's first step the loader adds no flag", 1, 0, true},
-        {"outside it objects saved as loaded ones stay so", 61, TycoonObject::kFlagLoaded, true},
-        {"outside it the loader marks every object", 61, 0, false},
+        {"at the tutorial's first step the loader adds no flag", 1, false, true},
+        {"outside it objects saved as loaded ones stay so", 61, true, true},
+        {"outside it the loader marks every object", 61, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +162,12 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
         road->SetGroupId(4);
         road->SetReservedWord(-9);
         for (int32_t i = 0; i < Objects()->getNumObjects(); ++i) {
-            Objects()->getObjectFromIndex(i)->AddFlags(c.flags);
+            TycoonObject* object = Objects()->getObjectFromIndex(i);
+            if (c.loadedFlag) {
+                object->AddFlags(TycoonObject::kFlagLoaded);
+            } else {
+                object->ClearFlags(TycoonObject::kFlagLoaded);
+            }
         }
         const std::string first = Save();
         Objects()->ClearObjects();
@@ -181,12 +187,12 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
         ASSERT_NE(loadedDecoration, nullptr);
         EXPECT_EQ(loadedDecoration->GetPickUpTimer(), 424242);
         EXPECT_EQ(loadedDecoration->GetPosition(), vector3df(5.0f, 0.5f, 7.0f));
-        // Buildings, decorations and props carry the flag from their
-        // construction; town roads only from the loader.
+        // The records' flags replace those of construction; the loader
+        // adds flag 1 outside the first step.
         for (int32_t i = 0; i < Objects()->getNumObjects(); ++i) {
             TycoonObject* object = Objects()->getObjectFromIndex(i);
-            EXPECT_EQ(object->HasAnyFlag(TycoonObject::kFlagLoaded),
-                      c.step != 1 || c.flags != 0 || object->AsTownTrackItem() == nullptr);
+            EXPECT_EQ(object->HasAnyFlag(TycoonObject::kFlagLoaded), c.step != 1 || c.loadedFlag)
+                << object->GetTemplateName();
         }
         EXPECT_EQ(Save() == first, c.same);
     }
@@ -326,16 +332,18 @@ TEST_F(TownObjectsTest, TheTemplateChoosesTheClassAndTheList)
             continue;
         }
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(dynamic_cast<TrackItem*>(object) != nullptr, c.kind == kTrack);
+        // A town road is a track piece of its own kind, which the track
+        // map's lists and casts pass over.
+        EXPECT_EQ(dynamic_cast<TrackItem*>(object) != nullptr, c.kind == kTrack || c.kind == kRoad);
         EXPECT_EQ(dynamic_cast<TownTrackItem*>(object) != nullptr, c.kind == kRoad);
         EXPECT_EQ(dynamic_cast<Building*>(object) != nullptr, c.kind == kBuilding);
         EXPECT_EQ(dynamic_cast<Decoration*>(object) != nullptr, c.kind == kDecoration);
         EXPECT_EQ(dynamic_cast<Prop*>(object) != nullptr, c.kind == kProp);
         EXPECT_EQ(object->AsTrackItem() != nullptr, c.kind == kTrack);
         EXPECT_EQ(object->AsTownTrackItem() != nullptr, c.kind == kRoad);
-        // Pieces keep the flags they are made with (a track piece adds flag
-        // 1); the others start with flag 1 alone.
-        EXPECT_EQ(object->GetFlags(), c.kind == kTrack ? 9u : c.kind == kRoad ? 8u : 1u);
+        // Pieces keep the flags they are made with (track pieces and town
+        // roads add flag 1); the others start with flag 1 alone.
+        EXPECT_EQ(object->GetFlags(), c.kind == kTrack || c.kind == kRoad ? 9u : 1u);
         EXPECT_EQ(object->GetDecorationVariant(), -1);
         EXPECT_EQ(object->GetGroupId(), 0);
         EXPECT_EQ(Data()->tracks.size(), c.kind == kTrack ? 1u : 0u);

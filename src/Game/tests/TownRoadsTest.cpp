@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/Town/Building.h"
 #include "Game/Town/TownTrackItem.h"
+#include "Game/Town/TrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ModelSceneFixture.h"
+#include "SceneFilesFixture.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CDynamicMemoryStream.h"
@@ -163,6 +169,213 @@ TEST_F(TownRoadsTest, GeneratePathExpandsEqualKeysInArrivalOrder)
     }
 }
 
+// The search as plainly as it can be put: the pieces found by a scan of the
+// node list, the open list kept sorted by insertion (before the first entry
+// of a larger key, so equal keys keep their arrival order). The search
+// proper must give the same path whenever several are equally short.
+std::vector<TownTrackItem*> ListSearchPath(TownTrackItem* start, TownTrackItem* destination)
+{
+    struct Node {
+        float g;
+        float h;
+        int32_t parent;
+        TownTrackItem* piece;
+        bool open;
+    };
+    std::vector<Node> nodes{{0, 0, 0, start, true}};
+    std::vector<int32_t> open{0};
+    const auto insert = [&](int32_t index) {
+        const float key = nodes[static_cast<size_t>(index)].g + nodes[static_cast<size_t>(index)].h;
+        auto at = open.begin();
+        while (at != open.end() && !(key < nodes[static_cast<size_t>(*at)].g + nodes[static_cast<size_t>(*at)].h)) {
+            ++at;
+        }
+        open.insert(at, index);
+        nodes[static_cast<size_t>(index)].open = true;
+    };
+    const vector3df goal = destination->GetWorldPosition();
+    std::vector<bool> closed{false};
+    while (!open.empty()) {
+        const int32_t current = open.front();
+        open.erase(open.begin());
+        nodes[static_cast<size_t>(current)].open = false;
+        closed[static_cast<size_t>(current)] = true;
+        if (nodes[static_cast<size_t>(current)].piece == destination) {
+            std::vector<TownTrackItem*> path;
+            for (int32_t at = current; at > 0; at = nodes[static_cast<size_t>(at)].parent) {
+                path.insert(path.begin(), nodes[static_cast<size_t>(at)].piece);
+            }
+            path.insert(path.begin(), start);
+            return path;
+        }
+        TownTrackItem* piece = nodes[static_cast<size_t>(current)].piece;
+        const float reached = nodes[static_cast<size_t>(current)].g;
+        for (const TownTrackItem::RoadLanePoint& point : piece->GetLanePoints()) {
+            if (point.link == nullptr) {
+                continue;
+            }
+            size_t c = 0;
+            while (c < nodes.size() && nodes[c].piece != point.link) {
+                ++c;
+            }
+            if (c == nodes.size()) {
+                nodes.push_back({0, 0, 0, point.link, false});
+                closed.push_back(false);
+            }
+            if (closed[c]) {
+                continue;
+            }
+            const vector3df at = point.link->GetWorldPosition();
+            const float g = reached + at.getDistanceFrom(piece->GetWorldPosition());
+            const float h = std::fabs(at.X - goal.X) + std::fabs(at.Z - goal.Z);
+            if (!nodes[c].open) {
+                nodes[c] = {g, h, current, point.link, false};
+                insert(static_cast<int32_t>(c));
+            } else if (g < nodes[c].g) {
+                nodes[c].g = g;
+                nodes[c].parent = current;
+                open.erase(std::find(open.begin(), open.end(), static_cast<int32_t>(c)));
+                insert(static_cast<int32_t>(c));
+            }
+        }
+    }
+    return {};
+}
+
+// Pieces 2 cells apart in rows (z) and columns (x), each with a lane point
+// on every edge in the order given, linked to the neighbour beyond it.
+class RoadGrid {
+public:
+    RoadGrid(std::vector<std::unique_ptr<TownTrackItem>>& owner, int32_t rows, int32_t columns,
+             const std::vector<vector3df>& laneOrder)
+        : m_rows(rows), m_columns(columns)
+    {
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t column = 0; column < columns; ++column) {
+                owner.push_back(std::make_unique<TownTrackItem>(
+                    vector3df(static_cast<float>(2 * column), 0, static_cast<float>(2 * row)), "RD_TOWN_STRAIGHT",
+                    nullptr, 0));
+                m_pieces.push_back(owner.back().get());
+            }
+        }
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t column = 0; column < columns; ++column) {
+                TownTrackItem* piece = At(row, column);
+                for (const vector3df& lane : laneOrder) {
+                    piece->AddLanePoint(lane);
+                    piece->GetLanePoints().back().link =
+                        At(row + static_cast<int32_t>(lane.Z), column + static_cast<int32_t>(lane.X));
+                }
+            }
+        }
+    }
+    // Null off the grid.
+    TownTrackItem* At(int32_t row, int32_t column) const
+    {
+        if (row < 0 || row >= m_rows || column < 0 || column >= m_columns) {
+            return nullptr;
+        }
+        return m_pieces[static_cast<size_t>(row * m_columns + column)];
+    }
+    const std::vector<TownTrackItem*>& Pieces() const { return m_pieces; }
+
+private:
+    int32_t m_rows;
+    int32_t m_columns;
+    std::vector<TownTrackItem*> m_pieces;
+};
+
+const std::vector<vector3df> kXFirst = {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+const std::vector<vector3df> kZFirst = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+
+// Across a 3 x 3 grid every way toward the far corner is as short as any
+// other; the lane order decides which comes out.
+TEST_F(TownRoadsTest, GeneratePathTakesTheFirstOfEquallyShortWays)
+{
+    using Cell = std::pair<int32_t, int32_t>;  // row, column
+    const struct {
+        const char* name;
+        const std::vector<vector3df>* lanes;
+        Cell from;
+        Cell to;
+        std::vector<Cell> expected;
+    } cases[] = {
+        {"x lanes first", &kXFirst, {0, 0}, {2, 2}, {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}}},
+        {"z lanes first", &kZFirst, {0, 0}, {2, 2}, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+        {"x lanes first, back", &kXFirst, {2, 2}, {0, 0}, {{2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}}},
+        {"x lanes first, across a row", &kXFirst, {1, 0}, {1, 2}, {{1, 0}, {1, 1}, {1, 2}}},
+        {"z lanes first, a diagonal step", &kZFirst, {1, 1}, {0, 2}, {{1, 1}, {0, 1}, {0, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RoadGrid grid(m_roads, 3, 3, *c.lanes);
+        std::vector<TownTrackItem*> expected;
+        for (const Cell& cell : c.expected) {
+            expected.push_back(grid.At(cell.first, cell.second));
+        }
+        EXPECT_EQ(PathFrom(grid.At(c.from.first, c.from.second), grid.At(c.to.first, c.to.second)), expected);
+    }
+}
+
+// Grids full of equally short ways, some links cut one way, one-way
+// diagonal shortcuts that make some ways shorter: every start and every
+// destination give the path the plain list search gives.
+TEST_F(TownRoadsTest, GeneratePathGivesTheListSearchsPathBetweenEveryTwoPieces)
+{
+    const struct {
+        const char* name;
+        int32_t rows;
+        int32_t columns;
+        const std::vector<vector3df>* lanes;
+        uint32_t seed;
+        int32_t cutPercent;
+        int32_t diagonalPercent;
+    } cases[] = {
+        {"full, x lanes first", 5, 5, &kXFirst, 1, 0, 0},
+        {"full, z lanes first", 4, 6, &kZFirst, 2, 0, 0},
+        {"one link in four cut", 6, 5, &kXFirst, 3, 25, 0},
+        {"diagonal shortcuts", 5, 5, &kZFirst, 4, 0, 30},
+        {"both", 6, 6, &kXFirst, 5, 20, 20},
+        {"one row", 1, 8, &kXFirst, 6, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RoadGrid grid(m_roads, c.rows, c.columns, *c.lanes);
+        std::mt19937 random(c.seed);
+        const auto chance = [&random](int32_t percent) {
+            return std::uniform_int_distribution<int32_t>(0, 99)(random) < percent;
+        };
+        for (int32_t row = 0; row < c.rows; ++row) {
+            for (int32_t column = 0; column < c.columns; ++column) {
+                TownTrackItem* piece = grid.At(row, column);
+                for (TownTrackItem::RoadLanePoint& point : piece->GetLanePoints()) {
+                    if (chance(c.cutPercent)) {
+                        point.link = nullptr;
+                    }
+                }
+                if (chance(c.diagonalPercent)) {
+                    if (TownTrackItem* across = grid.At(row + 1, column + 1)) {
+                        piece->AddLanePoint({1, 0, 1});
+                        piece->GetLanePoints().back().link = across;
+                    }
+                }
+            }
+        }
+        int32_t reached = 0;
+        for (TownTrackItem* start : grid.Pieces()) {
+            for (TownTrackItem* destination : grid.Pieces()) {
+                const std::vector<TownTrackItem*> expected = ListSearchPath(start, destination);
+                ASSERT_EQ(PathFrom(start, destination), expected)
+                    << "from " << start->GetPosition().X << "," << start->GetPosition().Z << " to "
+                    << destination->GetPosition().X << "," << destination->GetPosition().Z;
+                reached += expected.empty() ? 0 : 1;
+            }
+        }
+        // More than each piece reaching itself.
+        EXPECT_GT(reached, c.rows * c.columns);
+    }
+}
+
 // A vehicle comes out of a building onto a piece: it drives on toward the
 // link of the first lane point ahead; with none ahead it keeps the piece.
 TEST_F(TownRoadsTest, PlaceAtPieceFacingTakesTheLinkAhead)
@@ -290,6 +503,70 @@ TEST_F(TownRoadModelsTest, AMovedPieceKeepsItsLanePointsThroughSavingAndLoading)
     for (size_t i = 0; i < moved.size(); ++i) {
         EXPECT_TRUE(loaded->GetLanePoints()[i].worldPosition.equals(moved[i], 1e-3f)) << i;
     }
+}
+
+// A road model of its own: corners 1 cell apart, the five roadside
+// decorations, "P1" under the root and "P2" under a group moved along x.
+TEST_F(TownRoadModelsTest, ARoadIsATrackPieceOfOneSegmentWithoutPath)
+{
+    const auto marker = [](const std::string& name, const vector3df& at, std::vector<bdae::Node> children = {}) {
+        bdae::Node node = scenetest::sceneNode(name, {}, std::move(children));
+        node.position = {at.X, at.Y, at.Z};
+        return node;
+    };
+    std::vector<bdae::Node> nodes = {marker("dim_min", {-0.5f, 0, -0.5f}), marker("dim_max", {0.5f, 1, 0.5f}),
+                                     marker("P1", {0, 0, -1}), marker("side", {1, 0, 0}, {marker("P2", {0, 0, 1})})};
+    for (int i = 1; i <= 5; ++i) {
+        nodes.push_back(marker("deco_00" + std::to_string(i), {0, 0, 0}));
+    }
+    const std::vector<uint8_t> bytes = bdae::writePackage(
+        bdae::buildResource(scenetest::sceneOf({scenetest::sceneNode("RD_TOWN_OWN_root", {}, std::move(nodes))})));
+    m_folder.Write("RD_TOWN_OWN.bdae", std::string(bytes.begin(), bytes.end()));
+
+    const vector3df grid(4, 0, 2);
+    TownTrackItem road(grid, "RD_TOWN_OWN", m_sceneManager.get(), 8);
+    ASSERT_NE(road.GetSceneNode(), nullptr);
+    EXPECT_NE(dynamic_cast<TrackItem*>(&road), nullptr);
+    EXPECT_EQ(road.AsTrackItem(), nullptr) << "the track lists pass it over";
+    EXPECT_EQ(road.AsTownTrackItem(), &road);
+    EXPECT_EQ(road.GetFootprint().x, 2);
+    EXPECT_EQ(road.GetFootprint().z, 2);
+    EXPECT_EQ(road.GetFlags(), 9u);
+    EXPECT_EQ(road.getPosition(), TycoonObject::GridToWorld(grid) + vector3df(0, 0.5f, 0));
+    EXPECT_EQ(road.GetNormalLift(), vector3df(0, 0.5f, 0));
+    EXPECT_EQ(road.GetLowLift(), vector3df(0, 0.45f, 0));
+    // The fifth decoration is shown but not chosen.
+    EXPECT_EQ(road.GetDecorationVariant(), -1);
+    for (int i = 1; i <= 5; ++i) {
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> deco =
+            road.GetSceneNode()->getSceneNodeFromName(("deco_00" + std::to_string(i)).c_str());
+        ASSERT_TRUE(deco);
+        EXPECT_EQ(deco->isVisible(), i == 5) << i;
+    }
+    EXPECT_TRUE(road.GetPathPoints().empty());
+    ASSERT_EQ(road.GetSegments().size(), 1u);
+    const PieceSegment& segment = *road.GetSegments().front();
+    EXPECT_TRUE(segment.points.empty());
+    EXPECT_EQ(segment.position, grid);
+    // Read in the model's own frame, exactly, from the scaled and placed
+    // node.
+    const std::vector<vector3df> locals = {{0, 0, -1}, {1, 0, 1}};
+    ASSERT_EQ(road.GetLanePoints().size(), locals.size());
+    for (size_t i = 0; i < locals.size(); ++i) {
+        EXPECT_EQ(road.GetLanePoints()[i].localPosition, locals[i]) << i;
+        EXPECT_EQ(road.GetLanePoints()[i].worldPosition,
+                  TycoonObject::GridToWorld(grid) + locals[i] * TycoonObject::kCellUnits)
+            << i;
+    }
+
+    // The segment follows a turn and a move; the lane points turn about the
+    // piece's place.
+    road.Rotate();
+    road.SetGridPosition({6, 0, 2});
+    EXPECT_EQ(segment.position, vector3df(6, 0, 2));
+    EXPECT_TRUE(segment.rotation.equals(road.getRotation()));
+    EXPECT_EQ(road.GetLanePoints()[1].worldPosition, vector3df(1800 - 300, 0, 600 + 300));
+    EXPECT_EQ(road.getPosition(), TycoonObject::GridToWorld({6, 0, 2}) + vector3df(0, 0.5f, 0));
 }
 
 }  // namespace townroadstest
