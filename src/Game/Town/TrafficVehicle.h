@@ -213,6 +213,24 @@ private:
     TownTrackItem::ExtraRoadLink m_specialTarget;
     int32_t m_index = -1;
     int32_t m_interactions = 0;
+    // Where a vehicle without a model stands, in world units.
+    tessel::core::vector3df m_place;
+
+    // The node's place (or the stand-in place without a model), and moving
+    // both.
+    tessel::core::vector3df NodePosition() const;
+    void MoveTo(const tessel::core::vector3df& position);
+    void TurnNodeToHeading();
+    void Step(int64_t step);
+    void Drive(int64_t step);
+    void ChooseNext();
+    void CheckBuildingLinks();
+    void StartBuildingAnimation(bool entering);
+    void FinishBuildingAnimation();
+    void OnArrived();
+    void DropCoins();
+    void LoadModelAnimations(const std::string& name);
+    void CreateTrackAnimator();
 };
 
 using TrafficVehicle = TownNPCCar;
