@@ -98,13 +98,13 @@ vector3df PiecePosition(const TownTrackItem* piece)
 }
 
 // `v` turned about the vertical axis by `degrees`; a positive turn takes
-// +z toward +x.
+// +x toward +z, the way that heading x target points down.
 vector3df TurnAboutVertical(const vector3df& v, float degrees)
 {
     const float radians = degrees * kDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
-    return vector3df(v.X * c + v.Z * s, v.Y, -v.X * s + v.Z * c);
+    return vector3df(v.X * c - v.Z * s, v.Y, v.X * s + v.Z * c);
 }
 
 std::string FileOf(const std::string& modelName)
@@ -154,7 +154,10 @@ void ScreenSize(int32_t& width, int32_t& height)
 
 using trafficvehicle::vector3df;
 
-TownNPCCar::TownNPCCar(std::string name) : m_modelName(std::move(name)) {}
+TownNPCCar::TownNPCCar(std::string name) : m_modelName(std::move(name))
+{
+    SetTemplateName(m_modelName);
+}
 
 TownNPCCar::TownNPCCar(const boost::intrusive_ptr<tessel::scene::ISceneNode>& modelNode, std::string modelName)
     : m_modelName(std::move(modelName))
@@ -304,7 +307,12 @@ void TownNPCCar::Step(int64_t step)
     case kStateLeaving:
         if (m_trackAnimator.IsAtEnd()) {
             FinishBuildingAnimation();
-            m_heading = trafficvehicle::Normalised(trafficvehicle::Flat(NodePosition() - m_animationStart));
+            // Away from where it went in; a vehicle that did not move (no
+            // model) keeps the heading it had.
+            const vector3df away = trafficvehicle::Flat(NodePosition() - m_animationStart);
+            if (away.getLengthSQ() > 0.0f) {
+                m_heading = trafficvehicle::Normalised(away);
+            }
             m_state = kStateDriving;
             MoveTo(m_specialTarget.farPoint);
             PlaceAtPieceFacing(m_specialTarget.farPiece);

@@ -145,6 +145,9 @@ public:
     TownTrackItem* GetCurrentTrackItem() const { return currentTrackItem; }
     TownTrackItem* GetNextTrackItem() const { return m_nextTrackItem; }
     TownTrackItem* GetPreviousTrackItem() const { return m_previousTrackItem; }
+    // Where it drives, in world units: its node's place under the map
+    // root (a vehicle without a model keeps the place itself).
+    tessel::core::vector3df GetDrivingPosition() const { return NodePosition(); }
     // A unit vector in the ground plane.
     const tessel::core::vector3df& GetHeading() const { return m_heading; }
     void SetHeading(const tessel::core::vector3df& heading) { m_heading = heading; }
