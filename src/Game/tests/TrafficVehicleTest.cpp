@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "CarTestOptions.h"
 #include "Core/GameRandom.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/Building.h"
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "ModelSceneFixture.h"
 #include "TownDataFixture.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SAnimateTraversal.h"
+#include "zktest/RunProgram.h"
 
 namespace trafficvehicletest {
 
@@ -499,6 +505,150 @@ TEST_F(TrafficVehicleTest, ResetActivityFreesTheBuilding)
     EXPECT_EQ(car.GetTrackDestination(), nullptr);
     EXPECT_TRUE(car.GetPath().empty());
     EXPECT_FALSE(data->IsBuildingBadgeTaken("court"));
+}
+
+// A building whose animation carries the vehicle: it rolls in from the
+// west side and out to the east, over 400 ms each, turning to face +x.
+constexpr const char* kBuildingDescription = R"({
+  "library": "court",
+  "materials": [{"id": "wall", "effect": "Unlit Non Textured", "colour": [0.6, 0.5, 0.4, 1]}],
+  "nodes": [
+    {"name": "court_body", "boxes": [{"size": [1.5, 1, 1.5], "centre": [0, 0.5, 0], "material": "wall"}]},
+    {"name": "TRACK_ANIM_ROOT", "children": [
+      {"name": "CAR_ROOT", "children": [{"name": "CAR_BODY"}]},
+      {"name": "CAR_SHADOW"}
+    ]}
+  ],
+  "clips": [
+    {"name": "entrance_left", "length": 400, "tracks": [
+      {"node": "CAR_ROOT", "keys": [{"time": 0, "position": [-1, 0, 0]}, {"time": 400, "position": [0, 0, 0]}]},
+      {"node": "CAR_BODY", "keys": [{"time": 0, "rotation": [0, 180, 0]}, {"time": 400, "rotation": [0, 180, 0]}]}]},
+    {"name": "entrance_right", "length": 400, "tracks": [
+      {"node": "CAR_ROOT", "keys": [{"time": 0, "position": [-1, 0, 0]}, {"time": 400, "position": [0, 0, 0]}]},
+      {"node": "CAR_BODY", "keys": [{"time": 0, "rotation": [0, 180, 0]}, {"time": 400, "rotation": [0, 180, 0]}]}]},
+    {"name": "exit_left", "length": 400, "tracks": [
+      {"node": "CAR_ROOT", "keys": [{"time": 0, "position": [0, 0, 0]}, {"time": 400, "position": [1, 0, 0]}]},
+      {"node": "CAR_BODY", "keys": [{"time": 0, "rotation": [0, 180, 0]}, {"time": 400, "rotation": [0, 180, 0]}]}]},
+    {"name": "exit_right", "length": 400, "tracks": [
+      {"node": "CAR_ROOT", "keys": [{"time": 0, "position": [0, 0, 0]}, {"time": 400, "position": [1, 0, 0]}]},
+      {"node": "CAR_BODY", "keys": [{"time": 0, "rotation": [0, 180, 0]}, {"time": 400, "rotation": [0, 180, 0]}]}]}
+  ]
+})";
+
+// The model kit's traffic vehicle, the animator's nodes and the building
+// above in the data folder, on the null driver.
+class TrafficVehicleSceneTest : public modelscenefixture::ModelSceneTest {
+protected:
+    void SetUp() override
+    {
+        ModelSceneTest::SetUp();
+        sNow = 700000000;
+        DataManager::SetWallClock(&Clock);
+        TycoonObjectManager::GetInstance()->SetMapKind(TycoonObjectManager::MapKind::kTown);
+        GameRandom::Seed(3);
+        cartestoptions::SetFloat(TownNPCCar::kScaleOption, 1.5f);
+        Build("char_traffic.json", "char_KORVALE_low.bdae");
+        Build("track_anim_nodes.json", "track_anim_nodes.bdae");
+        m_folder.Write("court.json", kBuildingDescription);
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + MODELKIT_PROGRAM + "' build '" + (m_folder / "court.json") + "' '" +
+                               (m_folder / "BDG_US_COURT.bdae") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    }
+    void TearDown() override
+    {
+        TycoonObjectManager::GetInstance()->releaseAll();
+        ModelSceneTest::TearDown();
+    }
+    static TycoonObjectManager* Objects() { return TycoonObjectManager::GetInstance(); }
+    static tessel::scene::ISceneNode* MapRoot() { return TycoonMapManager::GetInstance()->GetMapRootNode(); }
+    // Drives the vehicle and its building's animation 25 ms a frame while
+    // `going` holds; the frames it took.
+    template <typename Going>
+    static int Run(TownNPCCar& car, Going going)
+    {
+        int frames = 0;
+        for (; frames < 4000 && going(); ++frames) {
+            if (tessel::scene::ISceneNode* tree = car.GetTrackAnimator().GetSceneNode()) {
+                tessel::scene::SAnimateTraversal(25, true)(tree);
+            }
+            car.Update(25);
+        }
+        return frames;
+    }
+};
+
+// The vehicle's model comes with its clips and its shadow; on an errand the
+// building's animation carries it in under "CAR_BODY" with its shadow
+// under "CAR_SHADOW", and back under the map root, the shadow under its
+// "ROOT", when each animation ends; it comes out at the far point, on the
+// far piece, facing away from the building.
+TEST_F(TrafficVehicleSceneTest, TheBuildingsAnimationCarriesTheVehicleInAndOut)
+{
+    std::vector<TownTrackItem*> line;
+    for (int i = 0; i < 6; ++i) {
+        auto road = std::make_unique<TownTrackItem>(vector3df(0, 0, 2.0f * static_cast<float>(i)), "RD_TOWN_STRAIGHT",
+                                                    nullptr, 0);
+        road->AddLanePoint({0, 0, -1});
+        road->AddLanePoint({0, 0, 1});
+        line.push_back(Objects()->AddObject(std::move(road))->AsTownTrackItem());
+        if (i > 0) {
+            line[static_cast<size_t>(i) - 1]->LinkWith(line.back());
+        }
+    }
+    auto made = std::make_unique<Building>(vector3df(3, 0, 7), "BDG_US_COURT", m_sceneManager.get());
+    Building* building = made.get();
+    Objects()->AddObject(std::move(made));
+    ASSERT_NE(building->GetSceneNode(), nullptr);
+    const vector3df east(450, 0, 0);
+    line[3]->AddExtraLink(building, line[3]->GetWorldPosition() + east, line[4]->GetWorldPosition() + east, line[4], 1);
+
+    TownNPCCar car("char_KORVALE_low.bdae", m_sceneManager.get());
+    ASSERT_NE(car.GetSceneNode(), nullptr);
+    ASSERT_TRUE(car.GetAnimationSet());
+    ASSERT_NE(car.GetShadowNode(), nullptr);
+    ASSERT_NE(car.GetBodyCentreNode(), nullptr);
+    ASSERT_NE(car.GetTrackAnimator().GetSceneNode(), nullptr);
+    EXPECT_EQ(car.GetTemplateName(), "char_KORVALE_low.bdae");
+    EXPECT_EQ(car.GetCurrentAnimation(), "vroosha_right");
+    EXPECT_EQ(car.GetSceneNode()->getParent(), MapRoot());
+    // The shadow comes back under the model's "ROOT", with the body.
+    tessel::scene::ISceneNode* shadowHome = car.GetSceneNode()->getSceneNodeFromName("ROOT").get();
+    ASSERT_NE(shadowHome, nullptr);
+
+    DataManager::GetInstance()->ResetBadgeTimer();
+    car.PlaceOnPiece(line[0]);
+    car.SetActivity("court");
+    car.SetDestinationName("BDG_US_COURT");
+    car.OnGotoConfirmed();
+    ASSERT_EQ(car.GetTrackDestination(), line[3]);
+
+    Run(car, [&] { return car.GetState() == TownNPCCar::kStateDriving; });
+    ASSERT_EQ(car.GetState(), TownNPCCar::kStateEntering);
+    tessel::scene::ISceneNode* tree = car.GetTrackAnimator().GetSceneNode();
+    EXPECT_EQ(car.GetSceneNode()->getParent(), tree->getSceneNodeFromName("CAR_BODY").get());
+    EXPECT_EQ(car.GetShadowNode()->getParent(), tree->getSceneNodeFromName("CAR_SHADOW").get());
+
+    const int entering = Run(car, [&] { return car.GetState() == TownNPCCar::kStateEntering; });
+    EXPECT_GE(entering, 15) << "the 400 ms clip plays out";
+    ASSERT_EQ(car.GetState(), TownNPCCar::kStateInside);
+    EXPECT_EQ(car.GetSceneNode()->getParent(), MapRoot());
+    EXPECT_EQ(car.GetShadowNode()->getParent(), shadowHome);
+    EXPECT_FALSE(DataManager::GetInstance()->town_pickups.empty());
+
+    car.Update(5001);
+    ASSERT_EQ(car.GetState(), TownNPCCar::kStateLeaving);
+    EXPECT_EQ(car.GetSceneNode()->getParent(), tree->getSceneNodeFromName("CAR_BODY").get());
+    Run(car, [&] { return car.GetState() == TownNPCCar::kStateLeaving; });
+    ASSERT_EQ(car.GetState(), TownNPCCar::kStateDriving);
+    EXPECT_EQ(car.GetSceneNode()->getParent(), MapRoot());
+    EXPECT_EQ(car.GetShadowNode()->getParent(), shadowHome);
+    EXPECT_EQ(car.GetRoad(), line[4]);
+    // The frame's steps after the one that let it out drive it on a little.
+    EXPECT_TRUE(car.GetDrivingPosition().equals(line[4]->GetWorldPosition() + east, 20.0f))
+        << car.GetDrivingPosition().X << " " << car.GetDrivingPosition().Z;
+    EXPECT_FLOAT_EQ(car.getScale().X, 300.0f * 1.5f) << "the town's scale again";
+    EXPECT_TRUE(PathHolds(car));
 }
 
 }  // namespace trafficvehicletest
