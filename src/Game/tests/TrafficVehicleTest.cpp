@@ -14,14 +14,18 @@
 #include "CarTestOptions.h"
 #include "Core/GameRandom.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/Building.h"
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "GameTestDevice.h"
 #include "ModelSceneFixture.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SAnimateTraversal.h"
 #include "zktest/RunProgram.h"
@@ -505,6 +509,77 @@ TEST_F(TrafficVehicleTest, ResetActivityFreesTheBuilding)
     EXPECT_EQ(car.GetTrackDestination(), nullptr);
     EXPECT_TRUE(car.GetPath().empty());
     EXPECT_FALSE(data->IsBuildingBadgeTaken("court"));
+}
+
+// The town state, whose going the test can mark.
+class TapTown : public GS_TownTycoon {
+public:
+    using GS_StateBase::MarkStateBeingReleased;
+};
+
+// The town state on the stack, over a scene of the null driver: what a tap
+// does to its camera.
+class TrafficVehicleTapTest : public TrafficVehicleTest {
+protected:
+    void SetUp() override
+    {
+        TrafficVehicleTest::SetUp();
+        towncameratestoptions::SetTownCameraOptions();
+        m_scene = new tessel::scene::CSceneManager(m_driver.get(), nullptr);
+        m_game.SetSceneManager(m_scene.get());
+    }
+    void TearDown() override
+    {
+        tycoonbuilderfixture::ClearStack();
+        m_game.SetSceneManager(nullptr);
+        TrafficVehicleTest::TearDown();
+        m_scene->getRootSceneNode()->removeAll();
+    }
+    boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver = new RecordingDriver();
+    boost::intrusive_ptr<tessel::scene::CSceneManager> m_scene;
+};
+
+// An errand's tap pans the town's camera to the errand's building and makes
+// the vehicle the interacting one; while the state is going, the tap shows
+// the dialog only.
+TEST_F(TrafficVehicleTapTest, AnErrandsTapPansToItsBuilding)
+{
+    std::vector<TownTrackItem*> line = Line(5);
+    Building* building = BuildingBeside(line[3], line[4], 1);
+    const struct {
+        const char* name;
+        bool releasing;
+    } cases[] = {
+        {"the town current", false},
+        {"the town going", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataManager::GetInstance()->m_HintVehicle = nullptr;
+        auto* town = tycoonbuilderfixture::PushOverPlainState<TapTown>();
+        town->GetCamera().clearBounds();
+        town->GetCamera().stopPan();
+        if (c.releasing) {
+            town->MarkStateBeingReleased();
+        }
+        TownNPCCar car("char_KORVALE_low.bdae");
+        car.PlaceOnPiece(line[0]);
+        car.SetActivity("court");
+        car.SetDestinationName("BDG_US_COURT");
+        car.OnTapped(2);
+        EXPECT_EQ(town->GetCamera().isPanning(), !c.releasing);
+        EXPECT_EQ(DataManager::GetInstance()->m_HintVehicle == &car, !c.releasing);
+        for (int i = 0; i < 400 && town->GetCamera().isPanning(); ++i) {
+            town->GetCamera().update(16.0f);
+        }
+        if (!c.releasing) {
+            const vector3df target = town->GetCamera().getTarget();
+            EXPECT_NEAR(target.X, building->GetWorldPosition().X, 1.0f);
+            EXPECT_NEAR(target.Z, building->GetWorldPosition().Z, 1.0f);
+        }
+        DataManager::GetInstance()->m_HintVehicle = nullptr;
+        tycoonbuilderfixture::ClearStack();
+    }
 }
 
 // A building whose animation carries the vehicle: it rolls in from the
