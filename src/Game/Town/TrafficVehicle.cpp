@@ -844,6 +844,13 @@ void TownNPCCar::ResetActivity()
     SetDestination(nullptr);
 }
 
+void TownNPCCar::ReleaseBuilding()
+{
+    ResetActivity();
+    m_hasSpecialTarget = false;
+    m_specialTarget.building = nullptr;
+}
+
 bool TownNPCCar::StartSpecialAction(int64_t nowMilliseconds)
 {
     if (!m_activity.empty()) {

@@ -184,7 +184,10 @@ public:
     TownTrackItem* GetNextRoad() const { return m_nextTrackItem; }
     TownTrackItem* GetPreviousRoad() const { return m_previousTrackItem; }
     void GoToWantedBuilding() { OnGotoConfirmed(); }
-    void ReleaseBuilding() { ResetActivity(); }
+    // The errand's building is going: the errand is dropped, and a vehicle
+    // inside or on its way in no longer reads the building (it comes out at
+    // once, without the building's animation).
+    void ReleaseBuilding();
     // A tap without index: the index of the last update.
     void Interact();
     // Taps so far.

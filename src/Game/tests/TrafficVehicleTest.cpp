@@ -511,6 +511,33 @@ TEST_F(TrafficVehicleTest, ResetActivityFreesTheBuilding)
     EXPECT_FALSE(data->IsBuildingBadgeTaken("court"));
 }
 
+// A building sold while its visitor is inside lets the vehicle go: it
+// leaves on its next steps without reading the building again.
+TEST_F(TrafficVehicleTest, AVehicleInsideABuildingThatGoesComesOut)
+{
+    std::vector<TownTrackItem*> line = Line(5);
+    Building* building = BuildingBeside(line[3], line[4], 1);
+    HoldErrands();
+    TownNPCCar car("van");
+    car.PlaceOnPiece(line[0]);
+    car.SetActivity("court");
+    car.SetDestinationName("BDG_US_COURT");
+    car.OnGotoConfirmed();
+    for (int frame = 0; frame < 2000 && car.GetState() != TownNPCCar::kStateInside; ++frame) {
+        car.Update(10);
+    }
+    ASSERT_EQ(car.GetState(), TownNPCCar::kStateInside);
+    car.ReleaseBuilding();
+    line[3]->RemoveEntrance(building);
+    line[4]->RemoveEntrance(building);
+    Objects()->deleteObject(building);
+    car.Update(5001);
+    car.Update(10);
+    EXPECT_EQ(car.GetState(), TownNPCCar::kStateDriving);
+    EXPECT_EQ(car.GetRoad(), line[4]);
+    EXPECT_TRUE(PathHolds(car));
+}
+
 // The town state, whose going the test can mark.
 class TapTown : public GS_TownTycoon {
 public:
