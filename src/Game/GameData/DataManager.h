@@ -411,6 +411,7 @@ public:
     // answer is empty. Each building is visited once per run.
     void ResetBadgeTimer();
     std::string GetBuildingBadge(TrafficVehicle* visitor);
+    // -1 until the first delay is drawn (at the first question or reset).
     int32_t GetBadgeDelay() const { return m_badgeDelay; }
     // A vehicle dropped its errand `word`: that building may be visited
     // again. Any other word (none, "coin", "busy") changes nothing.

@@ -274,6 +274,12 @@ void DataManager::ResetBadgeTimer()
 
 std::string DataManager::GetBuildingBadge(TrafficVehicle* visitor)
 {
+    if (m_badgeDelay < 0) {
+        // The first question: the delay since the manager was made.
+        const int64_t start = m_badgeTimerStart;
+        ResetBadgeTimer();
+        m_badgeTimerStart = start;
+    }
     if (GetWallClock() - m_badgeTimerStart <= m_badgeDelay) {
         return {};
     }
