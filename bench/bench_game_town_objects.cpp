@@ -8,7 +8,10 @@
 //   position-and-velocity records the same way;
 // - a road piece's path search from one corner of a 50 x 50 grid of linked
 //   town road pieces to the other, beside A* over the same links with a
-//   std::priority_queue.
+//   std::priority_queue;
+// - one 25 ms frame of 50 traffic vehicles driving over that grid, beside
+//   advancing 50 points the same distances along a guide path with
+//   GuidePath::GetPointAt.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,11 +29,16 @@
 #include <utility>
 #include <vector>
 
+#include "Core/GameRandom.h"
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Town/GuidePath.h"
+#include "Game/Town/LanePoint.h"
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TownTrackItem.h"
+#include "Game/Town/TrackItem.h"
+#include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -428,6 +436,85 @@ void BM_PriorityQueueAStarRoadGrid50Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PriorityQueueAStarRoadGrid50Peer)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kVehicles = 50;
+constexpr int64_t kFrameMs = 25;
+// What a vehicle without errand drives in one frame: 450 units a second.
+constexpr float kFrameDistance = 450.0f * static_cast<float>(kFrameMs) / 1000.0f;
+
+// One frame of the town's traffic: 50 vehicles spread over the grid, no
+// errand due (the badge timer's clock is held), each driving its steps of
+// 10, 10 and 5 ms from piece to piece.
+void BM_TrafficVehiclesFrame50(benchmark::State& state)
+{
+    const RoadGridBench grid;
+    DataManager::SetWallClock(&HeldClock);
+    DataManager::GetInstance()->ResetBadgeTimer();
+    GameRandom::Seed(5);
+    std::vector<std::unique_ptr<TownNPCCar>> vehicles;
+    for (int32_t i = 0; i < kVehicles; ++i) {
+        auto vehicle = std::make_unique<TownNPCCar>("bench_car");
+        vehicle->PlaceOnPiece(grid.At(i % kGridSide, (i * 7) % kGridSide));
+        vehicles.push_back(std::move(vehicle));
+    }
+    const tessel::core::vector3df start = vehicles.front()->GetDrivingPosition();
+    for (auto _ : state) {
+        for (const std::unique_ptr<TownNPCCar>& vehicle : vehicles) {
+            vehicle->Update(kFrameMs);
+        }
+        benchmark::ClobberMemory();
+    }
+    if (vehicles.front()->GetDrivingPosition() == start || !vehicles.front()->GetActivity().empty()) {
+        state.SkipWithError("the traffic did not drive, or drove on an errand");
+    }
+    vehicles.clear();
+    DataManager::SetWallClock(nullptr);
+    state.SetItemsProcessed(state.iterations() * kVehicles);
+}
+BENCHMARK(BM_TrafficVehiclesFrame50);
+
+// 50 points on a ring of 50 pieces (one per vehicle's stretch), each moved
+// on by a frame's distance and looked up with GetPointAt.
+void BM_GuidePathAdvance50Peer(benchmark::State& state)
+{
+    constexpr int32_t kPointsPerPiece = 4;
+    constexpr float kRadiusCells = 40.0f;
+    constexpr float kTau = 6.28318531f;
+    GuidePath path;
+    path.SetClosed(true);
+    for (int32_t i = 0; i < kVehicles; ++i) {
+        TrackItem piece(tessel::core::vector3df(0, 0, 0), "TRK_A", nullptr, 0);
+        std::vector<PiecePathPoint> points;
+        for (int32_t p = 0; p < kPointsPerPiece; ++p) {
+            const float angle = kTau * (static_cast<float>(i) + static_cast<float>(p) / kPointsPerPiece) / kVehicles;
+            PiecePathPoint point;
+            point.position =
+                tessel::core::vector3df(kRadiusCells * std::cos(angle), 0.0f, kRadiusCells * std::sin(angle));
+            points.push_back(point);
+        }
+        piece.AddSegment({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
+        path.AppendPiece(piece);
+    }
+    const float length = path.GetLength();
+    std::vector<float> distances;
+    for (int32_t i = 0; i < kVehicles; ++i) {
+        distances.push_back(length * static_cast<float>(i) / kVehicles);
+    }
+    tessel::core::vector3df sum;
+    for (auto _ : state) {
+        for (float& distance : distances) {
+            distance = std::fmod(distance + kFrameDistance, length);
+            sum += path.GetPointAt(path.ParamFromDistance(distance));
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    if (length <= 0.0f) {
+        state.SkipWithError("the ring has no length");
+    }
+    state.SetItemsProcessed(state.iterations() * kVehicles);
+}
+BENCHMARK(BM_GuidePathAdvance50Peer);
 
 }  // namespace
 

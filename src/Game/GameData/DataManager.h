@@ -414,7 +414,13 @@ public:
     // answer is empty. Each building is visited once per run.
     void ResetBadgeTimer();
     std::string GetBuildingBadge(TrafficVehicle* visitor);
+    // -1 until the first delay is drawn (at the first question or reset).
     int32_t GetBadgeDelay() const { return m_badgeDelay; }
+    // A vehicle dropped its errand `word`: that building may be visited
+    // again. Any other word (none, "coin", "busy") changes nothing.
+    void ClearBuildingBadge(const std::string& word);
+    // A vehicle was sent to the building of `word` this run.
+    bool IsBuildingBadgeTaken(const std::string& word) const;
 
     // Race paths: one per list of track pieces on the track map, linked
     // where a path ends at another's start and merged where a path has just

@@ -38,7 +38,11 @@ tessel::core::vector3df DataManager::TrackElement::GetWorldPosition() const
 
 DataManager::DataManager()
 {
-    ResetBadgeTimer();
+    // The timer starts now; its first delay is drawn when the town first
+    // asks, so that making the manager takes no draw from the sequence a
+    // seeded race replays.
+    m_badgeTimerStart = GetWallClock();
+    m_badgeDelay = -1;
 }
 
 DataManager::~DataManager()

@@ -65,9 +65,8 @@ void Substitute(std::vector<TycoonObject*>& list, TycoonObject* from, TycoonObje
     std::replace(list.begin(), list.end(), from, to);
 }
 
-// The vehicle that was sent to visit the object lets it go. The town's
-// traffic has no release of its own yet: both ends of the visit are
-// cleared here.
+// The vehicle that was sent to visit the object lets it go: it drops its
+// errand, and forgets the building's name.
 void ReleaseVisitor(TycoonObject& object)
 {
     TrafficVehicle* vehicle = object.GetVisitor();
@@ -76,6 +75,7 @@ void ReleaseVisitor(TycoonObject& object)
     }
     object.SetVisitor(nullptr);
     if (vehicle->GetDestinationName() == object.GetTemplateName()) {
+        vehicle->ReleaseBuilding();
         vehicle->SetDestinationName(std::string());
     }
 }

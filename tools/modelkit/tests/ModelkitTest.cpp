@@ -178,6 +178,31 @@ TEST_F(ModelkitTest, ThePlaceholderCarHasEveryClipTheRacePlays)
     EXPECT_LT(animator->findClip("nothing"), 0);
 }
 
+// The town's traffic vehicle: the race car's nodes and clips, and its
+// special action after them.
+TEST_F(ModelkitTest, TheTrafficVehicleAddsItsSpecialActionToTheRaceClips)
+{
+    const boost::intrusive_ptr<CRootSceneNode> vehicle =
+        Load(std::string(MODELKIT_MODELS) + "/char_traffic.json", "char_TEST_low.bdae");
+    ASSERT_TRUE(vehicle);
+    for (const char* node : {"SHADOW", "ROOT", "Body_Center", "Root"}) {
+        EXPECT_TRUE(vehicle->getSceneNodeFromName(node)) << node;
+    }
+    const boost::intrusive_ptr<ISceneNode> bodyCentre = vehicle->getSceneNodeFromName("Body_Center");
+    ASSERT_TRUE(bodyCentre);
+    EXPECT_TRUE(bodyCentre->getSceneNodeFromName("Root")) << "under Body_Center";
+    tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(vehicle.get());
+    ASSERT_NE(animator, nullptr);
+    const std::pair<const char*, float> clips[] = {{"idle", 1200}, {"vroosha_right", 1000}, {"special_action", 1200}};
+    for (const auto& [name, length] : clips) {
+        SCOPED_TRACE(name);
+        const int index = animator->findClip(name);
+        ASSERT_GE(index, 0);
+        EXPECT_FLOAT_EQ(animator->getTimeline()->getClipDuration(index), length);
+    }
+    EXPECT_EQ(animator->getTimeline()->getClipCount(), 11);
+}
+
 // The finish's confetti: one clip "clip_0" that throws every piece up from
 // the model's origin and lets it fall back.
 TEST_F(ModelkitTest, TheConfettiHasItsClipAndThrowsItsPiecesUp)
