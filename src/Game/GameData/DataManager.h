@@ -412,6 +412,11 @@ public:
     void ResetBadgeTimer();
     std::string GetBuildingBadge(TrafficVehicle* visitor);
     int32_t GetBadgeDelay() const { return m_badgeDelay; }
+    // A vehicle dropped its errand `word`: that building may be visited
+    // again. Any other word (none, "coin", "busy") changes nothing.
+    void ClearBuildingBadge(const std::string& word);
+    // A vehicle was sent to the building of `word` this run.
+    bool IsBuildingBadgeTaken(const std::string& word) const;
 
     // Race paths: one per list of track pieces on the track map, linked
     // where a path ends at another's start and merged where a path has just

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Core/GameRandom.h"
 #include "Core/PackedRecordLayout.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
@@ -265,8 +266,9 @@ bool DataManager::Buy(TycoonObject* object)
 
 void DataManager::ResetBadgeTimer()
 {
-    // Any generator will do: the delay only varies the rhythm of the town.
-    m_badgeDelay = (std::rand() % kBadgeDelayChoices) * kBadgeDelayStep + kBadgeDelayStep;
+    // From the game's seeded source, so that a seeded run replays the
+    // town's rhythm.
+    m_badgeDelay = (GameRandom::Next() % kBadgeDelayChoices) * kBadgeDelayStep + kBadgeDelayStep;
     m_badgeTimerStart = GetWallClock();
 }
 
@@ -298,4 +300,32 @@ std::string DataManager::GetBuildingBadge(TrafficVehicle* visitor)
     }
     ResetBadgeTimer();
     return "coin";
+}
+
+namespace {
+
+int32_t BadgeIndex(const std::string& word)
+{
+    for (int32_t i = 0; i < DataManager::kBadgeBuildingCount; ++i) {
+        if (word == DataManager::kBadgeBuildings[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void DataManager::ClearBuildingBadge(const std::string& word)
+{
+    const int32_t index = BadgeIndex(word);
+    if (index >= 0) {
+        m_badgeVisited[index] = 0;
+    }
+}
+
+bool DataManager::IsBuildingBadgeTaken(const std::string& word) const
+{
+    const int32_t index = BadgeIndex(word);
+    return index >= 0 && m_badgeVisited[index] != 0;
 }

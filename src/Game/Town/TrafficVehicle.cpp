@@ -2,21 +2,64 @@
 
 #include "Game/Town/TownTrackItem.h"
 #include "ZKLegacy/Commons.h"
+#include "tessel/scene/ISceneNode.h"
+
+TownNPCCar::TownNPCCar(std::string name) : m_modelName(std::move(name)) {}
+
+TownNPCCar::TownNPCCar(const boost::intrusive_ptr<tessel::scene::ISceneNode>& modelNode, std::string modelName)
+    : m_modelName(std::move(modelName))
+{
+    SetTemplateName(m_modelName);
+    SetSceneNode(modelNode);
+}
 
 TownNPCCar::TownNPCCar(std::string name, tessel::scene::CSceneManager* sceneManager)
-    : TycoonObject(name, tessel::core::vector3df(), 0), m_name(std::move(name))
+    : TownNPCCar(boost::intrusive_ptr<tessel::scene::ISceneNode>(), std::move(name))
 {
     LoadModel(sceneManager);
     ResetPlacement();
 }
 
-void TownNPCCar::PlaceOnRoad(TownTrackItem* road)
+TownNPCCar::~TownNPCCar() = default;
+
+void TownNPCCar::Update(int64_t /*milliseconds*/) {}
+
+void TownNPCCar::Update(int64_t milliseconds, int32_t index)
 {
-    m_road = road;
-    if (road == nullptr) {
+    m_index = index;
+    Update(milliseconds);
+}
+
+void TownNPCCar::ReportBubble(int32_t /*index*/) {}
+
+void TownNPCCar::OnTapped(int32_t /*index*/)
+{
+    ++m_interactions;
+}
+
+void TownNPCCar::OnGotoConfirmed() {}
+
+void TownNPCCar::ResetActivity()
+{
+    m_activity.clear();
+    m_savedActivity.clear();
+    m_destinationName.clear();
+}
+
+bool TownNPCCar::StartSpecialAction(int64_t /*nowMilliseconds*/)
+{
+    return m_activity.empty();
+}
+
+void TownNPCCar::PlaceOnPiece(TownTrackItem* piece)
+{
+    currentTrackItem = piece;
+    m_previousTrackItem = piece;
+    m_nextTrackItem = piece;
+    if (piece == nullptr) {
         return;
     }
-    SetGridPosition(road->GetPosition());
+    SetGridPosition(piece->GetPosition());
     UpdatePosition();
 }
 
@@ -30,9 +73,9 @@ constexpr float kAheadCone = 0.8f;
 
 void TownNPCCar::PlaceAtPieceFacing(TownTrackItem* piece)
 {
-    m_road = piece;
-    m_previousRoad = piece;
-    m_nextRoad = piece;
+    currentTrackItem = piece;
+    m_previousTrackItem = piece;
+    m_nextTrackItem = piece;
     if (piece == nullptr) {
         return;
     }
@@ -43,19 +86,38 @@ void TownNPCCar::PlaceAtPieceFacing(TownTrackItem* piece)
             continue;
         }
         if (point.link != nullptr) {
-            m_nextRoad = point.link;
+            m_nextTrackItem = point.link;
         }
         break;
     }
-    tessel::core::vector3df toNext = m_nextRoad->GetWorldPosition() - piece->GetWorldPosition();
+    tessel::core::vector3df toNext = m_nextTrackItem->GetWorldPosition() - piece->GetWorldPosition();
     toNext.Y = 0.0f;
     if (toNext.getLengthSQ() > 0.0f) {
         m_heading = toNext.normalize();
     }
 }
 
+void TownNPCCar::SetDestination(TownTrackItem* piece)
+{
+    m_TrackDestination = piece;
+    m_Path.clear();
+}
+
+void TownNPCCar::SetDestinationBuilding(TycoonObject* /*building*/) {}
+
+TownTrackItem* TownNPCCar::GetNextTrackInPath()
+{
+    return nullptr;
+}
+
+void TownNPCCar::ApplyScale(bool /*inTown*/) {}
+
+void TownNPCCar::PlayAnimation(const std::string& name, bool /*loop*/)
+{
+    m_currentAnimation = name;
+}
+
 void TownNPCCar::Interact()
 {
-    ++m_interactions;
-    ZKLegacy::Api::debug_out("TownNPCCar::Interact %s", m_name.c_str());
+    OnTapped(m_index);
 }
