@@ -274,9 +274,7 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
     }
     if (TrafficVehicle* vehicle = data->m_HintVehicle) {
         if (name == vehicle->GetDestinationName()) {
-            // The vehicle's drive to the building it wants comes with the
-            // town's traffic; until then the send is traced.
-            ZKLegacy::Api::debug_out("TownNPCCar::GoToWantedBuilding %s %s", vehicle->GetName().c_str(), name.c_str());
+            vehicle->GoToWantedBuilding();
         }
         return;
     }
