@@ -145,6 +145,9 @@ public:
     TownTrackItem* GetCurrentTrackItem() const { return currentTrackItem; }
     TownTrackItem* GetNextTrackItem() const { return m_nextTrackItem; }
     TownTrackItem* GetPreviousTrackItem() const { return m_previousTrackItem; }
+    // Where it drives, in world units: its node's place under the map
+    // root (a vehicle without a model keeps the place itself).
+    tessel::core::vector3df GetDrivingPosition() const { return NodePosition(); }
     // A unit vector in the ground plane.
     const tessel::core::vector3df& GetHeading() const { return m_heading; }
     void SetHeading(const tessel::core::vector3df& heading) { m_heading = heading; }
@@ -213,6 +216,24 @@ private:
     TownTrackItem::ExtraRoadLink m_specialTarget;
     int32_t m_index = -1;
     int32_t m_interactions = 0;
+    // Where a vehicle without a model stands, in world units.
+    tessel::core::vector3df m_place;
+
+    // The node's place (or the stand-in place without a model), and moving
+    // both.
+    tessel::core::vector3df NodePosition() const;
+    void MoveTo(const tessel::core::vector3df& position);
+    void TurnNodeToHeading();
+    void Step(int64_t step);
+    void Drive(int64_t step);
+    void ChooseNext();
+    void CheckBuildingLinks();
+    void StartBuildingAnimation(bool entering);
+    void FinishBuildingAnimation();
+    void OnArrived();
+    void DropCoins();
+    void LoadModelAnimations(const std::string& name);
+    void CreateTrackAnimator();
 };
 
 using TrafficVehicle = TownNPCCar;

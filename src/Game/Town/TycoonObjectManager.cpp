@@ -582,7 +582,8 @@ void TycoonObjectManager::updateObjects(int64_t frameMilliseconds)
     }
     int32_t index = 0;
     for (const auto& [name, vehicle] : m_TrafficVehicles) {
-        vehicle->Update(frameMilliseconds, index++);
+        vehicle->Update(frameMilliseconds, index);
+        vehicle->ReportBubble(index++);
     }
     for (const std::unique_ptr<TownPickUp>& pickUp : data->town_pickups) {
         pickUp->Update(frameMilliseconds);

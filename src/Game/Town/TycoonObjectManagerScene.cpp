@@ -423,9 +423,10 @@ void TycoonObjectManager::interactWithTrafficVehicle(int32_t index)
     if (index < 0) {
         return;
     }
+    int32_t number = 0;
     for (const auto& [name, vehicle] : m_TrafficVehicles) {
-        if (index-- == 0) {
-            vehicle->Interact();
+        if (number++ == index) {
+            vehicle->OnTapped(index);
             return;
         }
     }
@@ -434,6 +435,16 @@ void TycoonObjectManager::interactWithTrafficVehicle(int32_t index)
 void TycoonObjectManager::deleteTrafficVehicles()
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::deleteTrafficVehicles");
+    // The data manager must not keep a vehicle that is gone.
+    DataManager* data = DataManager::GetInstance();
+    for (const auto& [name, vehicle] : m_TrafficVehicles) {
+        if (data->m_HintVehicle == vehicle.get()) {
+            data->m_HintVehicle = nullptr;
+        }
+        if (data->m_GarageBubbleObject == vehicle.get()) {
+            data->m_GarageBubbleObject = nullptr;
+        }
+    }
     m_TrafficVehicles.clear();
 }
 
