@@ -299,6 +299,9 @@ TEST_F(TownTycoonStateTest, TheDestinationsBubbleSendsTheVehicle)
     Bubbles(*town, {court, shop});
 
     TapBubble(0);
+    EXPECT_EQ(vehicle.GetActivity(), "busy");
+    EXPECT_EQ(vehicle.GetSavedActivity(), "court");
+    EXPECT_EQ(Data()->interactingVehicle, nullptr);
     EXPECT_TRUE(court->HasCoinsToCollect());
     EXPECT_TRUE(Data()->town_pickups.empty());
     EXPECT_FALSE(EditOpen());
@@ -322,7 +325,10 @@ TEST_F(TownTycoonStateTest, AVehiclesBubbleReachesTheVehicle)
     vehicle->SetActivity("coin");
     Bubbles(*town, {}, {0});
     TapBubble(0);
-    EXPECT_EQ(vehicle->GetInteractionCount(), 1);
+    // Its coins drop at once, without the dialog.
+    EXPECT_FALSE(Data()->town_pickups.empty());
+    EXPECT_EQ(vehicle->GetActivity(), "");
+    EXPECT_EQ(Data()->interactingVehicle, nullptr);
 }
 
 // Every Resume adds the vehicles bought since, once each, and stands the
