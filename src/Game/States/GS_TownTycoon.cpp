@@ -319,6 +319,7 @@ void GS_TownTycoon::SpawnTownVehicles()
             if (vehicle == nullptr) {
                 continue;
             }
+            ZKLegacy::Api::debug_out("GS_TownTycoon: traffic vehicle %s", model.c_str());
             // Made from the model's file, the vehicle carries its name as its
             // template name.
             vehicle->ApplyScale(true);
@@ -361,7 +362,12 @@ void GS_TownTycoon::PlacePavingVehicle()
 void GS_TownTycoon::ScaleTownProps()
 {
     using namespace gstowntycoon;
-    const float scale = kTileUnits * GameOptions::GetFloat("TY_town_prop_scale");
+    const float factor = GameOptions::GetFloat("TY_town_prop_scale");
+    if (factor <= 0.0f) {
+        // Without the option the props keep the size they were made at.
+        return;
+    }
+    const float scale = kTileUnits * factor;
     const DataManager* data = DataManager::GetInstance();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     for (int32_t i = 0, count = objects->getNumDecorations(); i < count; ++i) {

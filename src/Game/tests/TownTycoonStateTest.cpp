@@ -400,6 +400,15 @@ TEST_F(TownTycoonStateTest, PropsTakeTheTownsScaleButTheDirtPieces)
     }
 }
 
+// Without a size for the props they keep the size they were made at.
+TEST_F(TownTycoonStateTest, PropsKeepTheirSizeWithoutTheOption)
+{
+    cartestoptions::SetFloat("TY_town_prop_scale", 0.0f);
+    TycoonObject* prop = Building("PROP_CONE", vector3df(10.0f, 0.0f, 10.0f), 0.0f);
+    Push();
+    EXPECT_FLOAT_EQ(prop->GetSceneNode()->getScale().X, 1.0f);
+}
+
 // Only a vehicle without an errand starts its special action; the garage
 // bubble shows over the tapped vehicle either way.
 TEST_F(TownTycoonStateTest, OnlyAnIdleVehicleStartsItsSpecialAction)
