@@ -143,6 +143,8 @@ protected:
         return current != nullptr && current->isKindOf(GS_Edit::kTypeId);
     }
 
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
@@ -312,6 +314,28 @@ TEST_F(TownTycoonStateTest, TheDestinationsBubbleSendsTheVehicle)
     EXPECT_FALSE(shop->HasCoinsToCollect());
     EXPECT_EQ(Data()->town_pickups.size(), 3u);
     Data()->interactingVehicle = nullptr;
+}
+
+// The movie's tap on a bubble button reaches the town while it is resumed,
+// and no longer once a screen is over it.
+TEST_F(TownTycoonStateTest, TheButtonsListenWhileTheTownIsResumed)
+{
+    Town* town = Push();
+    TycoonObject* building = Building("BDG_SHOP", vector3df(20.0f, 0.0f, 20.0f), 1.0f);
+    Bubbles(*town, {building});
+    kitmovie::HostedMovies::TapClip("tycoon.swf", "mc_bubbles.btn_BuildingBubble_00");
+    EXPECT_EQ(Data()->town_pickups.size(), 3u);
+
+    Data()->town_pickups.clear();
+    TycoonObject* other = Building("BDG_SHOP", vector3df(30.0f, 0.0f, 20.0f), 1.0f);
+    Stack()->PushState(new PlainState());
+    Stack()->Update(16);
+    EXPECT_FALSE(Flash()->IsVisible("tycoon.swf", "mc_bubbles"));
+    Bubbles(*town, {other});
+    Flash()->SetVisible("tycoon.swf", "mc_bubbles", true);
+    kitmovie::HostedMovies::TapClip("tycoon.swf", "mc_bubbles.btn_BuildingBubble_00");
+    EXPECT_TRUE(Data()->town_pickups.empty());
+    EXPECT_TRUE(other->HasCoinsToCollect());
 }
 
 // A vehicle's bubble passes the tap to the vehicle of that index.
