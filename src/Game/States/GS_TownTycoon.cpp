@@ -1,6 +1,8 @@
 #include "Game/States/GS_TownTycoon.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -204,6 +206,24 @@ void GS_TownTycoon::BindBubbleButtons(bool listen)
     }
 }
 
+void GS_TownTycoon::OnTouchBegan(int32_t touchId, int x, int y)
+{
+    m_PressStart = tessel::core::vector2di(x, y);
+    m_PressDragged = false;
+    GS_TycoonMode::OnTouchBegan(touchId, x, y);
+}
+
+void GS_TownTycoon::OnTouchMoved(int32_t touchId, int x, int y)
+{
+    // The distance the touch tracker starts a drag at.
+    const int32_t threshold = std::max(1, GameOptions::GetInt("TouchDragThr"));
+    const tessel::core::vector2di moved = tessel::core::vector2di(x, y) - m_PressStart;
+    if (std::abs(moved.X) + std::abs(moved.Y) >= threshold) {
+        m_PressDragged = true;
+    }
+    GS_TycoonMode::OnTouchMoved(touchId, x, y);
+}
+
 void GS_TownTycoon::OnBubbleTapped(swfcore::NativeEventCall& call)
 {
     auto* current = dynamic_cast<GS_StateBase*>(StateUtils::GetCurrentState());
@@ -218,6 +238,9 @@ void GS_TownTycoon::OnBubbleTapped(swfcore::NativeEventCall& call)
 void GS_TownTycoon::OnBubbleButtonTapped(swfcore::CharacterHandle button)
 {
     using namespace gstowntycoon;
+    if (m_PressDragged) {
+        return;
+    }
     DataManager* data = DataManager::GetInstance();
     // The entry is read before anything acts: acting may change the list.
     const std::optional<int32_t> index = ListProtocol::GetButtonIndex(button, data->m_BubbleList.size());

@@ -47,6 +47,10 @@ public:
     void OnCharacterTapped(TycoonObject* vehicle) { OnObjectTapped(vehicle); }
     // The town has no race paths and no fleet.
     void SetUpMapServices() override {}
+    // A finger that moved past the drag distance drags the map: a bubble
+    // it lifts over (the bubbles follow the map) is not tapped.
+    void OnTouchBegan(int32_t touchId, int x, int y) override;
+    void OnTouchMoved(int32_t touchId, int x, int y) override;
 
     // The "tap" listener of the bubble buttons; it acts on the current
     // state when that is a town being kept.
@@ -77,5 +81,8 @@ public:
 
 private:
     void BindBubbleButtons(bool listen);
+    // Where the last finger went down, and whether it has dragged since.
+    tessel::core::vector2di m_PressStart;
+    bool m_PressDragged = false;
     void PlacePavingVehicle();
 };

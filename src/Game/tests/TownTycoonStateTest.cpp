@@ -338,6 +338,23 @@ TEST_F(TownTycoonStateTest, TheButtonsListenWhileTheTownIsResumed)
     EXPECT_TRUE(other->HasCoinsToCollect());
 }
 
+// A finger that dragged the map and lifts over a bubble taps nothing; the
+// next press taps again.
+TEST_F(TownTycoonStateTest, ADragOverABubbleIsNoTap)
+{
+    Town* town = Push();
+    TycoonObject* building = Building("BDG_SHOP", vector3df(20.0f, 0.0f, 20.0f), 1.0f);
+    Bubbles(*town, {building});
+    town->OnTouchBegan(GS_StateBase::kMouseTouch, 700, 320);
+    town->OnTouchMoved(GS_StateBase::kMouseTouch, 450, 320);
+    TapBubble(0);
+    EXPECT_TRUE(Data()->town_pickups.empty());
+    EXPECT_TRUE(building->HasCoinsToCollect());
+    town->OnTouchBegan(GS_StateBase::kMouseTouch, 450, 320);
+    TapBubble(0);
+    EXPECT_EQ(Data()->town_pickups.size(), 3u);
+}
+
 // A vehicle's bubble passes the tap to the vehicle of that index.
 TEST_F(TownTycoonStateTest, AVehiclesBubbleReachesTheVehicle)
 {
