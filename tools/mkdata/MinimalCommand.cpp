@@ -218,6 +218,10 @@ const struct {
     {"char_PELLO_low.bdae", "paint=0.95,0.75,0.1"},
 };
 
+// The same file is the vehicle's town traffic model: the race car with the
+// traffic's special action beside the race's clips.
+constexpr const char* kCarDescription = "char_traffic.json";
+
 // The models of the race's stunts: the nodes a stunt carries the car and
 // its shadow by, and each stunt piece with its clips, named after the
 // piece's template.
@@ -797,8 +801,8 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // The race: the cars and stunts from the model kit, the speed guide's arrow drawn by
     // ImageMagick (both run with an argument vector) and its shader.
     for (const auto& model : kCarModels) {
-        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/car.json", directory + "/" + model.file,
-                 "--colour", model.paint});
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + kCarDescription,
+                 directory + "/" + model.file, "--colour", model.paint});
     }
     for (const auto& model : kStuntModels) {
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model.description,

@@ -533,6 +533,16 @@ public:
         TycoonObject* Object = nullptr;
     };
     std::vector<BubbleRecord> m_BubbleList;
+
+    // The town's traffic the player is dealing with; none of them owned.
+    // The vehicle whose destination dialog is open: the bubble of the
+    // building it asks for sends it there. It is the hint vehicle, which a
+    // drag of the map forgets.
+    TrafficVehicle*& interactingVehicle = m_HintVehicle;
+    // The vehicle last tapped while it had nothing to do, and the game's
+    // wall clock in milliseconds when it started its special action.
+    TrafficVehicle* specialActionVehicle = nullptr;
+    int64_t specialActionStartTime = 0;
     // The developer overlay, made and destroyed with the data manager. Its
     // switches are reached through the two names below: the overlay is open;
     // the quest popup offers a skip for every unfinished task. The game
