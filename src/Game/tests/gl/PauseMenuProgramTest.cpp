@@ -32,7 +32,7 @@ constexpr int kTolerance = 8;
 // a tap takes two frames, a drag its moves and two more. Track 1's map,
 // loaded an object a frame behind the clouds, is up by 336; a drag then
 // brings its fourth challenger's panel (the profile unlocks every
-// challenger) into the window, where its race button rests at (423, 299) by
+// challenger) into the window, where its race button rests at (423, 316) by
 // frame 412 and is tapped at 413; the rival race starts at 443 and its
 // countdown is over well before 659; the pause button is pressed at 679, 753
 // and 817, the menu's resume at 721, its replay at 785 and its quit at 849.
@@ -47,7 +47,7 @@ constexpr const char* kScript =
     "wait 150\n"
     "drag 900 550 400 255 10\n"
     "wait 60\n"
-    "drag 423 299 423 299 1\n"
+    "drag 423 316 423 316 1\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 235\n"

@@ -193,7 +193,7 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
 // object a frame behind the clouds, is on top by frame 330, its
 // challengers' panels following their vehicles; a drag from frame 331 brings
 // the fourth challenger's panel (the profile unlocks every challenger) into
-// the window, its race button resting at (423, 299) by frame 412; the button
+// the window, its race button resting at (423, 316) by frame 412; the button
 // is tapped at 413 and the popup's start at 446, and the race's display
 // stands by frame 534.
 constexpr const char* kTrackScript =
@@ -208,18 +208,18 @@ constexpr const char* kTrackScript =
     "wait 150\n"
     "drag 900 550 400 255 10\n"
     "wait 60\n"
-    "drag 423 299 423 299 1\n"
+    "drag 423 316 423 316 1\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 90\n";
 constexpr int kChallenger = 3;
 constexpr int kUnlockedChallengers = 4;
 // The tapped point, and the race button's centre from its panel's corner in
-// the design space: (60, 80) on the movie's 800 x 480 stage.
+// the design space: (60, 92) on the movie's 800 x 480 stage.
 constexpr int kTapX = 423;
-constexpr int kTapY = 299;
+constexpr int kTapY = 316;
 constexpr int kRaceButtonX = 60 * 1136 / 800;
-constexpr int kRaceButtonY = 80 * 640 / 480;
+constexpr int kRaceButtonY = 92 * 640 / 480;
 
 // Where the run last said the panel stood, in window pixels; false when it
 // never did.
