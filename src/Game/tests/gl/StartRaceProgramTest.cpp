@@ -238,7 +238,7 @@ bool LastPanelPoint(const std::string& output, int panel, int& x, int& y)
 // popup against that challenger, whose start runs the rival race on the
 // track's circuit (through its two crossings): its display over the road,
 // and the map's buttons no longer over it.
-TEST(StartRaceProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnItsLoop)
+TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnItsLoop)
 {
     const ProgramRun run(kTrackScript);
     ASSERT_TRUE(run.IsReady());
