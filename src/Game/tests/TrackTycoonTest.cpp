@@ -267,7 +267,8 @@ TEST_F(TrackTycoonTest, TheWidestScreensHalveThePanelPoints)
 }
 
 // Resume shows the panels and the track's ribbon, hides the town's race
-// button and shows the HUD's counters; Pause hides the panels again.
+// button, parks the building bubbles and shows the HUD's counters; Pause and
+// Release hide the panels again.
 TEST_F(TrackTycoonTest, ResumeShowsThePanelsAndPauseHidesThem)
 {
     PlayerHUD* hud = PlayerHUD::GetInstance();
@@ -283,7 +284,20 @@ TEST_F(TrackTycoonTest, ResumeShowsThePanelsAndPauseHidesThem)
     for (const char* counter : {"money_bar.mc_fuel", "money_bar.mc_coins", "money_bar.mc_cash"}) {
         EXPECT_TRUE(Flash()->IsVisible(PlayerHUD::kMovie, counter)) << counter;
     }
+    // The building bubbles wait at the design point (0, 0).
+    for (const char* bubble : {"mc_bubbles.btn_BuildingBubble_00", "mc_bubbles.btn_BuildingBubble_14"}) {
+        float x = -1.0f;
+        float y = -1.0f;
+        Clip(bubble).getPosition(x, y);
+        EXPECT_FLOAT_EQ(x, 0.0f) << bubble;
+        EXPECT_FLOAT_EQ(y, 0.0f) << bubble;
+    }
     track->Pause();
+    EXPECT_FALSE(Flash()->IsVisible(kTycoon, "mc_challengers"));
+    // Released, it leaves no panel to the map that comes next.
+    track->Resume();
+    ASSERT_TRUE(Flash()->IsVisible(kTycoon, "mc_challengers"));
+    ClearStack();
     EXPECT_FALSE(Flash()->IsVisible(kTycoon, "mc_challengers"));
 }
 
