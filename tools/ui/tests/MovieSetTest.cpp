@@ -21,7 +21,12 @@ namespace movieset_test {
 // under the same name and the game gives them all the same picture. The task
 // pictures are shared by the quest book and the race display; "Rival", the
 // rival's portrait, by the race results and the grand prix's rival panel.
-const std::set<std::string> kSharedBitmaps = {"task_00.png", "task_01.png", "task_02.png", "Rival"};
+// "CarIcon0" to "CarIcon4" are the vehicle collection's first car pictures
+// and the track builder's challenger portraits: the player gives a replaced
+// picture to every movie exporting the name, and each of the two screens
+// sets its pictures again whenever it comes up.
+const std::set<std::string> kSharedBitmaps = {"task_00.png", "task_01.png", "task_02.png", "Rival",   "CarIcon0",
+                                              "CarIcon1",    "CarIcon2",    "CarIcon3",    "CarIcon4"};
 
 Json::Value read_movies()
 {

@@ -1,15 +1,17 @@
 // The race's pause menu as a player uses it: the game program on the sample
-// data starts a rival race on track 1's map (reached through the world map),
-// taps the race display's pause button and then each of the menu's buttons
-// in turn: resume goes back to the race, replay runs it again, quit leaves
-// it. While the
-// menu is up the race is drawn under it and stands still.
+// data starts a rival race on track 1's map (reached through the world map)
+// from a challenger's panel, taps the race display's pause button and then
+// each of the menu's buttons in turn: resume goes back to the race, replay
+// runs it again, quit leaves it. While the menu is up the race is drawn
+// under it and stands still.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "MovieDescription.h"
 #include "ProgramCapture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -27,10 +29,13 @@ constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
 // Each line's events start on the frame after the previous line's last;
-// a tap takes two frames. Track 1's map, loaded an object a frame behind
-// the clouds, is up by 336; the rival race starts at 370 and its countdown
-// is over well before 586; the pause button is pressed at 606, 680 and 744,
-// the menu's resume at 648, its replay at 712 and its quit at 776.
+// a tap takes two frames, a drag its moves and two more. Track 1's map,
+// loaded an object a frame behind the clouds, is up by 336; a drag then
+// brings its fourth challenger's panel (the profile unlocks every
+// challenger) into the window, where its race button rests at (423, 316) by
+// frame 412 and is tapped at 413; the rival race starts at 443 and its
+// countdown is over well before 659; the pause button is pressed at 679, 753
+// and 817, the menu's resume at 721, its replay at 785 and its quit at 849.
 constexpr const char* kScript =
     "# into a rival race on track 1\n"
     "wait 150\n"
@@ -40,7 +45,9 @@ constexpr const char* kScript =
     "wait 5\n"
     "drag 659 169 659 169 1\n"
     "wait 150\n"
-    "tap tycoon.swf race_container.btn_race\n"
+    "drag 900 550 400 255 10\n"
+    "wait 60\n"
+    "drag 423 316 423 316 1\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 235\n"
@@ -63,14 +70,16 @@ constexpr const char* kScript =
 // Two frames of the running race and two of the first pause, as far apart;
 // the race after the resume and after the replay; the screen after the
 // quit.
-constexpr int kRunning = 586;
-constexpr int kStillRunning = 605;
-constexpr int kPaused = 626;
-constexpr int kStillPaused = 645;
-constexpr int kResumed = 676;
-constexpr int kReplayed = 741;
-constexpr int kLeft = 831;
-constexpr int kLast = 837;
+constexpr int kRunning = 659;
+constexpr int kStillRunning = 678;
+constexpr int kPaused = 699;
+constexpr int kStillPaused = 718;
+constexpr int kResumed = 749;
+constexpr int kReplayed = 814;
+constexpr int kLeft = 904;
+constexpr int kLast = 910;
+// The track's challengers: the profile unlocks all four.
+constexpr int kUnlockedChallengers = 4;
 
 // The pause menu's state type.
 constexpr int kPauseType = 18;
@@ -171,6 +180,24 @@ TEST(PauseMenuProgramTest, ThePauseButtonOpensTheMenuWhoseButtonsResumeReplayAnd
     const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
     outcome = zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
                                  (folder / "script.txt") + "' '" + (folder / "data/pause_macro.txt") + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+
+    // A first start makes the new player's profile, which then unlocks every
+    // challenger of the track.
+    outcome = zktest::RunCommand("cd '" + (folder / "data") +
+                                 "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
+                                 (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " +
+                                 std::to_string(kFrameMs) + " -frames 60 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    outcome = zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' dump '" + (folder / "home/zkgame/udsf.csv") +
+                                 "' > '" + (folder / "profile.json") + "'");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    Json::Value profile;
+    ASSERT_TRUE(moviedescription::ReadJson(folder / "profile.json", profile));
+    profile["word_2"] = kUnlockedChallengers;
+    folder.Write("edited.json", profile.toStyledString());
+    outcome = zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' save profile '" + (folder / "edited.json") +
+                                 "' '" + (folder / "home/zkgame/udsf.csv") + "' 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
 
     struct Shot {

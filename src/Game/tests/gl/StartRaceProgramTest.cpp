@@ -1,13 +1,15 @@
 // The way into a rival race as a player takes it: the game program on the
-// sample data taps a map's race button; the start-race popup comes up over
-// the map with its rival panel, and its start button pushes the rival race,
-// which runs on the circuit of track 1's map. Without fuel the start opens the
+// sample data taps the town's race button or the race button of a track
+// challenger's panel; the start-race popup comes up over the map with its
+// rival panel, and its start button pushes the rival race, which runs on the
+// circuit of track 1's map. Without fuel the start opens the
 // refuel panel, whose purchase refills the tank when the cash is enough and
 // opens the store when it is not.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -188,11 +190,15 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
 
 // The world map takes the player to track 1 (its go button pressed where it
 // stands once the ribbon has moved to the track), whose map, loaded an
-// object a frame behind the clouds, is on top by frame 330; its race button
-// is pressed at 341, the popup's start at 372, and the race's display
-// stands by frame 460.
+// object a frame behind the clouds, is on top by frame 330, its
+// challengers' panels following their vehicles; a drag from frame 331 brings
+// the fourth challenger's panel (the profile unlocks every challenger) into
+// the window, its race button resting at (423, 316) by frame 412; the button
+// is tapped at 413 and the popup's start at 446, and the race's display
+// stands by frame 534.
 constexpr const char* kTrackScript =
-    "# the world map, track 1, its race button, then the popup's start\n"
+    "# the world map, track 1, a drag towards the challengers, the fourth's\n"
+    "# race button, then the popup's start\n"
     "wait 150\n"
     "tap tycoon.swf world_container.btn_world\n"
     "wait 25\n"
@@ -200,22 +206,63 @@ constexpr const char* kTrackScript =
     "wait 5\n"
     "drag 659 169 659 169 1\n"
     "wait 150\n"
-    "tap tycoon.swf race_container.btn_race\n"
+    "drag 900 550 400 255 10\n"
+    "wait 60\n"
+    "drag 423 316 423 316 1\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 90\n";
+constexpr int kChallenger = 3;
+constexpr int kUnlockedChallengers = 4;
+// The tapped point, and the race button's centre from its panel's corner in
+// the design space: (60, 92) on the movie's 800 x 480 stage.
+constexpr int kTapX = 423;
+constexpr int kTapY = 316;
+constexpr int kRaceButtonX = 60 * 1136 / 800;
+constexpr int kRaceButtonY = 92 * 640 / 480;
 
-// The rival race on track 1's circuit (through its two crossings) is drawn: its display over the road, and
-// the map's buttons no longer over it.
-TEST(StartRaceProgramTest, TheRaceButtonOfTrackOneStartsARivalRaceOnItsLoop)
+// Where the run last said the panel stood, in window pixels; false when it
+// never did.
+bool LastPanelPoint(const std::string& output, int panel, int& x, int& y)
+{
+    const std::string prefix = "GS_TrackTycoon panel " + std::to_string(panel) + " at ";
+    bool found = false;
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        found = std::sscanf(output.c_str() + at + prefix.size(), "%d %d", &x, &y) == 2;
+    }
+    return found;
+}
+
+// On track 1 the town's race button is away and an unlocked challenger's
+// panel stands by its vehicle; the panel's race button opens the start-race
+// popup against that challenger, whose start runs the rival race on the
+// track's circuit (through its two crossings): its display over the road,
+// and the map's buttons no longer over it.
+TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnItsLoop)
 {
     const ProgramRun run(kTrackScript);
     ASSERT_TRUE(run.IsReady());
-    const zktest::CommandOutcome outcome =
-        run.Run(470, "-startDataMacro macro.txt -capture-at 330 '" + (run.Folder() / "track.ppm") +
-                         "' -capture-at 460 '" + (run.Folder() / "race.ppm") + "'");
+    // A first start makes the new player's profile, which then unlocks
+    // every challenger.
+    zktest::CommandOutcome outcome = run.Run(60, "");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    Json::Value profile;
+    ASSERT_TRUE(run.ReadProfile(profile));
+    profile["word_2"] = kUnlockedChallengers;
+    ASSERT_TRUE(run.WriteProfile(profile));
+
+    outcome = run.Run(555, "-startDataMacro macro.txt -capture-at 410 '" + (run.Folder() / "track.ppm") +
+                               "' -capture-at 545 '" + (run.Folder() / "race.ppm") + "'");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("GS_WorldMap loaded map_track_1"), std::string::npos) << outcome.output;
+    // The tap went where the panel's button stood, as the game says.
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(LastPanelPoint(outcome.output, kChallenger, x, y)) << outcome.output;
+    EXPECT_NEAR(x + kRaceButtonX, kTapX, 2);
+    EXPECT_NEAR(y + kRaceButtonY, kTapY, 2);
+    EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
+        << outcome.output;
     EXPECT_EQ(outcome.output.find("waypoints, "), std::string::npos) << outcome.output;
     Capture track;
     Capture race;
