@@ -100,7 +100,7 @@ TEST_F(GUIFontsTest, SpriteBanksAreAddedOnceAndNeverReadFromFiles)
 {
     boost::intrusive_ptr<gui::IGUISpriteBank> bank = environment->addEmptySpriteBank("Icons");
     ASSERT_TRUE(bank);
-    EXPECT_EQ(bank->getSpriteCount(), 0u);
+    EXPECT_TRUE(bank->getSprites().empty());
     EXPECT_EQ(environment->addEmptySpriteBank("icons"), nullptr);
     EXPECT_EQ(environment->getSpriteBank("ICONS"), bank);
 
