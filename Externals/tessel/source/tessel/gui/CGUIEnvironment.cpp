@@ -218,8 +218,8 @@ boost::intrusive_ptr<IGUISkin> CGUIEnvironment::createSkin(int type)
     const boost::intrusive_ptr<IGUIFont> builtIn = getBuiltInFont();
     skin->setFont(builtIn.get(), IGUISkin::kDefaultFont);
     if (const auto* bitmapFont = dynamic_cast<const CGUIFont*>(builtIn.get())) {
-        if (bitmapFont->getType() == CGUIFont::kBitmapFont) {
-            skin->setSpriteBank(bitmapFont->getSpriteBank());
+        if (bitmapFont->getType() == EGFT_BITMAP) {
+            skin->setSpriteBank(bitmapFont->getSpriteBank().get());
         }
     }
     return skin;
@@ -597,7 +597,7 @@ boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getFont(const char* fileName)
             const size_t slash = name.find_last_of('/');
             const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : name.substr(0, slash);
             m_FileSystem->changeWorkingDirectoryTo(folder.c_str());
-            const bool loaded = font->load(xml.get());
+            const bool loaded = font->loadXml(xml.get());
             m_FileSystem->changeWorkingDirectoryTo(saved.c_str());
             if (!loaded) {
                 font = nullptr;
