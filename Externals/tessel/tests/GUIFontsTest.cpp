@@ -133,10 +133,13 @@ TEST(GUITTFaceTest, AFaceLoadsOnceFromAFileOrAName)
     EXPECT_FALSE(font->isValid());
     EXPECT_FALSE(font->attach(nullptr, 12));
     EXPECT_FALSE(font->attach(byName.get(), 0));
-    EXPECT_TRUE(font->attach(byName.get(), 12, false, 0));
-    EXPECT_FALSE(font->attach(byName.get(), 16));  // once
-    EXPECT_EQ(font->getPixelSize(), 12u);
-    EXPECT_GT(font->getDimension(L"A").Height, 0);
+    EXPECT_TRUE(font->attach(byName.get(), 12, 0, video::SColor(0)));
+    EXPECT_EQ(font->getDimension(L"A").Height, 12);
+    EXPECT_TRUE(font->attach(byName.get(), 16));  // starts over at the new size
+    EXPECT_EQ(font->getPixelSize(), 16u);
+    EXPECT_EQ(font->getDimension(L"A").Height, 16);
+    // A face that is not loaded has no glyphs to give.
+    EXPECT_FALSE(font->attach(boost::intrusive_ptr<gui::CGUITTFace>(new gui::CGUITTFace()).get(), 12));
 }
 
 }  // namespace

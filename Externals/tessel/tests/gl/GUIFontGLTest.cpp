@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,9 +10,12 @@
 #include "GLTestWindow.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIFont.h"
+#include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/CGUITTFontFace.h"
 #include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
 
@@ -178,6 +182,39 @@ TEST_F(GUIFontGLTest, TheBuiltInCheckMarkIsDrawnAroundItsPoint)
     EXPECT_GT(left, 2);
     EXPECT_GT(right, 2);
     EXPECT_EQ(stray, 0);
+}
+
+TEST_F(GUIFontGLTest, ATrueTypeOutlineShowsAroundTheGlyphs)
+{
+    boost::intrusive_ptr<gui::CGUITTFontFace> face(new gui::CGUITTFontFace());
+    ASSERT_TRUE(face->load(zktest::SystemFont("DejaVuSans.ttf").c_str()));
+    boost::intrusive_ptr<gui::CGUITTFont> plain(new gui::CGUITTFont(driver, face.get(), 20));
+    boost::intrusive_ptr<gui::CGUITTFont> outlined(new gui::CGUITTFont(driver, face.get(), 20));
+    const SColor text(255, 255, 255, 255);
+    const SColor outline(255, 0, 0, 255);
+    outlined->setOutline(2, outline);
+    // The plain text in the upper half, the outlined one in the lower half.
+    const boost::intrusive_ptr<CImage> image = drawn([&] {
+        plain->draw(L"HI", recti(0, 0, kFontWindowSize, kFontWindowSize / 2), text, true, true);
+        outlined->draw(L"HI", recti(0, kFontWindowSize / 2, kFontWindowSize, kFontWindowSize), text, true, true);
+    });
+    ASSERT_TRUE(image);
+    int outlinePixels[2] = {0, 0};
+    int textPixels[2] = {0, 0};
+    for (int y = 0; y < kFontWindowSize; ++y) {
+        for (int x = 0; x < kFontWindowSize; ++x) {
+            const SColor got = pixel(*image, x, y);
+            const int half = y < kFontWindowSize / 2 ? 0 : 1;
+            // Glyph edges are antialiased: bright and blue enough count.
+            outlinePixels[half] += got.getBlue() > 150 && got.getRed() < 100 ? 1 : 0;
+            textPixels[half] += std::min({got.getRed(), got.getGreen(), got.getBlue()}) > 180 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels[0], 20);
+    EXPECT_GT(textPixels[1], 20);
+    // Strength 40 (2 x 20) grows a glyph by 40/64 pixel: a thin rim.
+    EXPECT_EQ(outlinePixels[0], 0);
+    EXPECT_GT(outlinePixels[1], 4);
 }
 
 }  // namespace

@@ -454,7 +454,7 @@ boost::intrusive_ptr<CGUITTFont> CGUIEnvironment::trueTypeFont(const std::string
         return found->second;
     }
     boost::intrusive_ptr<CGUITTFont> font(new CGUITTFont(m_Driver));
-    if (!font->attach(face, pixelSize, false, 0)) {
+    if (!font->attach(face, pixelSize, 0, video::SColor(0))) {
         return nullptr;
     }
     m_TrueTypeFonts.emplace(std::make_pair(key, pixelSize), font);
