@@ -17,9 +17,9 @@
 
 #include "tessel/GUIEvent.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIElement.h"
-#include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
@@ -116,10 +116,10 @@ public:
 };
 
 // Writes down each sprite drawn: index, position, colour, times and loop.
-class RecordingSpriteBank : public tessel::gui::IGUISpriteBank {
+class RecordingSpriteBank : public tessel::gui::CGUISpriteBank {
 public:
-    u32 getSpriteCount() const override { return 30; }
-    void draw2DSprite(u32 index, const vector2di& position, const recti* /*clip*/, tessel::video::SColor color,
+    RecordingSpriteBank() : CGUISpriteBank(nullptr) {}
+    void draw2DSprite(u32 index, const vector2di& position, const recti* /*clip*/, const tessel::video::SColor& color,
                       u32 startTime, u32 currentTime, bool loop, bool center) override
     {
         draws.push_back(std::to_string(index) + " at " + std::to_string(position.X) + "," + std::to_string(position.Y) +

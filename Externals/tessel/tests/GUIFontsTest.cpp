@@ -37,6 +37,10 @@ protected:
     boost::intrusive_ptr<gui::CGUIEnvironment> environment{
         new gui::CGUIEnvironment(fileSystem.get(), driver.get(), nullptr)};
 
+    // Font images are read through the texture manager, as on a device.
+    void SetUp() override { driver->getTextureManager()->setFileSystem(fileSystem.get()); }
+    void TearDown() override { driver->getTextureManager()->setFileSystem(nullptr); }
+
     size_t messagesWith(const std::string& text) const
     {
         size_t count = 0;
@@ -100,7 +104,7 @@ TEST_F(GUIFontsTest, SpriteBanksAreAddedOnceAndNeverReadFromFiles)
 {
     boost::intrusive_ptr<gui::IGUISpriteBank> bank = environment->addEmptySpriteBank("Icons");
     ASSERT_TRUE(bank);
-    EXPECT_EQ(bank->getSpriteCount(), 0u);
+    EXPECT_TRUE(bank->getSprites().empty());
     EXPECT_EQ(environment->addEmptySpriteBank("icons"), nullptr);
     EXPECT_EQ(environment->getSpriteBank("ICONS"), bank);
 
@@ -129,10 +133,13 @@ TEST(GUITTFaceTest, AFaceLoadsOnceFromAFileOrAName)
     EXPECT_FALSE(font->isValid());
     EXPECT_FALSE(font->attach(nullptr, 12));
     EXPECT_FALSE(font->attach(byName.get(), 0));
-    EXPECT_TRUE(font->attach(byName.get(), 12, false, 0));
-    EXPECT_FALSE(font->attach(byName.get(), 16));  // once
-    EXPECT_EQ(font->getPixelSize(), 12u);
-    EXPECT_GT(font->getDimension(L"A").Height, 0);
+    EXPECT_TRUE(font->attach(byName.get(), 12, 0, video::SColor(0)));
+    EXPECT_EQ(font->getDimension(L"A").Height, 12);
+    EXPECT_TRUE(font->attach(byName.get(), 16));  // starts over at the new size
+    EXPECT_EQ(font->getPixelSize(), 16u);
+    EXPECT_EQ(font->getDimension(L"A").Height, 16);
+    // A face that is not loaded has no glyphs to give.
+    EXPECT_FALSE(font->attach(boost::intrusive_ptr<gui::CGUITTFace>(new gui::CGUITTFace()).get(), 12));
 }
 
 }  // namespace
@@ -179,17 +186,18 @@ TEST(GUISkinTest, TheEnvironmentStartsWithAMetallicSkinWhoseFontsFallBackToTheDe
 
 // ---- bitmap fonts ----
 
-// A 24-bit bitmap file of two glyph boxes, 5 x 6 and 6 x 6 pixels, marked red
-// on their upper-left and yellow on their lower-right corners, each with one
-// white pixel inside.
+// A 24-bit bitmap file, 16 x 16, of two glyph boxes, 6 x 7 and 7 x 7 pixels, marked red
+// on their upper-left corners and yellow just past their lower-right
+// corners, each with one white pixel inside; the key's yellow is at (1, 0).
 std::string twoGlyphBitmap()
 {
     constexpr int kWidth = 16;
-    constexpr int kHeight = 8;
+    constexpr int kHeight = 16;
     constexpr int kRowBytes = kWidth * 3;  // already a multiple of 4
     std::vector<uint32_t> rgb(kWidth * kHeight, 0);
     auto put = [&rgb](int x, int y, uint32_t colour) { rgb[y * kWidth + x] = colour; };
     put(0, 0, 0xFF0000);
+    put(1, 0, 0xFFFF00);
     put(6, 7, 0xFFFF00);
     put(2, 3, 0xFFFFFF);
     put(8, 0, 0xFF0000);
@@ -223,11 +231,25 @@ TEST_F(GUIFontsTest, TheBuiltInFontIsListedFirstAndIsTheSkinsDefault)
     ASSERT_TRUE(builtIn);
     const auto* font = dynamic_cast<const gui::CGUIFont*>(builtIn.get());
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->getType(), gui::CGUIFont::kBitmapFont);
-    EXPECT_EQ(font->getName(), "#DefaultFont");
-    // The printable ASCII characters, each in a box of 6 x 10.
-    ASSERT_EQ(font->getGlyphs().size(), 95u);
-    EXPECT_EQ(font->getGlyphs()['A' - ' '], core::recti(9, 65, 15, 75));
+    EXPECT_EQ(font->getType(), gui::EGFT_BITMAP);
+    const boost::intrusive_ptr<gui::IGUISpriteBank> bank = font->getSpriteBank();
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(environment->getSpriteBank("#DefaultFont"), bank);
+    // Characters 32 to 278, each in a box of 6 x 10 but the last; the skin's
+    // icons are sprites 225 to 246.
+    ASSERT_EQ(font->getGlyphAreas().size(), 247u);
+    ASSERT_EQ(bank->getSprites().size(), 247u);
+    for (wchar_t c = 32; c <= 278; ++c) {
+        EXPECT_EQ(font->getAreaIndexForChar(c), c - 32) << static_cast<int>(c);
+        EXPECT_EQ(font->getSpriteIndexForChar(&c), static_cast<u32>(c - 32)) << static_cast<int>(c);
+    }
+    EXPECT_EQ(font->getAreaIndexForChar(279), font->getAreaIndexForChar(L' '));
+    EXPECT_EQ(bank->getPositions()['A' - ' '], core::recti(75, 10, 81, 20));
+    EXPECT_EQ(bank->getPositions()[233], core::recti(45, 110, 51, 120));  // the check mark
+    EXPECT_EQ(bank->getPositions()[246], core::recti(0, 120, 6, 127));    // the folder
+    ASSERT_EQ(bank->getTextureCount(), 1u);
+    EXPECT_TRUE(bank->getTexture(0));
+    EXPECT_EQ(environment->getSkin()->getSpriteBank(), bank.get());
     EXPECT_EQ(environment->getSkin()->getFont(gui::IGUISkin::kDefaultFont), builtIn.get());
     EXPECT_EQ(environment->getSkin()->getFont(gui::IGUISkin::kDefaultTextFont), builtIn.get());
 
@@ -270,8 +292,8 @@ TEST_F(GUIFontsTest, FontsAreLoadedOncePerLowerCasedName)
     folder.write("Glyphs.bmp", twoGlyphBitmap());
     const boost::intrusive_ptr<gui::IGUIFont> font = environment->getFont("Glyphs.bmp");
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->getDimension(L" !"), core::dimension2di(11, 6));
-    EXPECT_EQ(dynamic_cast<gui::CGUIFont&>(*font).getName(), "glyphs.bmp");
+    EXPECT_EQ(font->getDimension(L" !"), core::dimension2di(13, 7));
+    EXPECT_EQ(environment->getSpriteBank("glyphs.bmp"), dynamic_cast<gui::CGUIFont&>(*font).getSpriteBank());
     // Listed under the key: another case mix reads nothing, not even a file
     // that is gone.
     std::remove((folder / "Glyphs.bmp").c_str());
@@ -310,17 +332,24 @@ TEST_F(GUIFontsTest, FilesThatAreNoFontGiveNullAndAreNotListed)
     for (const auto& f : files) {
         std::string bytes = f.bytes != nullptr ? f.bytes : twoGlyphBitmap();
         if (f.bytes == nullptr) {
-            // The red of both marks of the top row, which is stored last.
-            bytes[54 + 7 * 48 + 2] = 0;
-            bytes[54 + 7 * 48 + 8 * 3 + 2] = 0;
+            // The red of the upper-left marks and the key's yellow in the
+            // top row, which is stored last: all three key colours black.
+            bytes[54 + 15 * 48 + 2] = 0;
+            bytes[54 + 15 * 48 + 3 + 1] = 0;
+            bytes[54 + 15 * 48 + 3 + 2] = 0;
+            bytes[54 + 15 * 48 + 8 * 3 + 2] = 0;
         }
         folder.write(f.name, bytes);
         EXPECT_EQ(environment->getFont(f.name), nullptr) << f.what;
     }
     EXPECT_EQ(messagesWith("Could not load font because the file does not exist"), 0u);
-    // Nothing was listed: the same name is read again once it holds glyphs.
+    // Nothing was listed, but each failed font's sprite bank stays
+    // registered under its name: a later font of that name gets no bank and
+    // fails as well, while another name loads.
     folder.write("vector.xml", twoGlyphBitmap());
-    EXPECT_TRUE(environment->getFont("vector.xml"));
+    EXPECT_FALSE(environment->getFont("vector.xml"));
+    folder.write("raster.xml", twoGlyphBitmap());
+    EXPECT_TRUE(environment->getFont("raster.xml"));
 }
 
 TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
@@ -328,7 +357,8 @@ TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
     folder.makeDir("fonts");
     folder.write("fonts/glyphs.bmp", twoGlyphBitmap());
     const char* description =
-        "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture index=\"0\" filename=\"glyphs.bmp\"/></font>";
+        "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture index=\"0\" filename=\"glyphs.bmp\"/>"
+        "<c c=\"!\" r=\"8,0,15,7\"/></font>";
     folder.write("fonts/good.xml", description);
     folder.write("fonts/bad.xml", "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture filename=\"x.bmp\"/></font>");
     folder.write("glyphs.bmp", twoGlyphBitmap());
@@ -347,8 +377,8 @@ TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
         EXPECT_EQ(static_cast<bool>(font), c.loads) << c.name;
         EXPECT_EQ(fileSystem->getWorkingDirectory(), before) << c.name;
         if (font) {
-            EXPECT_EQ(font->getDimension(L"!"), core::dimension2di(6, 6));
-            EXPECT_EQ(dynamic_cast<gui::CGUIFont&>(*font).getName(), c.name);
+            EXPECT_EQ(font->getDimension(L"!"), core::dimension2di(7, 7));
+            EXPECT_EQ(environment->getSpriteBank(c.name), dynamic_cast<gui::CGUIFont&>(*font).getSpriteBank());
         }
     }
     fileSystem->changeWorkingDirectoryTo("");

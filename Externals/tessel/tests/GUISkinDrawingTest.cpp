@@ -7,8 +7,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/gui/CGUISkin.h"
+#include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/IGUIElement.h"
-#include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/video/CNullDriver.h"
 
 namespace {
@@ -43,11 +43,12 @@ public:
     std::vector<const recti*> clips;
 };
 
-class SkinSpriteRecorder : public gui::IGUISpriteBank {
+// An empty bank of its own lists that writes down each sprite asked for.
+class SkinSpriteRecorder : public gui::CGUISpriteBank {
 public:
-    u32 getSpriteCount() const override { return 30; }
-    void draw2DSprite(u32 index, const vector2di& position, const recti* clip, video::SColor color, u32 startTime,
-                      u32 currentTime, bool loop, bool center) override
+    SkinSpriteRecorder() : CGUISpriteBank(nullptr) {}
+    void draw2DSprite(u32 index, const vector2di& position, const recti* clip, const video::SColor& color,
+                      u32 startTime, u32 currentTime, bool loop, bool center) override
     {
         draws.push_back(std::to_string(index) + " at " + std::to_string(position.X) + "," + std::to_string(position.Y) +
                         (clip != nullptr ? " clipped" : "") + " colour " + std::to_string(color.color) + " " +

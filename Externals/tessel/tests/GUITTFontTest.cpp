@@ -93,7 +93,7 @@ TEST_F(GUITTFontTest, MeasuresAndDrawsOneLine)
     ASSERT_TRUE(font->isValid());
     const core::dimension2di one = font->getDimension(L"1");
     EXPECT_GT(one.Width, 0);
-    EXPECT_GE(one.Height, 57);
+    EXPECT_EQ(one.Height, 57);
     EXPECT_EQ(font->getDimension(L"11"), core::dimension2di(2 * one.Width, one.Height));
     EXPECT_EQ(font->getDimension(L""), core::dimension2di(0, one.Height));
 
@@ -105,10 +105,14 @@ TEST_F(GUITTFontTest, MeasuresAndDrawsOneLine)
     const core::recti& second = mDriver->destinations[1];
     EXPECT_EQ(second.UpperLeftCorner.X - first.UpperLeftCorner.X, oneSpace.Width);
     EXPECT_EQ(second.UpperLeftCorner.Y, first.UpperLeftCorner.Y);
+    // The glyph hangs from the baseline, 57 below the pen.
     EXPECT_GE(first.UpperLeftCorner.Y, 50);
-    EXPECT_LE(first.LowerRightCorner.Y, 50 + one.Height);
-    EXPECT_EQ(mDriver->sources[0], core::recti(0, 0, first.getWidth(), first.getHeight()));
-    EXPECT_EQ(mDriver->firstColors[0], 0x9B000000u);
+    EXPECT_LT(first.UpperLeftCorner.Y, 50 + 57);
+    const s32 side = mDriver->sources[0].LowerRightCorner.X + 1;
+    EXPECT_EQ(mDriver->sources[0], core::recti(0, 0, side - 1, side - 1));
+    EXPECT_EQ(first.getWidth(), side - 1);
+    // Without transparency the colour's alpha is taken as full.
+    EXPECT_EQ(mDriver->firstColors[0], 0xFF000000u);
 }
 
 // A face the machine lacks fails the test with the package to install,

@@ -64,8 +64,11 @@ FlyingText::FlyingText()
     }
     if (tessel::io::IReadFile* fontFile = game->GetFontFile()) {
         boost::intrusive_ptr<tessel::gui::CGUITTFontFace> face(new tessel::gui::CGUITTFontFace(fontFile));
-        m_font =
-            new tessel::gui::CGUITTFont(m_driver, face.get(), static_cast<tessel::u32>(LabelFontSize(ScreenSize().X)));
+        boost::intrusive_ptr<tessel::gui::CGUITTFont> font(
+            new tessel::gui::CGUITTFont(m_driver, face.get(), static_cast<tessel::u32>(LabelFontSize(ScreenSize().X))));
+        // The labels' shadow is translucent: the font keeps the colour's alpha.
+        font->setTransparency(true);
+        m_font = font;
     }
 }
 

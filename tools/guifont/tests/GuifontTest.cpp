@@ -84,18 +84,32 @@ TEST_F(GuifontTest, TheEngineLoadsTheGlyphsWithTheirMarks)
                (((w >> 1) & 31) >= 16 ? 0xFFu : 0u);
     };
 
-    // 'A' (65) sits in cell (1, 4): its box from (8, 64) to (15, 75), its
-    // apex at (11, 67) and its left stem down to (9, 73).
+    // The key: upper-left mark, lower-right mark, background. 'A' (65, the
+    // 34th glyph) is the 13th box of the second row, which is moved right by
+    // 3: its box from (75, 10) to (81, 20), its apex at (77, 12) and its
+    // left foot at (75, 18). The check-mark icon (265) is the 8th box of the
+    // last full row; the folder (278) sits alone in the strip below.
     const struct {
         const char* what;
         tessel::u32 x, y;
         uint32_t rgb;
     } pixels[] = {
-        {"A's upper-left mark", 8, 64, 0xFF0000}, {"A's lower-right mark", 15, 75, 0xFFFF00},
-        {"A's apex", 11, 67, 0xFFFFFF},           {"A's left foot", 9, 73, 0xFFFFFF},
-        {"inside A", 11, 72, 0x000000},           {"space's mark", 0, 32, 0xFF0000},
-        {"inside space", 3, 38, 0x000000},        {"no mark below 32", 8, 16, 0x000000},
-        {"'~' (126) mark", 112, 112, 0xFF0000},   {"no mark at 127", 120, 112, 0x000000},
+        {"key: upper-left", 0, 0, 0xFF0000},
+        {"key: lower-right", 1, 0, 0xFFFF00},
+        {"key: background", 2, 0, 0x000000},
+        {"space closes", 6, 10, 0xFFFF00},
+        {"A's upper-left mark", 75, 10, 0xFF0000},
+        {"A's lower-right mark", 81, 20, 0xFFFF00},
+        {"A's apex", 77, 12, 0xFFFFFF},
+        {"A's left foot", 75, 18, 0xFFFFFF},
+        {"inside A", 77, 17, 0x000000},
+        {"'~' (126) mark", 72, 40, 0xFF0000},
+        {"check mark's box", 45, 110, 0xFF0000},
+        {"check mark's tip", 50, 113, 0xFFFFFF},
+        {"folder's box", 0, 120, 0xFF0000},
+        {"folder closes", 6, 127, 0xFFFF00},
+        {"folder's tab", 1, 121, 0xFFFFFF},
+        {"past the folder", 12, 120, 0x000000},
     };
     for (const auto& p : pixels) {
         EXPECT_EQ(rgb(p.x, p.y), p.rgb) << p.what;

@@ -227,7 +227,8 @@ TEST_F(DebugDrawWindowTest, TextStartsANewLineAtEachLineFeed)
     const std::vector<tessel::u8> rows = Read();
     driver->endScene();
     // The first line is empty: the letters start one line down and end
-    // within the second.
+    // within the second; unhinted glyphs may shade the baseline row, which
+    // closes the second line.
     int lit = 0;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
@@ -236,7 +237,7 @@ TEST_F(DebugDrawWindowTest, TextStartsANewLineAtEachLineFeed)
             }
             ++lit;
             EXPECT_GE(y, 50 + line) << x;
-            EXPECT_LT(y, 50 + 2 * line) << x;
+            EXPECT_LE(y, 50 + 2 * line) << x;
             EXPECT_GE(x, 39) << y;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -13,7 +13,7 @@ class IXMLReader;
 }  // namespace tessel::io
 namespace tessel::video {
 class CImage;
-class ITexture;
+class IVideoDriver;
 }  // namespace tessel::video
 
 namespace tessel::gui {
@@ -21,53 +21,68 @@ namespace tessel::gui {
 class IGUIEnvironment;
 class IGUISpriteBank;
 
-// A bitmap font: one image whose glyph boxes are marked by a red pixel on
-// each box's upper-left corner and a yellow pixel on its lower-right corner.
-// The boxes, taken in reading order of their red marks, are the characters
-// from the space (32) on; the pixels between the marks are the glyph, drawn
-// tinted by the text colour with black and the marks transparent.
+// A bitmap font whose glyphs are sprites of a sprite bank registered in the
+// environment under the font's file name. Each character maps to an area:
+// offsets before and after the glyph, its width, and its sprite. Glyphs come
+// from corner-marker pixels painted into an image, or from an XML
+// description naming images and rectangles.
 class CGUIFont : public IGUIFont {
 public:
-    // Font kinds; a bitmap font is 0.
-    static constexpr int kBitmapFont = 0;
-    static constexpr wchar_t kFirstCharacter = L' ';
+    struct SGlyphArea {
+        s32 startOffset = 0;
+        s32 endOffset = 0;
+        s32 width = 0;
+        s32 spriteIndex = 0;
+    };
 
-    CGUIFont(IGUIEnvironment* environment, const char* name);
+    // Takes the environment's driver and a new bank of `fileName`; without
+    // an environment, or when that bank name is taken, the font cannot load.
+    CGUIFont(IGUIEnvironment* environment, const char* fileName);
     ~CGUIFont() override;
 
-    // Each load reads the image through the driver's image loaders and
-    // answers false when no loader reads it or it has no glyph box.
-    bool load(io::IReadFile* file);
+    // A corner-marker image, read through the texture manager (by path, or
+    // from the file, whose name becomes the texture's).
     bool load(const char* fileName);
-    // A description: a "font" element whose "Texture" child names the image
-    // by "filename", read through the file system; a relative name is taken
-    // from the file system's working directory.
-    bool load(io::IXMLReader* xml);
+    bool load(io::IReadFile* file);
+    // The rest of an XML description from an open reader.
+    bool loadXml(io::IXMLReader* xml);
+    // Scans `image` for its corner markers and makes the glyph texture
+    // `name` from it.
+    bool loadTexture(video::CImage* image, const char* name);
 
     void draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter = false,
               bool vcenter = false, const core::recti* clip = nullptr) override;
-    // Lines are as wide as their glyph boxes and as high as the highest box.
     core::dimension2di getDimension(const wchar_t* text) const override;
+    s32 getCharacterFromPos(const wchar_t* text, s32 pixelX) const override;
+    E_GUI_FONT_TYPE getType() const override { return EGFT_BITMAP; }
+    void setKerningWidth(s32 kerning) override { KerningWidth = kerning; }
+    void setKerningHeight(s32 kerning) override { KerningHeight = kerning; }
+    s32 getKerningWidth(const wchar_t* thisLetter = nullptr, const wchar_t* previousLetter = nullptr) const override;
+    s32 getKerningHeight() const override { return KerningHeight; }
 
-    int getType() const { return kBitmapFont; }
-    const std::string& getName() const { return m_Name; }
-    // The glyph boxes in the image, the first the space's.
-    const std::vector<core::recti>& getGlyphs() const { return m_Glyphs; }
-    video::ITexture* getTexture() const { return m_Texture.get(); }
-    // Bitmap fonts draw from their own texture: no sprites.
-    IGUISpriteBank* getSpriteBank() const { return nullptr; }
+    virtual boost::intrusive_ptr<IGUISpriteBank> getSpriteBank() const;
+    // The sprite of the character `c` points at.
+    virtual u32 getSpriteIndexForChar(const wchar_t* c) const;
+
+    // The area of `c`, or the fallback area (-1 before a load or in a font
+    // without a space).
+    s32 getAreaIndexForChar(wchar_t c) const;
+    const std::vector<SGlyphArea>& getGlyphAreas() const { return GlyphAreas; }
+    s32 getMaxHeight() const { return MaxHeight; }
 
 private:
-    bool loadImage(video::CImage* image);
-    // The box of `character`, the '?' box for one the image lacks; null
-    // when neither exists.
-    const core::recti* glyphOf(wchar_t character) const;
+    void setMaxHeight();
+    const SGlyphArea* areaOf(wchar_t c) const;
 
-    IGUIEnvironment* m_Environment;
-    std::string m_Name;
-    std::vector<core::recti> m_Glyphs;
-    s32 m_LineHeight = 0;
-    boost::intrusive_ptr<video::ITexture> m_Texture;
+    std::vector<SGlyphArea> GlyphAreas;
+    std::map<wchar_t, s32> CharacterMap;
+    boost::intrusive_ptr<video::IVideoDriver> Driver;
+    boost::intrusive_ptr<IGUISpriteBank> SpriteBank;
+    IGUIEnvironment* Environment;
+    s32 FallbackGlyph = -1;
+    s32 MaxHeight = 0;
+    s32 KerningWidth = 0;
+    s32 KerningHeight = 0;
 };
 
 }  // namespace tessel::gui

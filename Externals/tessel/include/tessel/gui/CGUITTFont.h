@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,52 +14,140 @@ class IVideoDriver;
 
 namespace tessel::gui {
 
-// A TrueType face at one pixel size. Each character is rendered once, into
-// a small white texture whose alpha is the glyph's coverage, and drawn
-// through the driver's 2D drawer in the text colour. Texts are one line.
+// The next code point of UTF-8 `text`, which moves past it. The lead byte
+// gives the length; a byte that leads nothing decodes to 0 and moves one
+// byte. False at the terminating zero, also when it cuts a sequence short.
+bool decodeUtf8Char(const char*& text, u32& codePoint);
+
+// One glyph of a TrueType font, rasterised once into a texture of its own.
+// Copies share the textures.
+struct STTGlyphRecord {
+    bool isCached = false;
+    s32 size = 0;         // the font's pixel size
+    s32 top = 0;          // rows of the bitmap above the baseline
+    s32 left = 0;         // from the pen to the bitmap
+    s32 bitmapWidth = 0;  // the rendered bitmap
+    s32 bitmapRows = 0;
+    s32 textureWidth = 0;  // square, a power of two above the bitmap's sides
+    s32 textureHeight = 0;
+    // The monochrome 16-bit rendering is not made: the fields stay 0 and
+    // the texture null, and drawing uses `texture`.
+    s32 monoTop = 0;
+    s32 monoLeft = 0;
+    s32 monoBitmapWidth = 0;
+    s32 monoBitmapRows = 0;
+    s32 monoTextureWidth = 0;
+    s32 monoTextureHeight = 0;
+    boost::intrusive_ptr<video::ITexture> texture;
+    boost::intrusive_ptr<video::ITexture> monoTexture;
+    s32 outlineStrength = 0;  // emboldening in 1/64 pixel; 0: no outline
+    video::SColor outlineColour;
+
+    // Rasterises glyph `glyphIndex` of `face` at `size` (emboldened by
+    // `outlineStrength` when `bold`) into a white texture whose alpha is
+    // the coverage. A glyph FreeType cannot load or render as an outline
+    // stays uncached and is tried again on the next lookup.
+    void cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDriver* driver, bool bold);
+};
+
+// A GUI font drawing a FreeType face at one pixel size: each glyph is
+// rasterised on first use (measuring uses glyphs too) and drawn from its
+// texture, optionally over an emboldened outline in a second colour. Texts
+// are one line: line breaks get no special treatment. Before attach, and
+// after releaseGlyphTextures, the font measures (0, 0) and draws nothing.
 class CGUITTFont : public IGUIFont {
 public:
-    // Keeps `driver` and `face`; an invalid face or a size below 1 gives a
-    // font that measures (0, 0) and draws nothing.
-    CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize);
-    // A font without a face until attach.
     explicit CGUITTFont(video::IVideoDriver* driver);
+    // The same, then attach (face, pixelSize, 0, 0).
+    CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize);
     ~CGUITTFont() override;
 
-    // Takes `face` at `pixelSize`; false for a missing or invalid face, a
-    // size below 1 or a size the face refuses. The two last arguments are
-    // kept for callers that pass them and must be false and 0. A font
-    // attaches once.
-    bool attach(CGUITTFontFace* face, u32 pixelSize, bool antialias = false, u32 transparentColor = 0);
-
+    void drawUtf8(const char* text, const core::recti& position, video::SColor color, bool hcenter = false,
+                  bool vcenter = false, const core::recti* clip = nullptr) override;
     void draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter = false,
               bool vcenter = false, const core::recti* clip = nullptr) override;
-    // The sum of the characters' advances by the face's line height.
+    void drawUtf8ToTexture(const char* text, video::ITexture* texture, const core::recti& position, video::SColor color,
+                           bool hcenter = false, bool vcenter = false) override;
+    void drawToTexture(const wchar_t* text, video::ITexture* texture, const core::recti& position, video::SColor color,
+                       bool hcenter = false, bool vcenter = false) override;
+    // The sum of the characters' advances by the pixel size.
+    core::dimension2di getDimensionUtf8(const char* text) const override;
     core::dimension2di getDimension(const wchar_t* text) const override;
+    s32 getCharacterFromPos(const wchar_t* text, s32 pixelX) const override;
+    E_GUI_FONT_TYPE getType() const override { return EGFT_TRUETYPE; }
+    // Every glyph of the next lookups gets an outline `factor` pixels per
+    // pixel of size thick; glyphs cached already keep theirs.
+    void setOutline(s32 factor, video::SColor color) override;
+    // Extra pixels after every glyph; a negative value stores 0.
+    void setCharacterSpacing(s32 spacing) override { CharacterSpacing = spacing < 0 ? 0 : spacing; }
+    s32 getCharacterSpacing() const override { return CharacterSpacing; }
 
-    bool isValid() const { return m_valid; }
-    u32 getPixelSize() const { return m_pixelSize; }
+    // The tallest glyph bitmap of the text, 0 for an empty text.
+    virtual s32 getMaxCharHeight(const wchar_t* text) const;
+    virtual s32 getMaxCharHeightUtf8(const char* text) const;
+    // Without transparency the drawing colour's alpha is taken as 255.
+    virtual void setTransparency(bool on) { Transparency = on; }
+    virtual bool getTransparency() const { return Transparency; }
+    virtual void setUserFlag(bool on) { UserFlag = on; }
+    virtual bool getUserFlag() const { return UserFlag; }
+    // Gives every glyph texture back and empties the glyph records: the font
+    // draws again after the next attach.
+    virtual void releaseGlyphTextures();
+    // The advance of characters that have no visible glyph; 0: half the size.
+    virtual void setMissingCharWidth(s32 width) { MissingCharWidth = width; }
+    virtual s32 getMissingCharWidth() const { return MissingCharWidth; }
+    // Takes `face` at `pixelSize` with outlines of `outlineStrength` (1/64
+    // pixel) in `outlineColour`; starts over when attached already. False
+    // without a driver, for a face that is missing or not loaded, and for
+    // size 0.
+    virtual bool attach(CGUITTFontFace* face, u32 pixelSize, s32 outlineStrength = 0,
+                        video::SColor outlineColour = video::SColor(0));
+    virtual s32 getCharacterFromPosUtf8(const char* text, s32 pixelX) const;
+
+    // Attached to a face, with glyph records to draw from.
+    bool isValid() const { return Face && !Glyphs.empty(); }
+    u32 getPixelSize() const { return static_cast<u32>(pixelSize()); }
+    const std::vector<STTGlyphRecord>& getGlyphs() const { return Glyphs; }
+    const std::vector<STTGlyphRecord>& getOutlineGlyphs() const { return OutlineGlyphs; }
+    // The glyph index of `codePoint`, 0 for none; caches the glyph (and its
+    // outline) on first use.
+    u32 getGlyphIndexForChar(u32 codePoint) const;
+    s32 getAdvanceForChar(u32 codePoint) const;
+    s32 getHeightForChar(u32 codePoint) const;
+
+    // Glyphs FreeType has been asked to load, over all fonts of the process:
+    // what a warm cache no longer does.
+    static u64 getGlyphLoadCount();
 
 private:
-    struct Glyph {
-        boost::intrusive_ptr<video::ITexture> texture;  // null for blank glyphs
-        s32 left = 0;                                   // from the pen to the bitmap
-        s32 top = 0;                                    // from the baseline up to the bitmap
-        s32 width = 0;
-        s32 height = 0;
-        s32 advance = 0;
-    };
+    s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs[0].size; }
+    void drawGlyph(const STTGlyphRecord& glyph, const core::vector2di& pen, const core::recti* clip,
+                   video::SColor color) const;
+    void drawGlyphToTexture(const STTGlyphRecord& glyph, video::ITexture* texture, const core::vector2di& pen,
+                            video::SColor color) const;
+    // Opens the render target of `texture` for 2D drawing, keeping its old
+    // content; false when the driver makes none.
+    bool beginTextureDrawing(video::ITexture* texture) const;
+    void endTextureDrawing() const;
+    // Both passes over the code points; `toTexture` draws each outline glyph
+    // in a render pass of its own.
+    void drawCodePoints(const std::vector<u32>& codePoints, const core::recti& position, video::SColor color,
+                        bool hcenter, bool vcenter, const core::recti* clip, video::ITexture* toTexture);
+    void drawCodePointsToTexture(const std::vector<u32>& codePoints, video::ITexture* texture,
+                                 const core::recti& position, video::SColor color, bool hcenter, bool vcenter);
+    core::dimension2di measure(const std::vector<u32>& codePoints) const;
+    s32 characterAt(const std::vector<u32>& codePoints, s32 pixelX) const;
 
-    const Glyph& glyph(wchar_t character) const;
-
-    boost::intrusive_ptr<video::IVideoDriver> m_driver;
-    boost::intrusive_ptr<CGUITTFontFace> m_face;
-    u32 m_pixelSize = 0;
-    bool m_valid = false;
-    s32 m_ascender = 0;
-    s32 m_lineHeight = 0;
-    // Rendered on first use; measuring renders too, so it is mutable.
-    mutable std::map<wchar_t, Glyph> m_glyphs;
+    boost::intrusive_ptr<video::IVideoDriver> Driver;
+    // Glyph index n at n - 1; looking glyphs up caches them, so measuring
+    // writes here too.
+    mutable std::vector<STTGlyphRecord> Glyphs;
+    mutable std::vector<STTGlyphRecord> OutlineGlyphs;
+    boost::intrusive_ptr<CGUITTFontFace> Face;
+    bool UserFlag = false;
+    bool Transparency = false;
+    s32 CharacterSpacing = 0;
+    s32 MissingCharWidth = 0;
 };
 
 }  // namespace tessel::gui

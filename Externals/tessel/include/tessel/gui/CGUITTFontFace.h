@@ -11,38 +11,41 @@ class IReadFile;
 
 namespace tessel::gui {
 
-// One TrueType face, read whole from an engine file and kept in memory for
-// FreeType, which reads the face's tables on demand. Fonts of any pixel size
-// are made over it (CGUITTFont). Main thread only.
+// One TrueType (or other FreeType-readable) face; fonts of any pixel size
+// are made over it (CGUITTFont). Every live face holds the one process-wide
+// FreeType library, which the first face starts and the last one shuts
+// down. Main thread only.
 class CGUITTFontFace : public IReferenceCounted {
 public:
     // An empty face; load gives it its data.
     CGUITTFontFace();
-    // Reads `file` from its start; a file that is missing, short or no
-    // TrueType face leaves the face invalid (reported through the log).
+    // The face of `file` (see load); a file that is missing or no face
+    // leaves the face invalid.
     explicit CGUITTFontFace(io::IReadFile* file);
     ~CGUITTFontFace() override;
 
-    // Reads the whole face from `file` (from its start) or from the file of
-    // that path; false, reported through the log, when it is missing, short
-    // or no TrueType face. An already loaded face stays as it is: false.
-    bool load(io::IReadFile* file);
+    // FreeType opens the file of that path itself, past the engine's file
+    // system: a face inside an archive goes through the read-file form.
     bool load(const char* fileName);
+    // Reads `file` whole from its start into the face's own memory, which
+    // FreeType reads the face's tables from for the face's whole life.
+    // Both forms answer false for a face already loaded, without FreeType,
+    // or when FreeType reads no face.
+    bool load(io::IReadFile* file);
 
     CGUITTFontFace(const CGUITTFontFace&) = delete;
     CGUITTFontFace& operator=(const CGUITTFontFace&) = delete;
 
     bool isValid() const { return m_face != nullptr; }
-    // The FreeType face (an FT_Face), null when invalid.
+    // The FreeType face (an FT_Face), null until loaded.
     void* getFace() const { return m_face; }
+    // The FreeType library (an FT_Library) the face was made with, null
+    // when FreeType could not start.
+    void* getLibrary() const;
 
 private:
-    // Starts FreeType over m_data.
-    bool open(const char* name);
-
-    void* m_library = nullptr;
+    bool m_holdsLibrary = false;
     void* m_face = nullptr;
-    // FreeType reads the face from this memory for the face's whole life.
     std::vector<u8> m_data;
 };
 

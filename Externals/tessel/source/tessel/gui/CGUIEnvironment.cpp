@@ -218,8 +218,8 @@ boost::intrusive_ptr<IGUISkin> CGUIEnvironment::createSkin(int type)
     const boost::intrusive_ptr<IGUIFont> builtIn = getBuiltInFont();
     skin->setFont(builtIn.get(), IGUISkin::kDefaultFont);
     if (const auto* bitmapFont = dynamic_cast<const CGUIFont*>(builtIn.get())) {
-        if (bitmapFont->getType() == CGUIFont::kBitmapFont) {
-            skin->setSpriteBank(bitmapFont->getSpriteBank());
+        if (bitmapFont->getType() == EGFT_BITMAP) {
+            skin->setSpriteBank(bitmapFont->getSpriteBank().get());
         }
     }
     return skin;
@@ -454,7 +454,7 @@ boost::intrusive_ptr<CGUITTFont> CGUIEnvironment::trueTypeFont(const std::string
         return found->second;
     }
     boost::intrusive_ptr<CGUITTFont> font(new CGUITTFont(m_Driver));
-    if (!font->attach(face, pixelSize, false, 0)) {
+    if (!font->attach(face, pixelSize, 0, video::SColor(0))) {
         return nullptr;
     }
     m_TrueTypeFonts.emplace(std::make_pair(key, pixelSize), font);
@@ -597,7 +597,7 @@ boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getFont(const char* fileName)
             const size_t slash = name.find_last_of('/');
             const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : name.substr(0, slash);
             m_FileSystem->changeWorkingDirectoryTo(folder.c_str());
-            const bool loaded = font->load(xml.get());
+            const bool loaded = font->loadXml(xml.get());
             m_FileSystem->changeWorkingDirectoryTo(saved.c_str());
             if (!loaded) {
                 font = nullptr;

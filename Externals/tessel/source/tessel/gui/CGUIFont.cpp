@@ -1,218 +1,357 @@
 #include "tessel/gui/CGUIFont.h"
 
 #include <algorithm>
-#include <map>
+#include <limits>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "tessel/gui/IGUIEnvironment.h"
+#include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/io/EXMLNodeType.h"
-#include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/io/IXMLReader.h"
+#include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
-#include "tessel/video/SPixelFormatDesc.h"
 
 namespace tessel::gui {
 
 namespace {
 
-bool isGlyphMark(video::SColor c, bool yellow)
-{
-    return c.getRed() >= 128 && (c.getGreen() >= 128) == yellow && c.getBlue() < 128;
-}
+constexpr const char* kNoCornersMessage =
+    "Either no upper or lower corner pixels in the font file. If this font was made using the newly font tool, "
+    "please load the XML file instead. If not, the font may be corrupted.";
+constexpr const char* kUnevenCornersMessage =
+    "The amount of upper corner pixels and the lower corner pixels is not equal, font file may be corrupted.";
+constexpr const char* kMissingTexturesMessage = "Unable to load all textures in the font, aborting";
 
-// XML names and values of the description are ASCII.
+// Texture slots a description may name: enough for any font, and a bound
+// on what a file can make the bank allocate.
+constexpr s32 kMaxTextureIndex = 255;
+
+// Names and file names in a description are taken as UTF-8.
 std::string narrowed(const char16_t* text)
 {
     std::string out;
     for (; text != nullptr && *text != u'\0'; ++text) {
-        out.push_back(*text < 128 ? static_cast<char>(*text) : '?');
+        const char32_t c = *text;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | c >> 6));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
     }
     return out;
 }
 
-}  // namespace
-
-CGUIFont::CGUIFont(IGUIEnvironment* environment, const char* name)
-    : m_Environment(environment), m_Name(name != nullptr ? name : "")
+bool isSeparator(char16_t c)
 {
+    return c == u' ' || c == u',' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-CGUIFont::~CGUIFont() = default;
-
-bool CGUIFont::load(io::IReadFile* file)
+// Four unsigned numbers, each followed by any run of blanks and commas.
+// Any other character ends the reading; what is not read stays 0.
+core::recti readRectangle(const char16_t* text)
 {
-    video::IVideoDriver* driver = m_Environment != nullptr ? m_Environment->getVideoDriver() : nullptr;
-    video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (file == nullptr || textures == nullptr) {
-        return false;
+    s32 values[4] = {0, 0, 0, 0};
+    const char16_t* p = text != nullptr ? text : u"";
+    for (s32& value : values) {
+        if (*p < u'0' || *p > u'9') {
+            break;
+        }
+        s64 number = 0;
+        for (; *p >= u'0' && *p <= u'9'; ++p) {
+            number = std::min<s64>(number * 10 + (*p - u'0'), std::numeric_limits<s32>::max());
+        }
+        value = static_cast<s32>(number);
+        while (isSeparator(*p)) {
+            ++p;
+        }
     }
-    const boost::intrusive_ptr<video::CImage> image = textures->createImageFromFile(file);
-    return image && loadImage(image.get());
+    return core::recti(values[0], values[1], values[2], values[3]);
+}
+
+// Pixels of either scan width, compared as whole words.
+template <class Pixel>
+Pixel& pixelAt(video::CImage& image, u32 x, u32 y)
+{
+    return *reinterpret_cast<Pixel*>(image.getData() + static_cast<size_t>(y) * image.getPitch() +
+                                     static_cast<size_t>(x) * sizeof(Pixel));
+}
+
+}  // namespace
+
+CGUIFont::CGUIFont(IGUIEnvironment* environment, const char* fileName) : Environment(environment)
+{
+    if (environment != nullptr) {
+        Driver = environment->getVideoDriver();
+        SpriteBank = environment->addEmptySpriteBank(fileName);
+    }
+}
+
+CGUIFont::~CGUIFont()
+{
+    SpriteBank = nullptr;
+    Driver = nullptr;
 }
 
 bool CGUIFont::load(const char* fileName)
 {
-    io::IFileSystem* files = m_Environment != nullptr ? m_Environment->getFileSystem() : nullptr;
-    if (files == nullptr || fileName == nullptr) {
+    video::CTextureManager* textures = Driver ? Driver->getTextureManager() : nullptr;
+    if (textures == nullptr) {
         return false;
     }
-    const boost::intrusive_ptr<io::IReadFile> file = files->createAndOpenFile(fileName);
-    return file && load(file.get());
+    const boost::intrusive_ptr<video::CImage> image = textures->createImageFromFile(fileName);
+    return loadTexture(image.get(), fileName);
 }
 
-bool CGUIFont::load(io::IXMLReader* xml)
+bool CGUIFont::load(io::IReadFile* file)
 {
-    if (xml == nullptr) {
+    video::CTextureManager* textures = Driver ? Driver->getTextureManager() : nullptr;
+    if (textures == nullptr || file == nullptr) {
+        return false;
+    }
+    const boost::intrusive_ptr<video::CImage> image = textures->createImageFromFile(file);
+    return loadTexture(image.get(), file->getFileName());
+}
+
+bool CGUIFont::loadXml(io::IXMLReader* xml)
+{
+    video::CTextureManager* textures = Driver ? Driver->getTextureManager() : nullptr;
+    if (xml == nullptr || !SpriteBank || textures == nullptr) {
         return false;
     }
     while (xml->read()) {
-        if (xml->getNodeType() == io::EXN_ELEMENT && narrowed(xml->getNodeName()) == "Texture") {
-            std::string fileName = narrowed(xml->getAttributeValue(u"filename"));
-            if (fileName.empty()) {
+        if (xml->getNodeType() != io::EXN_ELEMENT) {
+            continue;
+        }
+        const std::u16string_view name = xml->getNodeName() != nullptr ? xml->getNodeName() : u"";
+        if (name == u"Texture") {
+            const std::string fileName = narrowed(xml->getAttributeValue(u"filename"));
+            const s32 index = xml->getAttributeValueAsInt(u"index");
+            const char16_t* hasAlpha = xml->getAttributeValue(u"hasAlpha");
+            if (index < 0 || index > kMaxTextureIndex) {
+                os::Printer::log(kMissingTexturesMessage, ELL_ERROR);
                 return false;
             }
-            // A relative name is the working directory's: the environment
-            // sets it to the description's folder while it loads.
-            io::IFileSystem* files = m_Environment != nullptr ? m_Environment->getFileSystem() : nullptr;
-            const std::string folder = files != nullptr ? files->getWorkingDirectory() : "";
-            if (fileName.front() != '/' && !folder.empty()) {
-                fileName = folder + (folder.back() == '/' ? "" : "/") + fileName;
+            const u32 slot = static_cast<u32>(index);
+            while (SpriteBank->getTextureCount() < slot + 1) {
+                SpriteBank->addTexture(nullptr);
             }
-            return load(fileName.c_str());
-        }
-    }
-    return false;
-}
-
-bool CGUIFont::loadImage(video::CImage* loaded)
-{
-    // Read as A8R8G8B8, whatever the file held; the texture is made of the
-    // same format.
-    const boost::intrusive_ptr<video::CImage> image(new video::CImage(video::EPF_A8R8G8B8, *loaded));
-    const u32 width = image->getWidth();
-    const u32 height = image->getHeight();
-    if (image->getData() == nullptr || width == 0 || height == 0) {
-        return false;
-    }
-    // A red mark is closed by the nearest row below it that has a yellow
-    // mark to its right, by the leftmost such mark. One pass over the rows
-    // keeps the marks still open ordered by column, so that each is looked
-    // at once when it closes, whatever the image holds.
-    std::vector<std::pair<core::vector2di, core::vector2di>> marks;  // upper-left, lower-right
-    std::multimap<u32, size_t> open;                                 // column -> mark
-    std::vector<u32> yellows;
-    for (u32 y = 0; y < height; ++y) {
-        yellows.clear();
-        for (u32 x = 0; x < width; ++x) {
-            if (isGlyphMark(image->getPixel(x, y), true)) {
-                yellows.push_back(x);
+            // Glyphs are drawn texel for pixel: no mipmaps, no filtering.
+            const bool mipmaps = Driver->getOption(video::EDO_MIPMAPS);
+            Driver->setOption(video::EDO_MIPMAPS, false);
+            const boost::intrusive_ptr<video::ITexture> texture = textures->getTexture(fileName.c_str());
+            if (texture) {
+                texture->setMinFilter(video::ETF_NEAREST);
+                texture->setMagFilter(video::ETF_NEAREST);
             }
-        }
-        if (!yellows.empty()) {
-            const auto last = open.lower_bound(yellows.back());
-            for (auto it = open.begin(); it != last; ++it) {
-                const u32 right = *std::upper_bound(yellows.begin(), yellows.end(), it->first);
-                marks[it->second].second = core::vector2di(static_cast<s32>(right), static_cast<s32>(y));
+            SpriteBank->setTexture(slot, texture.get());
+            Driver->setOption(video::EDO_MIPMAPS, mipmaps);
+            if (!SpriteBank->getTexture(slot)) {
+                os::Printer::log(kMissingTexturesMessage, ELL_ERROR);
+                return false;
             }
-            open.erase(open.begin(), last);
-        }
-        for (u32 x = 0; x < width; ++x) {
-            if (isGlyphMark(image->getPixel(x, y), false)) {
-                open.emplace(x, marks.size());
-                const core::vector2di corner(static_cast<s32>(x), static_cast<s32>(y));
-                marks.emplace_back(corner, corner);
+            if (hasAlpha != nullptr && std::u16string_view(hasAlpha) == u"false") {
+                textures->makeColorKeyTexture(texture.get(), core::vector2di(0, 0));
             }
+        } else if (name == u"c") {
+            const char16_t* character = xml->getAttributeValue(u"c");
+            const wchar_t c = character != nullptr ? static_cast<wchar_t>(character[0]) : L'\0';
+            const core::recti rectangle = readRectangle(xml->getAttributeValue(u"r"));
+            CharacterMap[c] = static_cast<s32>(GlyphAreas.size());
+            std::vector<core::recti>& rectangles = SpriteBank->getPositions();
+            std::vector<SGUISprite>& sprites = SpriteBank->getSprites();
+            SGUISprite sprite;
+            sprite.Frames.push_back(SGUISpriteFrame{static_cast<u32>(xml->getAttributeValueAsInt(u"i")),
+                                                    static_cast<u32>(rectangles.size())});
+            rectangles.push_back(rectangle);
+            SGlyphArea area;
+            area.startOffset = xml->getAttributeValueAsInt(u"u");
+            area.endOffset = xml->getAttributeValueAsInt(u"o");
+            area.width = rectangle.LowerRightCorner.X - rectangle.UpperLeftCorner.X;
+            area.spriteIndex = static_cast<s32>(sprites.size());
+            sprites.push_back(sprite);
+            GlyphAreas.push_back(area);
         }
     }
-    std::vector<core::recti> glyphs;
-    for (const auto& [upperLeft, lowerRight] : marks) {
-        if (lowerRight != upperLeft) {
-            glyphs.emplace_back(upperLeft + core::vector2di(1, 1), lowerRight);
-        }
-    }
-    if (glyphs.empty()) {
-        return false;
-    }
-
-    // Black and the marks become clear; the glyphs keep their colour, which
-    // the text colour tints. Drivers may take only square power-of-two
-    // sizes: the image sits in the upper-left corner of one, the rest clear.
-    u32 side = 1;
-    while (side < std::max(width, height)) {
-        side <<= 1;
-    }
-    const boost::intrusive_ptr<video::CImage> glyphImage(
-        new video::CImage(video::EPF_A8R8G8B8, core::dimension2du(side, side)));
-    if (glyphImage->getData() == nullptr) {
-        return false;
-    }
-    glyphImage->fill(video::SColor(0));
-    const video::SPixelFormatDesc& desc = video::getPixelFormatDesc(video::EPF_A8R8G8B8);
-    for (u32 y = 0; y < height; ++y) {
-        u8* row = glyphImage->getData() + static_cast<size_t>(y) * glyphImage->getPitch();
-        for (u32 x = 0; x < width; ++x) {
-            const video::SColor c = image->getPixel(x, y);
-            if ((c.getRed() | c.getGreen() | c.getBlue()) == 0 || isGlyphMark(c, false) || isGlyphMark(c, true)) {
-                continue;
-            }
-            u8* pixel = row + static_cast<size_t>(x) * 4;
-            pixel[desc.RedIndex] = static_cast<u8>(c.getRed());
-            pixel[desc.GreenIndex] = static_cast<u8>(c.getGreen());
-            pixel[desc.BlueIndex] = static_cast<u8>(c.getBlue());
-            pixel[desc.AlphaIndex] = 255;
-        }
-    }
-    video::CTextureManager* textures = m_Environment->getVideoDriver()->getTextureManager();
-    const std::string textureName = "#guifont:" + m_Name + ":" + std::to_string(reinterpret_cast<uintptr_t>(this));
-    m_Texture = textures->addTexture(textureName.c_str(), glyphImage.get());
-    if (!m_Texture) {
-        return false;
-    }
-    // Glyphs are drawn texel for pixel: filtering would only blur them.
-    m_Texture->setMinFilter(video::ETF_NEAREST);
-    m_Texture->setMagFilter(video::ETF_NEAREST);
-    m_Glyphs = std::move(glyphs);
-    m_LineHeight = 0;
-    for (const core::recti& box : m_Glyphs) {
-        m_LineHeight = std::max(m_LineHeight, box.getHeight());
-    }
+    FallbackGlyph = getAreaIndexForChar(L' ');
+    setMaxHeight();
     return true;
 }
 
-const core::recti* CGUIFont::glyphOf(wchar_t character) const
+bool CGUIFont::loadTexture(video::CImage* loaded, const char* name)
 {
-    const auto index = static_cast<size_t>(character - kFirstCharacter);
-    if (character >= kFirstCharacter && index < m_Glyphs.size()) {
-        return &m_Glyphs[index];
+    if (loaded == nullptr || !SpriteBank || !Driver) {
+        return false;
     }
-    const auto unknown = static_cast<size_t>(L'?' - kFirstCharacter);
-    return unknown < m_Glyphs.size() ? &m_Glyphs[unknown] : nullptr;
+    // The scan writes into the image: a converted copy, or the loaded image.
+    boost::intrusive_ptr<video::CImage> image(loaded);
+    bool wide = true;
+    switch (loaded->getPixelFormat()) {
+    case video::EPF_R5G6B5:
+    case video::EPF_A1R5G5B5:
+        image = new video::CImage(video::EPF_R5G5B5A1, *loaded);
+        wide = false;
+        break;
+    case video::EPF_R5G5B5A1:
+        wide = false;
+        break;
+    case video::EPF_R8G8B8:
+        image = new video::CImage(video::EPF_A8R8G8B8, *loaded);
+        break;
+    case video::EPF_A8R8G8B8:
+    case video::EPF_B8G8R8A8:
+    case video::EPF_R8G8B8A8:
+        break;
+    default:
+        os::Printer::log("CGUIFont::loadTexture : unsupported image type", ELL_ERROR);
+        return false;
+    }
+
+    std::vector<core::recti>& rectangles = SpriteBank->getPositions();
+    std::vector<SGUISprite>& sprites = SpriteBank->getSprites();
+    size_t count = 0;
+    const auto scan = [&](auto zero) {
+        using Pixel = decltype(zero);
+        const u32 width = image->getWidth();
+        const u32 height = image->getHeight();
+        // The key takes the first three pixels of the first row.
+        if (width < 3 || height == 0) {
+            return;
+        }
+        if constexpr (sizeof(Pixel) == 2) {
+            pixelAt<Pixel>(*image, 0, 0) |= 1;
+        }
+        const Pixel upperLeft = pixelAt<Pixel>(*image, 0, 0);
+        const Pixel lowerRight = pixelAt<Pixel>(*image, 1, 0);
+        const Pixel background = pixelAt<Pixel>(*image, 2, 0);
+        pixelAt<Pixel>(*image, 1, 0) = background;
+        for (u32 y = 0; y < height; ++y) {
+            for (u32 x = 0; x < width; ++x) {
+                Pixel& pixel = pixelAt<Pixel>(*image, x, y);
+                if (pixel == upperLeft) {
+                    pixel = zero;
+                    rectangles.emplace_back(static_cast<s32>(x), static_cast<s32>(y), static_cast<s32>(x),
+                                            static_cast<s32>(y));
+                } else if (pixel == lowerRight) {
+                    if (count >= rectangles.size()) {
+                        count = 0;
+                        return;
+                    }
+                    pixel = zero;
+                    core::recti& rectangle = rectangles[count];
+                    rectangle.LowerRightCorner = core::vector2di(static_cast<s32>(x), static_cast<s32>(y));
+                    SGUISprite sprite;
+                    sprite.Frames.push_back(SGUISpriteFrame{0, static_cast<u32>(count)});
+                    sprites.push_back(sprite);
+                    SGlyphArea area;
+                    area.width = rectangle.LowerRightCorner.X - rectangle.UpperLeftCorner.X;
+                    area.spriteIndex = static_cast<s32>(count);
+                    GlyphAreas.push_back(area);
+                    CharacterMap[static_cast<wchar_t>(count + 32)] = static_cast<s32>(count);
+                    ++count;
+                } else if (pixel == background) {
+                    pixel = zero;
+                }
+            }
+        }
+    };
+    if (image->getData() == nullptr) {
+        os::Printer::log("Could not lock texture while preparing texture for a font.", ELL_ERROR);
+    } else if (wide) {
+        scan(u32(0));
+    } else {
+        scan(u16(0));
+    }
+    FallbackGlyph = getAreaIndexForChar(L' ');
+
+    bool loaded_ = false;
+    if (count == 0 || sprites.empty()) {
+        os::Printer::log(kNoCornersMessage, ELL_ERROR);
+    } else {
+        if (count != rectangles.size()) {
+            os::Printer::log(kUnevenCornersMessage, ELL_ERROR);
+        }
+        const bool mipmaps = Driver->getOption(video::EDO_MIPMAPS);
+        Driver->setOption(video::EDO_MIPMAPS, false);
+        video::CTextureManager* textures = Driver->getTextureManager();
+        const boost::intrusive_ptr<video::ITexture> texture =
+            textures != nullptr ? textures->addTexture(name != nullptr ? name : "", image.get()) : nullptr;
+        Driver->setOption(video::EDO_MIPMAPS, mipmaps);
+        if (texture) {
+            texture->setMinFilter(video::ETF_NEAREST);
+            texture->setMagFilter(video::ETF_NEAREST);
+        }
+        SpriteBank->addTexture(texture.get());
+        loaded_ = true;
+    }
+    setMaxHeight();
+    return loaded_;
+}
+
+void CGUIFont::setMaxHeight()
+{
+    MaxHeight = 0;
+    if (!SpriteBank) {
+        return;
+    }
+    for (const core::recti& rectangle : SpriteBank->getPositions()) {
+        MaxHeight = std::max(MaxHeight, rectangle.LowerRightCorner.Y - rectangle.UpperLeftCorner.Y);
+    }
+}
+
+s32 CGUIFont::getAreaIndexForChar(wchar_t c) const
+{
+    const auto found = CharacterMap.find(c);
+    return found != CharacterMap.end() ? found->second : FallbackGlyph;
+}
+
+const CGUIFont::SGlyphArea* CGUIFont::areaOf(wchar_t c) const
+{
+    const s32 index = getAreaIndexForChar(c);
+    return index >= 0 && static_cast<size_t>(index) < GlyphAreas.size() ? &GlyphAreas[static_cast<size_t>(index)]
+                                                                        : nullptr;
+}
+
+boost::intrusive_ptr<IGUISpriteBank> CGUIFont::getSpriteBank() const
+{
+    return SpriteBank;
+}
+
+u32 CGUIFont::getSpriteIndexForChar(const wchar_t* c) const
+{
+    const SGlyphArea* area = c != nullptr ? areaOf(*c) : nullptr;
+    return area != nullptr ? static_cast<u32>(area->spriteIndex) : std::numeric_limits<u32>::max();
 }
 
 core::dimension2di CGUIFont::getDimension(const wchar_t* text) const
 {
     core::dimension2di size(0, 0);
-    if (text == nullptr || m_Glyphs.empty()) {
-        return size;
-    }
     s32 line = 0;
-    size.Height = m_LineHeight;
-    for (const wchar_t* c = text; *c != L'\0'; ++c) {
-        if (*c == L'\n') {
+    for (const wchar_t* c = text; c != nullptr && *c != L'\0'; ++c) {
+        if (*c == L'\r' || *c == L'\n') {
+            if (c[0] == L'\r' && c[1] == L'\n') {
+                ++c;
+            }
+            size.Height += MaxHeight;
             size.Width = std::max(size.Width, line);
-            size.Height += m_LineHeight;
             line = 0;
             continue;
         }
-        const core::recti* box = glyphOf(*c);
-        line += box != nullptr ? box->getWidth() : 0;
+        if (const SGlyphArea* area = areaOf(*c)) {
+            line += area->startOffset + area->width + area->endOffset + KerningWidth;
+        }
     }
+    size.Height += MaxHeight;
     size.Width = std::max(size.Width, line);
     return size;
 }
@@ -220,33 +359,77 @@ core::dimension2di CGUIFont::getDimension(const wchar_t* text) const
 void CGUIFont::draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
                     const core::recti* clip)
 {
-    video::IVideoDriver* driver = m_Environment != nullptr ? m_Environment->getVideoDriver() : nullptr;
-    if (text == nullptr || !m_Texture || driver == nullptr) {
+    if (!Driver || !SpriteBank || text == nullptr) {
         return;
     }
-    const core::dimension2di size = getDimension(text);
-    core::vector2di corner = position.UpperLeftCorner;
-    if (hcenter) {
-        corner.X += (position.getWidth() - size.Width) / 2;
+    core::vector2di pen = position.UpperLeftCorner;
+    if (hcenter || vcenter || clip != nullptr) {
+        const core::dimension2di size = getDimension(text);
+        if (hcenter) {
+            pen.X += (position.getWidth() - size.Width) >> 1;
+        }
+        if (vcenter) {
+            pen.Y += (position.getHeight() - size.Height) >> 1;
+        }
+        if (clip != nullptr) {
+            const s32 left = std::max(pen.X, clip->UpperLeftCorner.X);
+            const s32 top = std::max(pen.Y, clip->UpperLeftCorner.Y);
+            const s32 right = std::min(pen.X + size.Width, clip->LowerRightCorner.X);
+            const s32 bottom = std::min(pen.Y + size.Height, clip->LowerRightCorner.Y);
+            if (left >= right || top >= bottom) {
+                return;
+            }
+        }
     }
-    if (vcenter) {
-        corner.Y += (position.getHeight() - size.Height) / 2;
-    }
-    const video::SColor colors[4] = {color, color, color, color};
-    core::vector2di at = corner;
+    const s32 lineStart = pen.X;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {
-        if (*c == L'\n') {
-            at = core::vector2di(corner.X, at.Y + m_LineHeight);
+        if (*c == L'\r' || *c == L'\n') {
+            if (c[0] == L'\r' && c[1] == L'\n') {
+                ++c;
+            }
+            pen.Y += MaxHeight;
+            pen.X = lineStart;
+        }
+        // A line break draws its own glyph (normally the blank of the space)
+        // at the start of the new line.
+        const SGlyphArea* area = areaOf(*c);
+        if (area == nullptr) {
             continue;
         }
-        const core::recti* box = glyphOf(*c);
-        if (box == nullptr) {
-            continue;
-        }
-        const core::recti destination(at, at + core::vector2di(box->getWidth(), box->getHeight()));
-        driver->draw2DImage(m_Texture.get(), destination, *box, clip, colors, true);
-        at.X += box->getWidth();
+        pen.X += area->startOffset;
+        SpriteBank->draw2DSprite(static_cast<u32>(area->spriteIndex), pen, clip, color, 0, 0, true, false);
+        pen.X += area->width + area->endOffset + KerningWidth;
     }
+}
+
+s32 CGUIFont::getCharacterFromPos(const wchar_t* text, s32 pixelX) const
+{
+    s32 x = 0;
+    for (s32 i = 0; text != nullptr && text[i] != L'\0'; ++i) {
+        if (const SGlyphArea* area = areaOf(text[i])) {
+            x += area->width + area->endOffset + area->startOffset;
+        }
+        if (x >= pixelX) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+s32 CGUIFont::getKerningWidth(const wchar_t* thisLetter, const wchar_t* previousLetter) const
+{
+    s32 kerning = KerningWidth;
+    if (thisLetter != nullptr) {
+        if (const SGlyphArea* area = areaOf(*thisLetter)) {
+            kerning += area->endOffset;
+        }
+        if (previousLetter != nullptr) {
+            if (const SGlyphArea* area = areaOf(*previousLetter)) {
+                kerning += area->startOffset;
+            }
+        }
+    }
+    return kerning;
 }
 
 }  // namespace tessel::gui

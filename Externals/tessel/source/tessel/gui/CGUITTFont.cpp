@@ -1,15 +1,19 @@
 #include "tessel/gui/CGUITTFont.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_SYNTHESIS_H
 
 #include "tessel/video/CImage.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/IRenderTarget.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 
@@ -17,138 +21,455 @@ namespace tessel::gui {
 
 namespace {
 
-// FreeType's 26.6 fixed point to whole pixels.
-s32 FromFixed(FT_Pos value)
+std::atomic<u64> gGlyphLoads{0};
+
+// Load flags of the glyphs: outlines only, unhinted, so that every size
+// rasterises the same shapes.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+
+// With this feature the driver's render targets keep a texture's content
+// by themselves.
+constexpr u32 kFeatureKeepsTargetContent = 0x1000;
+
+// The smallest power of two above `extent` (so 4 gives 8), 1 for 0.
+s32 textureExtent(s32 extent)
 {
-    return static_cast<s32>(value >> 6);
+    s32 side = 1;
+    while (side <= extent) {
+        side <<= 1;
+    }
+    return side;
 }
 
-u32 PowerOfTwo(u32 value)
+std::vector<u32> codePointsOf(const wchar_t* text)
 {
-    u32 result = 1;
-    while (result < value) {
-        result <<= 1;
+    std::vector<u32> out;
+    for (const wchar_t* c = text; c != nullptr && *c != L'\0'; ++c) {
+        out.push_back(static_cast<u32>(*c));
     }
-    return result;
+    return out;
+}
+
+std::vector<u32> codePointsOfUtf8(const char* text)
+{
+    std::vector<u32> out;
+    u32 codePoint = 0;
+    while (text != nullptr && decodeUtf8Char(text, codePoint)) {
+        out.push_back(codePoint);
+    }
+    return out;
 }
 
 }  // namespace
 
-CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize) : m_driver(driver)
+bool decodeUtf8Char(const char*& text, u32& codePoint)
 {
-    m_face = face;
-    m_pixelSize = pixelSize;
-    attach(face, pixelSize);
-}
-
-CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : m_driver(driver) {}
-
-bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, bool /*antialias*/, u32 /*transparentColor*/)
-{
-    if (m_valid || !m_driver || face == nullptr || !face->isValid() || pixelSize == 0) {
+    const auto lead = static_cast<u8>(*text);
+    if (lead == 0) {
         return false;
     }
-    FT_Face ftFace = static_cast<FT_Face>(face->getFace());
-    if (FT_Set_Pixel_Sizes(ftFace, 0, pixelSize) != 0) {
-        return false;
+    ++text;
+    int following = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        codePoint = lead & 0x1Fu;
+        following = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+        codePoint = lead & 0x0Fu;
+        following = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+        codePoint = lead & 0x07u;
+        following = 3;
+    } else {
+        codePoint = 0;
     }
-    m_face = face;
-    m_pixelSize = pixelSize;
-    m_ascender = FromFixed(ftFace->size->metrics.ascender);
-    m_lineHeight = FromFixed(ftFace->size->metrics.height);
-    m_valid = true;
+    for (; following > 0; --following) {
+        const auto next = static_cast<u8>(*text);
+        if (next == 0) {
+            return false;
+        }
+        ++text;
+        codePoint = codePoint << 6 | (next & 0x3Fu);
+    }
     return true;
 }
 
-CGUITTFont::~CGUITTFont() = default;
-
-const CGUITTFont::Glyph& CGUITTFont::glyph(wchar_t character) const
+void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDriver* driver, bool bold)
 {
-    auto found = m_glyphs.find(character);
-    if (found != m_glyphs.end()) {
-        return found->second;
+    FT_Face ftFace = face != nullptr ? static_cast<FT_Face>(face->getFace()) : nullptr;
+    video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
+    if (ftFace == nullptr || textures == nullptr) {
+        return;
     }
-    Glyph& made = m_glyphs[character];
-    FT_Face face = static_cast<FT_Face>(m_face->getFace());
-    // The size is the face's, shared by every font over it: set it again.
-    FT_Set_Pixel_Sizes(face, 0, m_pixelSize);
-    if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_RENDER) != 0) {
-        return made;
+    // Fonts of other sizes share the face: its size is set for each glyph.
+    FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(size));
+    ++gGlyphLoads;
+    if (FT_Load_Glyph(ftFace, glyphIndex, kLoadFlags) != 0) {
+        return;
     }
-    const FT_GlyphSlot slot = face->glyph;
+    FT_GlyphSlot slot = ftFace->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        return;
+    }
+    if (bold) {
+        FT_GlyphSlot_Own_Bitmap(slot);
+        FT_Bitmap_Embolden(slot->library, &slot->bitmap, outlineStrength, outlineStrength);
+    }
     const FT_Bitmap& bitmap = slot->bitmap;
-    made.advance = FromFixed(slot->advance.x);
-    made.left = slot->bitmap_left;
-    made.top = slot->bitmap_top;
-    made.width = static_cast<s32>(bitmap.width);
-    made.height = static_cast<s32>(bitmap.rows);
-    video::CTextureManager* textures = m_driver->getTextureManager();
-    if (made.width == 0 || made.height == 0 || textures == nullptr || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
-        return made;
-    }
-    // White with the coverage as alpha; the vertex colours tint it. Drivers
-    // may take only square power-of-two sizes: the glyph sits in the
-    // upper-left corner of one, the rest clear.
-    const u32 side = PowerOfTwo(static_cast<u32>(std::max(made.width, made.height)));
-    const u32 textureWidth = side;
-    const u32 textureHeight = side;
-    // A8R8G8B8 names its bytes in memory order: alpha first.
-    std::vector<u8> pixels(static_cast<size_t>(textureWidth) * textureHeight * 4, 0xFF);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = 0;
-    }
-    for (s32 y = 0; y < made.height; ++y) {
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-        for (s32 x = 0; x < made.width; ++x) {
-            pixels[(static_cast<size_t>(y) * textureWidth + static_cast<size_t>(x)) * 4] = row[x];
+    top = slot->bitmap_top;
+    left = slot->bitmap_left;
+    bitmapWidth = static_cast<s32>(bitmap.width);
+    bitmapRows = static_cast<s32>(bitmap.rows);
+    textureWidth = std::max(textureExtent(bitmapWidth), textureExtent(bitmapRows));
+    textureHeight = textureWidth;
+
+    // White, with the coverage as alpha: the drawing colour tints it.
+    const size_t texels = static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight);
+    auto* pixels = new u32[texels]();
+    for (s32 r = 0; r < bitmapRows; ++r) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+        for (s32 c = 0; c < bitmapWidth; ++c) {
+            if (row[c] != 0) {
+                pixels[static_cast<size_t>(r) * static_cast<size_t>(textureWidth) + static_cast<size_t>(c)] =
+                    video::SColor(row[c], 255, 255, 255).color;
+            }
         }
     }
-    boost::intrusive_ptr<video::CImage> image(new video::CImage(
-        video::EPF_A8R8G8B8, core::dimension2du(textureWidth, textureHeight), pixels.data(), false, false));
-    const std::string name =
-        "ttf_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(static_cast<u32>(character));
-    made.texture = textures->addTexture(name.c_str(), image.get());
-    return made;
+    const boost::intrusive_ptr<video::CImage> image = video::CTextureManager::createImage(
+        video::EPF_R8G8B8A8, core::dimension2du(static_cast<u32>(textureWidth), static_cast<u32>(textureHeight)),
+        pixels, true, true);
+    char name[32];
+    std::snprintf(name, sizeof name, "TTFontGlyph%u", glyphIndex);
+    boost::intrusive_ptr<video::ITexture> made = textures->addTexture(name, image.get(), 0, false);
+    if (texture) {
+        video::CTextureManager::releaseReference(texture);
+    }
+    texture = std::move(made);
+    isCached = true;
+}
+
+u64 CGUITTFont::getGlyphLoadCount()
+{
+    return gGlyphLoads.load();
+}
+
+CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : Driver(driver) {}
+
+CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize) : CGUITTFont(driver)
+{
+    attach(face, pixelSize, 0, video::SColor(0));
+}
+
+CGUITTFont::~CGUITTFont()
+{
+    Face = nullptr;
+    CGUITTFont::releaseGlyphTextures();
+    Driver = nullptr;
+}
+
+bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, s32 outlineStrength, video::SColor outlineColour)
+{
+    if (!Driver || face == nullptr || face->getFace() == nullptr || pixelSize == 0 || pixelSize > 0x7FFFFFFFu) {
+        return false;
+    }
+    Face = face;
+    releaseGlyphTextures();
+    const auto count = static_cast<size_t>(std::max<FT_Long>(static_cast<FT_Face>(face->getFace())->num_glyphs, 0));
+    Glyphs.resize(count);
+    OutlineGlyphs.resize(count);
+    for (STTGlyphRecord& glyph : Glyphs) {
+        glyph.size = static_cast<s32>(pixelSize);
+        glyph.isCached = false;
+    }
+    for (STTGlyphRecord& glyph : OutlineGlyphs) {
+        glyph.size = static_cast<s32>(pixelSize);
+        glyph.isCached = false;
+        glyph.outlineStrength = outlineStrength;
+        glyph.outlineColour = outlineColour;
+    }
+    return true;
+}
+
+void CGUITTFont::releaseGlyphTextures()
+{
+    for (std::vector<STTGlyphRecord>* records : {&Glyphs, &OutlineGlyphs}) {
+        for (STTGlyphRecord& glyph : *records) {
+            glyph.isCached = false;
+            if (glyph.texture) {
+                video::CTextureManager::releaseReference(glyph.texture);
+            }
+            if (glyph.monoTexture) {
+                video::CTextureManager::releaseReference(glyph.monoTexture);
+            }
+        }
+        records->clear();
+    }
+}
+
+void CGUITTFont::setOutline(s32 factor, video::SColor color)
+{
+    if (!Face || OutlineGlyphs.empty()) {
+        return;
+    }
+    const s32 strength = factor * OutlineGlyphs[0].size;
+    for (STTGlyphRecord& glyph : OutlineGlyphs) {
+        glyph.outlineStrength = strength;
+        glyph.outlineColour = color;
+    }
+}
+
+u32 CGUITTFont::getGlyphIndexForChar(u32 codePoint) const
+{
+    if (!Face || Glyphs.empty()) {
+        return 0;
+    }
+    const FT_UInt n = FT_Get_Char_Index(static_cast<FT_Face>(Face->getFace()), codePoint);
+    if (n == 0 || n > Glyphs.size()) {
+        return 0;
+    }
+    STTGlyphRecord& glyph = Glyphs[n - 1];
+    if (!glyph.isCached) {
+        glyph.cache(n, Face.get(), Driver.get(), false);
+    }
+    STTGlyphRecord& outline = OutlineGlyphs[n - 1];
+    if (outline.outlineStrength != 0 && !outline.isCached) {
+        outline.cache(n, Face.get(), Driver.get(), true);
+    }
+    return n;
+}
+
+s32 CGUITTFont::getAdvanceForChar(u32 codePoint) const
+{
+    const u32 n = getGlyphIndexForChar(codePoint);
+    if (n > 0) {
+        const STTGlyphRecord& glyph = Glyphs[n - 1];
+        if (glyph.bitmapWidth + glyph.left > 0) {
+            return glyph.bitmapWidth + glyph.left + CharacterSpacing;
+        }
+    }
+    if (codePoint >= 0x2000) {
+        return pixelSize() + CharacterSpacing;
+    }
+    if (codePoint < 0x20) {
+        return 0;
+    }
+    if (MissingCharWidth > 0) {
+        return MissingCharWidth;
+    }
+    return pixelSize() / 2 + CharacterSpacing;
+}
+
+s32 CGUITTFont::getHeightForChar(u32 codePoint) const
+{
+    const u32 n = getGlyphIndexForChar(codePoint);
+    if (n > 0) {
+        return Glyphs[n - 1].bitmapRows;
+    }
+    return codePoint < 0x20 ? 0 : pixelSize();
+}
+
+core::dimension2di CGUITTFont::measure(const std::vector<u32>& codePoints) const
+{
+    if (Glyphs.empty()) {
+        return core::dimension2di(0, 0);
+    }
+    s32 width = 0;
+    for (const u32 c : codePoints) {
+        width += getAdvanceForChar(c);
+    }
+    return core::dimension2di(width, pixelSize());
 }
 
 core::dimension2di CGUITTFont::getDimension(const wchar_t* text) const
 {
-    if (!m_valid || text == nullptr) {
-        return core::dimension2di(0, 0);
+    return measure(codePointsOf(text));
+}
+
+core::dimension2di CGUITTFont::getDimensionUtf8(const char* text) const
+{
+    return measure(codePointsOfUtf8(text));
+}
+
+s32 CGUITTFont::getMaxCharHeight(const wchar_t* text) const
+{
+    s32 height = 0;
+    for (const u32 c : codePointsOf(text)) {
+        height = std::max(height, getHeightForChar(c));
     }
-    s32 width = 0;
-    for (const wchar_t* c = text; *c != L'\0'; ++c) {
-        width += glyph(*c).advance;
+    return height;
+}
+
+s32 CGUITTFont::getMaxCharHeightUtf8(const char* text) const
+{
+    s32 height = 0;
+    for (const u32 c : codePointsOfUtf8(text)) {
+        height = std::max(height, getHeightForChar(c));
     }
-    return core::dimension2di(width, m_lineHeight);
+    return height;
+}
+
+s32 CGUITTFont::characterAt(const std::vector<u32>& codePoints, s32 pixelX) const
+{
+    s32 x = 0;
+    for (size_t i = 0; i < codePoints.size(); ++i) {
+        x += getAdvanceForChar(codePoints[i]);
+        if (x >= pixelX) {
+            return static_cast<s32>(i);
+        }
+    }
+    return -1;
+}
+
+s32 CGUITTFont::getCharacterFromPos(const wchar_t* text, s32 pixelX) const
+{
+    return characterAt(codePointsOf(text), pixelX);
+}
+
+s32 CGUITTFont::getCharacterFromPosUtf8(const char* text, s32 pixelX) const
+{
+    return characterAt(codePointsOfUtf8(text), pixelX);
+}
+
+void CGUITTFont::drawGlyph(const STTGlyphRecord& glyph, const core::vector2di& pen, const core::recti* clip,
+                           video::SColor color) const
+{
+    if (!Transparency) {
+        color.setAlpha(255);
+    }
+    // The pen is the line's top; the baseline lies `size` below it. A blank
+    // glyph's texture holds nothing to draw.
+    if (glyph.bitmapWidth == 0 || glyph.bitmapRows == 0) {
+        return;
+    }
+    if (glyph.monoTexture) {
+        Driver->draw2DImage(
+            glyph.monoTexture.get(), core::vector2di(pen.X + glyph.monoLeft, pen.Y + glyph.size - glyph.monoTop),
+            core::recti(0, 0, glyph.monoTextureWidth - 1, glyph.monoTextureHeight - 1), clip, color, true);
+    } else if (glyph.texture) {
+        Driver->draw2DImage(glyph.texture.get(), core::vector2di(pen.X + glyph.left, pen.Y + glyph.size - glyph.top),
+                            core::recti(0, 0, glyph.textureWidth - 1, glyph.textureHeight - 1), clip, color, true);
+    }
+}
+
+bool CGUITTFont::beginTextureDrawing(video::ITexture* texture) const
+{
+    const boost::intrusive_ptr<video::IRenderTarget> target = Driver->createTextureRenderTargetChecked(texture, 0, 6);
+    if (!target || !Driver->pushRenderTarget(target)) {
+        return false;
+    }
+    Driver->begin2DMode();
+    if ((Driver->getFeatureWord(0) & kFeatureKeepsTargetContent) == 0) {
+        // The target starts cleared: the texture's old content is drawn
+        // back first.
+        Driver->clearBuffers(1);
+        Driver->draw2DImage(texture, core::vector2di(0, 0));
+    }
+    return true;
+}
+
+void CGUITTFont::endTextureDrawing() const
+{
+    Driver->end2DMode();
+    Driver->popRenderTarget();
+}
+
+void CGUITTFont::drawGlyphToTexture(const STTGlyphRecord& glyph, video::ITexture* texture, const core::vector2di& pen,
+                                    video::SColor color) const
+{
+    if (!beginTextureDrawing(texture)) {
+        return;
+    }
+    drawGlyph(glyph, pen, nullptr, color);
+    endTextureDrawing();
+}
+
+void CGUITTFont::drawCodePoints(const std::vector<u32>& codePoints, const core::recti& position, video::SColor color,
+                                bool hcenter, bool vcenter, const core::recti* clip, video::ITexture* toTexture)
+{
+    const core::dimension2di size = measure(codePoints);
+    core::vector2di start = position.UpperLeftCorner;
+    if (hcenter) {
+        start.X += (position.getWidth() - size.Width) / 2;
+    }
+    if (vcenter) {
+        start.Y += (position.getHeight() - size.Height) / 2;
+    }
+    if (!OutlineGlyphs.empty() && OutlineGlyphs[0].outlineStrength != 0) {
+        core::vector2di pen = start;
+        for (const u32 c : codePoints) {
+            const u32 n = getGlyphIndexForChar(c);
+            if (n > 0) {
+                const STTGlyphRecord& plain = Glyphs[n - 1];
+                const STTGlyphRecord& outline = OutlineGlyphs[n - 1];
+                // The emboldened glyph grows on every side: centred on the
+                // plain one.
+                const core::vector2di at(pen.X - (outline.bitmapWidth - plain.bitmapWidth) / 2,
+                                         pen.Y - (outline.bitmapRows - plain.bitmapRows) / 2);
+                if (toTexture != nullptr) {
+                    drawGlyphToTexture(outline, toTexture, at, outline.outlineColour);
+                } else {
+                    drawGlyph(outline, at, clip, outline.outlineColour);
+                }
+            }
+            pen.X += getAdvanceForChar(c);
+        }
+    }
+    core::vector2di pen = start;
+    for (const u32 c : codePoints) {
+        const u32 n = getGlyphIndexForChar(c);
+        if (n > 0) {
+            drawGlyph(Glyphs[n - 1], pen, clip, color);
+        }
+        pen.X += getAdvanceForChar(c);
+    }
 }
 
 void CGUITTFont::draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
                       const core::recti* clip)
 {
-    if (!m_valid || text == nullptr) {
+    if (!Driver || text == nullptr || *text == L'\0') {
         return;
     }
-    const core::dimension2di size = getDimension(text);
-    s32 x = position.UpperLeftCorner.X;
-    s32 y = position.UpperLeftCorner.Y;
-    if (hcenter) {
-        x += (position.getWidth() - size.Width) / 2;
+    drawCodePoints(codePointsOf(text), position, color, hcenter, vcenter, clip, nullptr);
+}
+
+void CGUITTFont::drawUtf8(const char* text, const core::recti& position, video::SColor color, bool hcenter,
+                          bool vcenter, const core::recti* clip)
+{
+    if (!Driver || text == nullptr) {
+        return;
     }
-    if (vcenter) {
-        y += (position.getHeight() - size.Height) / 2;
+    drawCodePoints(codePointsOfUtf8(text), position, color, hcenter, vcenter, clip, nullptr);
+}
+
+void CGUITTFont::drawCodePointsToTexture(const std::vector<u32>& codePoints, video::ITexture* texture,
+                                         const core::recti& position, video::SColor color, bool hcenter, bool vcenter)
+{
+    if (!Driver || texture == nullptr) {
+        return;
     }
-    const s32 baseline = y + m_ascender;
-    const video::SColor colors[4] = {color, color, color, color};
-    for (const wchar_t* c = text; *c != L'\0'; ++c) {
-        const Glyph& g = glyph(*c);
-        if (g.texture) {
-            const core::vector2di corner(x + g.left, baseline - g.top);
-            m_driver->draw2DImage(g.texture.get(), core::recti(corner, corner + core::vector2di(g.width, g.height)),
-                                  core::recti(0, 0, g.width, g.height), clip, colors, true);
-        }
-        x += g.advance;
+    // Glyphs are cached before the render target is bound.
+    measure(codePoints);
+    if (!beginTextureDrawing(texture)) {
+        return;
     }
+    // Outline glyphs are drawn each in a render pass of its own, the text
+    // in this one.
+    drawCodePoints(codePoints, position, color, hcenter, vcenter, nullptr, texture);
+    endTextureDrawing();
+}
+
+void CGUITTFont::drawToTexture(const wchar_t* text, video::ITexture* texture, const core::recti& position,
+                               video::SColor color, bool hcenter, bool vcenter)
+{
+    drawCodePointsToTexture(codePointsOf(text), texture, position, color, hcenter, vcenter);
+}
+
+void CGUITTFont::drawUtf8ToTexture(const char* text, video::ITexture* texture, const core::recti& position,
+                                   video::SColor color, bool hcenter, bool vcenter)
+{
+    drawCodePointsToTexture(codePointsOfUtf8(text), texture, position, color, hcenter, vcenter);
 }
 
 }  // namespace tessel::gui

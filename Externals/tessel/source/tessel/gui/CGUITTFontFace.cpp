@@ -1,76 +1,69 @@
 #include "tessel/gui/CGUITTFontFace.h"
 
-#include <fstream>
-#include <iterator>
+#include <mutex>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "tessel/io/IReadFile.h"
-#include "tessel/os/Printer.h"
 
 namespace tessel::gui {
 
-CGUITTFontFace::CGUITTFontFace() = default;
+namespace {
 
-CGUITTFontFace::CGUITTFontFace(io::IReadFile* file)
+// The process's one FreeType library, started by the first face and shut
+// down with the last one.
+struct SFreeTypeLibrary {
+    FT_Library library = nullptr;
+    bool initialized = false;
+    u32 holders = 0;
+};
+
+std::mutex gLibraryMutex;
+SFreeTypeLibrary* gLibrary = nullptr;
+
+// A reference to the library, made when there is none; false when FreeType
+// cannot start (no library object is left then).
+bool acquireLibrary()
+{
+    const std::lock_guard<std::mutex> lock(gLibraryMutex);
+    if (gLibrary == nullptr) {
+        auto* made = new SFreeTypeLibrary;
+        made->initialized = FT_Init_FreeType(&made->library) == 0;
+        if (!made->initialized) {
+            delete made;
+            return false;
+        }
+        gLibrary = made;
+    }
+    ++gLibrary->holders;
+    return true;
+}
+
+void releaseLibrary()
+{
+    const std::lock_guard<std::mutex> lock(gLibraryMutex);
+    if (gLibrary == nullptr || --gLibrary->holders != 0) {
+        return;
+    }
+    FT_Done_FreeType(gLibrary->library);
+    delete gLibrary;
+    gLibrary = nullptr;
+}
+
+FT_Library currentLibrary()
+{
+    const std::lock_guard<std::mutex> lock(gLibraryMutex);
+    return gLibrary != nullptr ? gLibrary->library : nullptr;
+}
+
+}  // namespace
+
+CGUITTFontFace::CGUITTFontFace() : m_holdsLibrary(acquireLibrary()) {}
+
+CGUITTFontFace::CGUITTFontFace(io::IReadFile* file) : CGUITTFontFace()
 {
     load(file);
-}
-
-bool CGUITTFontFace::load(io::IReadFile* file)
-{
-    if (m_face != nullptr) {
-        return false;
-    }
-    if (file == nullptr || file->getSize() <= 0) {
-        os::Printer::log("tessel::gui::CGUITTFontFace", "no font file", ELL_ERROR);
-        return false;
-    }
-    m_data.resize(static_cast<size_t>(file->getSize()));
-    file->seek(0);
-    if (file->read(m_data.data(), static_cast<u32>(m_data.size())) != file->getSize()) {
-        os::Printer::log(file->getFileName(), "font file could not be read whole", ELL_ERROR);
-        m_data.clear();
-        return false;
-    }
-    return open(file->getFileName());
-}
-
-bool CGUITTFontFace::load(const char* fileName)
-{
-    if (m_face != nullptr) {
-        return false;
-    }
-    std::ifstream in(fileName != nullptr ? fileName : "", std::ios::binary);
-    if (!in) {
-        os::Printer::log(fileName != nullptr ? fileName : "", "font file could not be opened", ELL_ERROR);
-        return false;
-    }
-    m_data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || m_data.empty()) {
-        os::Printer::log(fileName, "font file could not be read whole", ELL_ERROR);
-        m_data.clear();
-        return false;
-    }
-    return open(fileName);
-}
-
-bool CGUITTFontFace::open(const char* name)
-{
-    FT_Library library = static_cast<FT_Library>(m_library);
-    if (library == nullptr && FT_Init_FreeType(&library) != 0) {
-        os::Printer::log("tessel::gui::CGUITTFontFace", "FreeType could not start", ELL_ERROR);
-        return false;
-    }
-    m_library = library;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, m_data.data(), static_cast<FT_Long>(m_data.size()), 0, &face) != 0) {
-        os::Printer::log(name, "not a TrueType face", ELL_ERROR);
-        return false;
-    }
-    m_face = face;
-    return true;
 }
 
 CGUITTFontFace::~CGUITTFontFace()
@@ -78,9 +71,48 @@ CGUITTFontFace::~CGUITTFontFace()
     if (m_face != nullptr) {
         FT_Done_Face(static_cast<FT_Face>(m_face));
     }
-    if (m_library != nullptr) {
-        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+    if (m_holdsLibrary) {
+        releaseLibrary();
     }
+}
+
+void* CGUITTFontFace::getLibrary() const
+{
+    return m_holdsLibrary ? currentLibrary() : nullptr;
+}
+
+bool CGUITTFontFace::load(const char* fileName)
+{
+    FT_Library library = static_cast<FT_Library>(getLibrary());
+    if (m_face != nullptr || library == nullptr || fileName == nullptr) {
+        return false;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fileName, 0, &face) != 0) {
+        return false;
+    }
+    m_face = face;
+    return true;
+}
+
+bool CGUITTFontFace::load(io::IReadFile* file)
+{
+    FT_Library library = static_cast<FT_Library>(getLibrary());
+    if (m_face != nullptr || library == nullptr || file == nullptr || file->getSize() <= 0) {
+        return false;
+    }
+    std::vector<u8> data(static_cast<size_t>(file->getSize()));
+    if (!file->seek(0) || file->read(data.data(), static_cast<u32>(data.size())) != file->getSize()) {
+        return false;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &face) != 0) {
+        return false;
+    }
+    // The vector's buffer moves with it: FreeType's pointer stays good.
+    m_data = std::move(data);
+    m_face = face;
+    return true;
 }
 
 }  // namespace tessel::gui
