@@ -54,13 +54,13 @@ void BM_ProfilerScope_Capturing(benchmark::State& state)
         }
         if (++events == kEventsPerCapture) {
             state.PauseTiming();
-            profiler->EndCapture(nullptr);
+            profiler->StopRecording();
             profiler->StartCapture();
             events = 0;
             state.ResumeTiming();
         }
     }
-    profiler->EndCapture(nullptr);
+    profiler->StopRecording();
     profiler->Reset();
     state.SetItemsProcessed(state.iterations());
 }

@@ -83,7 +83,7 @@ TEST(ProfilerThreads, EachThreadRecordsIntoItsOwnSlot)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    ASSERT_TRUE(profiler->EndCapture("threads"));
+    ASSERT_TRUE(profiler->StopRecording());
 
     ASSERT_NE(ids[0].load(), ids[1].load());
     for (int t = 0; t < kThreads; ++t) {
@@ -149,8 +149,8 @@ TEST(ProfilerThreads, CapturesStartAndEndWhileThreadsRecord)
             }
             profiler->Update();
         }
-        ASSERT_TRUE(profiler->EndCapture(nullptr));
-        // The capture is complete once EndCapture returns, while the threads
+        ASSERT_TRUE(profiler->StopRecording());
+        // The capture is complete once StopRecording returns, while the threads
         // may still be opening and closing scopes.
         for (uint32_t slot = 0; slot < ZKF_DEBUGGER_MAXIMUM_THREAD_COUNT; ++slot) {
             const ProfilerEventList& list = profiler->GetThread(slot)->GetEvents();
@@ -194,7 +194,7 @@ TEST(ProfilerThreads, AThreadWithoutASequentialIdRecordsNothing)
     ASSERT_TRUE(profiler->StartCapture());
     go.count_down();
     done.arrive_and_wait();
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     release.count_down();
     for (std::thread& thread : threads) {
         thread.join();
