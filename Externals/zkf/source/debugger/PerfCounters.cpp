@@ -77,6 +77,7 @@ void PerfCounters::Clear()
     SpinLock::ScopedLock scoped(mLock);
     mCounters.clear();
     mSampleIndex = 0;
+    mEnabled = false;
 }
 
 void PerfCounters::Update()

@@ -49,8 +49,8 @@ public:
     // A copy of the counter; false when none has that name.
     bool GetCounter(const char* name, Counter& counter);
     size_t GetCount();
-    // Forgets every counter and rewinds to slot 0 (tests start from an empty
-    // table).
+    // Forgets every counter, rewinds to slot 0 and switches the sending off
+    // (tests start from here).
     void Clear();
 
     bool IsEnabled() const { return mEnabled; }
