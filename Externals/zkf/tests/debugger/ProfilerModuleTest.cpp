@@ -17,6 +17,7 @@
 #include "HostTestSupport.h"
 
 #include <zktest/AssertRecorder.h>
+#include <zktest/RunProgram.h>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,44 @@ TEST_F(ProfilerModule, ShortOrAbandonedCapturesSendNothing)
     Host().Update();
     EXPECT_EQ(Prof().GetFrameCount(), 0u);
     client.Close();
+}
+
+// The command-line client against this program's host, its frames stepped
+// here as fast as they go: a profile of "3 frames" holds at least three.
+TEST_F(ProfilerModule, TheCommandLineClientShowsCategoriesAProfileAndCounters)
+{
+    static ProfilerCategory cli("test/Module/Cli", false);
+    const std::string address = "127.0.0.1 " + std::to_string(Host().GetPort());
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " ";
+    const std::string id = std::to_string(cli.GetId());
+    const auto run = [&](const std::string& arguments) {
+        zktest::CommandOutcome outcome;
+        hosttest::PumpWhile([&] { outcome = zktest::RunCommand(program + arguments); });
+        PumpUntilDisconnected();
+        return outcome;
+    };
+
+    zktest::CommandOutcome categories = run("categories " + address + " " + id + "=1");
+    EXPECT_EQ(categories.exitCode, 0) << categories.output;
+    EXPECT_NE(categories.output.find(id + "\toff\ttest/Module/Cli\n"), std::string::npos) << categories.output;
+    EXPECT_NE(categories.output.find("switched " + id + " on\n"), std::string::npos) << categories.output;
+    EXPECT_TRUE(cli.IsEnabled());
+
+    // Stepped as fast as the loop goes, the capture holds at least the three
+    // frames asked for.
+    zktest::CommandOutcome profile = run("profile " + address + " 3");
+    EXPECT_EQ(profile.exitCode, 0) << profile.output;
+    EXPECT_NE(profile.output.find("capture: "), std::string::npos) << profile.output;
+    EXPECT_NE(profile.output.find("\nframe 2: "), std::string::npos) << profile.output;
+    EXPECT_NE(profile.output.find("\nend of capture\n"), std::string::npos) << profile.output;
+    cli.SetEnabled(false);
+
+    zkf::debugger::SetPerfCounter("test.cli", 42);
+    zktest::CommandOutcome perf = run("perf " + address + " 2");
+    EXPECT_EQ(perf.exitCode, 0) << perf.output;
+    EXPECT_NE(perf.output.find("block 1: "), std::string::npos) << perf.output;
+    EXPECT_NE(perf.output.find("\ntest.cli: 42 "), std::string::npos) << perf.output;
+    EXPECT_FALSE(PerfCounters::GetInstance().IsEnabled()) << "the client switches the counters off again";
 }
 
 // PERFCNT: the counters' blocks of 30 samples.
