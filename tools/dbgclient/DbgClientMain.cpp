@@ -17,9 +17,9 @@
 //       prints the profiler's categories ("index<TAB>on|off<TAB>name"), then
 //       switches the ones given
 //   dbgclient profile ADDRESS PORT FRAMES [--wait MS]
-//       captures about FRAMES frames with the profiler and prints the
-//       capture as a timeline: the head, each frame record's events, each
-//       thread's events and the end marker
+//       captures at least FRAMES frames with the profiler and prints the
+//       capture as a timeline: the head, the first FRAMES frame records'
+//       events, each thread's events and the end marker
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
@@ -320,6 +320,27 @@ void PrintEvents(const std::vector<dbgclient::ProfileEvent>& events)
     }
 }
 
+// One capture of at least about `frames` frames: the host reads what waits
+// for it once per frame, so every question asked after the last answer
+// arrived is read a frame later. The start goes with the first question, the
+// stop after one answer more than the frames asked for (a question that
+// arrives while the host still reads the previous one shares its frame).
+bool Capture(dbgclient::Connection& connection, int frames, int waitMs)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> question;
+    dbgclient::Encode({"PROFILER", 0, {}}, bytes);
+    dbgclient::Encode({"COMMON", 1, {}}, question);
+    bytes.insert(bytes.end(), question.begin(), question.end());
+    if (!connection.SendRaw(bytes.data(), bytes.size()) || !Expect(connection, "COMMON", 4, waitMs))
+        return false;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+            return false;
+    }
+    return connection.Send({"PROFILER", 1, {}});
+}
+
 int Profile(int argc, char** argv)
 {
     int waitMs = 10000;
@@ -334,52 +355,51 @@ int Profile(int argc, char** argv)
     dbgclient::Connection connection;
     if (!Open(argv, connection) || !Announce(connection, waitMs))
         return 1;
-    // The host reads what waits for it once per frame: every question asked
-    // after the last answer arrived is read a frame later. The start goes
-    // with the first question, the stop after the last answer.
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> question;
-    dbgclient::Encode({"PROFILER", 0, {}}, bytes);
-    dbgclient::Encode({"COMMON", 1, {}}, question);
-    bytes.insert(bytes.end(), question.begin(), question.end());
-    if (!connection.SendRaw(bytes.data(), bytes.size()) || !Expect(connection, "COMMON", 4, waitMs))
-        return 1;
-    for (int frame = 1; frame < frames; ++frame) {
-        if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
-            return 1;
-    }
-    if (!connection.Send({"PROFILER", 1, {}}))
-        return 1;
 
-    std::optional<dbgclient::Message> headMessage = Expect(connection, "PROFILER", 3, waitMs);
-    dbgclient::ProfileHead head;
-    if (!headMessage || !dbgclient::DecodeProfileHead(headMessage->payload, head)) {
-        std::fprintf(stderr, "dbgclient: no capture head\n");
-        return 1;
-    }
-    std::printf("capture: %d frames, %u threads, %lld MHz, %zu properties, %zu main-thread samples\n", int(head.frames),
-                head.threads, static_cast<long long>(head.mhz), head.properties.size(), head.samples.size());
-    for (int32_t frame = 0; frame < head.frames; ++frame) {
-        std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 4, waitMs);
-        std::vector<dbgclient::ProfileEvent> events;
-        if (!message || !dbgclient::DecodeFrameEvents(message->payload, events))
+    // A capture that came out shorter than asked is taken again; of a longer
+    // one the first frames are shown (the threads' records cover all).
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!Capture(connection, frames, waitMs))
             return 1;
-        std::printf("frame %d: %zu events\n", int(frame), events.size());
-        PrintEvents(events);
-    }
-    for (uint32_t i = 0; i < head.threads; ++i) {
-        std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 5, waitMs);
-        dbgclient::ProfileThread thread;
-        if (!message || !dbgclient::DecodeProfileThread(message->payload, thread))
+        std::optional<dbgclient::Message> headMessage = Expect(connection, "PROFILER", 3, waitMs);
+        dbgclient::ProfileHead head;
+        if (!headMessage || !dbgclient::DecodeProfileHead(headMessage->payload, head)) {
+            std::fprintf(stderr, "dbgclient: no capture head\n");
             return 1;
-        std::printf("thread \"%s\": %zu events, %zu samples\n", thread.name.c_str(), thread.events.size(),
-                    thread.samples.size());
-        PrintEvents(thread.events);
+        }
+        std::vector<std::vector<dbgclient::ProfileEvent>> records(size_t(std::max(head.frames, 0)));
+        for (std::vector<dbgclient::ProfileEvent>& events : records) {
+            std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 4, waitMs);
+            if (!message || !dbgclient::DecodeFrameEvents(message->payload, events))
+                return 1;
+        }
+        std::vector<dbgclient::ProfileThread> threads(head.threads);
+        for (dbgclient::ProfileThread& thread : threads) {
+            std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 5, waitMs);
+            if (!message || !dbgclient::DecodeProfileThread(message->payload, thread))
+                return 1;
+        }
+        if (!Expect(connection, "PROFILER", 6, waitMs))
+            return 1;
+        if (head.frames < frames && attempt < kTries)
+            continue;
+
+        const int shown = std::min(frames, int(records.size()));
+        std::printf("capture: %d frames, %u threads, %lld MHz, %zu properties, %zu main-thread samples\n", shown,
+                    head.threads, static_cast<long long>(head.mhz), head.properties.size(), head.samples.size());
+        for (int frame = 0; frame < shown; ++frame) {
+            std::printf("frame %d: %zu events\n", frame, records[size_t(frame)].size());
+            PrintEvents(records[size_t(frame)]);
+        }
+        for (const dbgclient::ProfileThread& thread : threads) {
+            std::printf("thread \"%s\": %zu events, %zu samples\n", thread.name.c_str(), thread.events.size(),
+                        thread.samples.size());
+            PrintEvents(thread.events);
+        }
+        std::printf("end of capture\n");
+        return head.frames < frames ? 1 : 0;
     }
-    if (!Expect(connection, "PROFILER", 6, waitMs))
-        return 1;
-    std::printf("end of capture\n");
-    return 0;
 }
 
 int Perf(int argc, char** argv)
