@@ -334,4 +334,63 @@ TEST_F(ProfilerCapture, TheMainThreadRecordsOneListPerFrame)
     manager.Shutdown();
 }
 
+TEST_F(ProfilerCapture, NestingPastTheOpenArrayIsCountedNotRecorded)
+{
+    constexpr int kDepth = zkf::debugger::ProfilerEventList::kMaxOpenEvents + 44;
+    ASSERT_TRUE(profiler->StartCapture());
+    for (int i = 0; i < kDepth; ++i) {
+        profiler->BeginEvent("deep", nullptr, 0, false);
+    }
+    // Ends pair with the deepest begins first; those were never recorded.
+    for (int i = 0; i < kDepth; ++i) {
+        profiler->EndEvent();
+    }
+    {
+        ProfilerScope after("after", nullptr, sOn);
+    }
+    ASSERT_TRUE(profiler->StopRecording());
+    std::vector<ProfilerEvent> events = CallerEventCopies();
+    ASSERT_EQ(events.size(), size_t(zkf::debugger::ProfilerEventList::kMaxOpenEvents) + 1);
+    EXPECT_EQ(events[255].depth, 255);
+    EXPECT_STREQ(events.back().label, "after");
+    EXPECT_EQ(events.back().depth, 0);
+    // The outermost recorded events were closed by their own ends.
+    EXPECT_GE(events[0].end, events[255].end);
+}
+
+TEST_F(ProfilerCapture, FormattedLabelsNeedATool)
+{
+    ASSERT_TRUE(profiler->StartCapture());
+    // No tool has been seen by a frame step: the label stays empty.
+    profiler->BeginEventF("frame %d of %s", 7, "town");
+    profiler->EndEvent();
+    ASSERT_TRUE(profiler->StopRecording());
+    std::vector<ProfilerEvent> events = CallerEventCopies();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_STREQ(events[0].label, "");
+}
+
+TEST_F(ProfilerCapture, AllCategoriesSwitchAtOnce)
+{
+    static ProfilerCategory first("test/Capture/All", false);
+    static ProfilerCategory namesake("test/Capture/All", true);
+    // Every category's state, given back afterwards for the other tests.
+    std::vector<bool> before;
+    for (int32_t id = 0; id < profiler->GetCategoryCount(); ++id) {
+        before.push_back(profiler->GetCategory(id)->IsEnabled());
+    }
+    profiler->SetAllCategoriesEnabled(true);
+    EXPECT_TRUE(first.IsEnabled());
+    EXPECT_TRUE(namesake.IsEnabled());
+    EXPECT_TRUE(sOff.IsEnabled());
+    profiler->SetAllCategoriesEnabled(false);
+    EXPECT_FALSE(first.IsEnabled());
+    EXPECT_FALSE(namesake.IsEnabled());
+    EXPECT_FALSE(sOn.IsEnabled());
+    for (size_t id = 0; id < before.size(); ++id) {
+        profiler->SetCategoryEnabled(int32_t(id), before[id]);
+    }
+    EXPECT_TRUE(sOn.IsEnabled());
+}
+
 }  // namespace
