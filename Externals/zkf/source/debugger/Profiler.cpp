@@ -265,12 +265,11 @@ ProfilerThread* Profiler::GetCallerSlot()
     return &mThreads[id - 1];
 }
 
-ProfilerEventList* Profiler::GetCallerStack(ProfilerThread& slot, uint32_t id)
+ProfilerEventList* Profiler::GetCallerStack(ProfilerThread& slot)
 {
     // The thread the framework runs the frames on; a process without a
     // thread manager has no frames, and all its threads keep their own
     // stacks.
-    (void)id;
     if (!Thread::IsMainThread()) {
         return &slot.GetEvents();
     }
@@ -316,7 +315,7 @@ void Profiler::BeginEvent(const char* label, const char* detail, uint8_t flags, 
             CallerThreadName(name, sizeof(name));
             slot->SetName(name);
         }
-        ProfilerEventList* stack = GetCallerStack(*slot, Thread::GetSequentialId());
+        ProfilerEventList* stack = GetCallerStack(*slot);
         if (!stack) {
             return;
         }
@@ -403,7 +402,7 @@ void Profiler::EndEvent()
     if (mActiveCapture.load(std::memory_order_relaxed) == 0) {
         return;
     }
-    ProfilerEventList* stack = GetCallerStack(*slot, Thread::GetSequentialId());
+    ProfilerEventList* stack = GetCallerStack(*slot);
     if (!stack) {
         return;
     }
@@ -706,8 +705,9 @@ void Profiler::WriteSamples(PacketWriter& packet, const ProfilerThread& slot, in
 
 void Profiler::SendCapture()
 {
-    // The pause is kept for threads of other profilers' designs; here the
-    // slot locks already keep every writer out once the capture stopped.
+    // The tool expects the transfer a little after the stop. Safety does not
+    // rest on the pause: the stop took every slot's lock, so no writer is
+    // left in the capture.
     Thread::Sleep(10);
     ScopedLock lock;
     if (mFrames.GetCount() < 2) {

@@ -163,7 +163,7 @@ private:
     ProfilerThread* GetCallerSlot();
     // Under the slot's lock: the stack the calling thread records into, null
     // when there is none.
-    ProfilerEventList* GetCallerStack(ProfilerThread& slot, uint32_t id);
+    ProfilerEventList* GetCallerStack(ProfilerThread& slot);
     // Under the slot's lock. Null when nothing could be recorded.
     ProfilerEvent* Record(ProfilerThread& slot, ProfilerEventList& stack, int32_t depth, int64_t now, const char* label,
                           const char* detail, uint8_t flags, bool copyLabel);
