@@ -366,4 +366,131 @@ bool Connection::WaitClosed(int timeoutMs)
     return true;
 }
 
+namespace {
+
+// A count read from the payload: not negative, and not more entries than
+// the bytes left could hold at `minSize` bytes each.
+bool Count(PayloadReader& reader, size_t minSize, int32_t& count)
+{
+    return reader.Int32(count) && count >= 0 && size_t(count) <= reader.Left() / minSize;
+}
+
+bool Event(PayloadReader& reader, ProfileEvent& event)
+{
+    int8_t instant = 0;
+    bool ok = reader.String(event.label) && reader.Int64(event.begin) && reader.Int64(event.end) &&
+              reader.Int32(event.depth) && reader.Int8(instant) && reader.String(event.description);
+    event.instant = instant != 0;
+    return ok;
+}
+
+bool Events(PayloadReader& reader, std::vector<ProfileEvent>& events)
+{
+    int32_t count = 0;
+    // Label and description terminators, two times, depth and flag.
+    if (!Count(reader, 23, count))
+        return false;
+    events.resize(size_t(count));
+    for (ProfileEvent& event : events) {
+        if (!Event(reader, event))
+            return false;
+    }
+    return true;
+}
+
+bool Samples(PayloadReader& reader, std::vector<ProfileSample>& samples)
+{
+    int32_t count = 0;
+    if (!Count(reader, 24, count))
+        return false;
+    samples.resize(size_t(count));
+    for (ProfileSample& sample : samples) {
+        if (!reader.Int64(sample.time) || !reader.Int64(sample.cycles) || !reader.Int64(sample.reserved))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeProfileHead(const std::vector<uint8_t>& payload, ProfileHead& head)
+{
+    PayloadReader reader(payload);
+    int32_t threads = 0;
+    int32_t properties = 0;
+    if (!reader.Int32(head.zero) || !reader.Int32(head.frames) || !reader.Int32(threads) ||
+        !Count(reader, 2, properties))
+        return false;
+    head.threads = uint32_t(threads);
+    head.properties.resize(size_t(properties));
+    for (auto& [name, value] : head.properties) {
+        if (!reader.String(name) || !reader.String(value))
+            return false;
+    }
+    return reader.Int64(head.mhz) && Samples(reader, head.samples) && reader.Left() == 0;
+}
+
+bool DecodeFrameEvents(const std::vector<uint8_t>& payload, std::vector<ProfileEvent>& events)
+{
+    PayloadReader reader(payload);
+    return Events(reader, events) && reader.Left() == 0;
+}
+
+bool DecodeProfileThread(const std::vector<uint8_t>& payload, ProfileThread& thread)
+{
+    PayloadReader reader(payload);
+    int32_t reserved = 0;
+    if (!reader.Int32(reserved) || !reader.String(thread.name))
+        return false;
+    thread.reserved = uint32_t(reserved);
+    return Events(reader, thread.events) && Samples(reader, thread.samples) && reader.Left() == 0;
+}
+
+bool DecodeCategories(const std::vector<uint8_t>& payload, std::vector<ProfileCategory>& categories)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!Count(reader, 6, count))
+        return false;
+    categories.resize(size_t(count));
+    for (ProfileCategory& category : categories) {
+        int8_t enabled = 0;
+        if (!reader.String(category.name) || !reader.Int8(enabled) || !reader.Int32(category.index))
+            return false;
+        category.enabled = enabled != 0;
+    }
+    return reader.Left() == 0;
+}
+
+std::vector<uint8_t> EncodeCategorySwitches(const std::vector<std::pair<int32_t, bool>>& switches)
+{
+    PayloadWriter writer;
+    writer.Int32(int32_t(switches.size()));
+    for (const auto& [index, enabled] : switches)
+        writer.Int32(index).Int8(enabled ? 1 : 0);
+    return writer.Data();
+}
+
+bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!reader.Int32(count) || count < 0 || !reader.Int32(block.sampleCount) || block.sampleCount < 0)
+        return false;
+    const size_t entrySize = 1 + 4 * size_t(block.sampleCount);
+    if (size_t(count) > reader.Left() / entrySize)
+        return false;
+    block.counters.resize(size_t(count));
+    for (auto& [name, samples] : block.counters) {
+        if (!reader.String(name))
+            return false;
+        samples.resize(size_t(block.sampleCount));
+        for (int32_t& sample : samples) {
+            if (!reader.Int32(sample))
+                return false;
+        }
+    }
+    return reader.Left() == 0;
+}
+
 }  // namespace dbgclient

@@ -130,4 +130,61 @@ private:
     std::map<std::string, std::deque<Message>> mInbox;
 };
 
+// The profiler's messages ("PROFILER"): a capture comes as one head (3),
+// one event list per frame (4), one record per thread that recorded (5) and
+// an end marker (6); the category list (7) after every connection and
+// change. Decoding fails (false) on a payload cut short, a negative count or
+// bytes left over.
+struct ProfileEvent {
+    std::string label;
+    int64_t begin = 0;
+    int64_t end = 0;
+    int32_t depth = 0;
+    bool instant = false;
+    std::string description;
+};
+
+struct ProfileSample {
+    int64_t time = 0;
+    int64_t cycles = 0;
+    int64_t reserved = 0;
+};
+
+struct ProfileHead {
+    int32_t zero = 0;
+    int32_t frames = 0;
+    uint32_t threads = 0;
+    std::vector<std::pair<std::string, std::string>> properties;
+    int64_t mhz = 0;
+    std::vector<ProfileSample> samples;
+};
+
+struct ProfileThread {
+    uint32_t reserved = 0;
+    std::string name;
+    std::vector<ProfileEvent> events;
+    std::vector<ProfileSample> samples;
+};
+
+struct ProfileCategory {
+    std::string name;
+    bool enabled = false;
+    int32_t index = 0;
+};
+
+bool DecodeProfileHead(const std::vector<uint8_t>& payload, ProfileHead& head);
+bool DecodeFrameEvents(const std::vector<uint8_t>& payload, std::vector<ProfileEvent>& events);
+bool DecodeProfileThread(const std::vector<uint8_t>& payload, ProfileThread& thread);
+bool DecodeCategories(const std::vector<uint8_t>& payload, std::vector<ProfileCategory>& categories);
+// Message 2 to the profiler: each {index, enabled}.
+std::vector<uint8_t> EncodeCategorySwitches(const std::vector<std::pair<int32_t, bool>>& switches);
+
+// One block of the counters ("PERFCNT" message 1): every counter's samples,
+// in name order.
+struct CounterBlock {
+    int32_t sampleCount = 0;
+    std::vector<std::pair<std::string, std::vector<int32_t>>> counters;
+};
+bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block);
+
 }  // namespace dbgclient

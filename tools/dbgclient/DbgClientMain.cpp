@@ -13,11 +13,22 @@
 //   dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]
 //       asks the program to name code offsets (from its load address, in
 //       decimal or 0x hex) and prints each frame as "file(line): function"
+//   dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]
+//       prints the profiler's categories ("index<TAB>on|off<TAB>name"), then
+//       switches the ones given
+//   dbgclient profile ADDRESS PORT FRAMES [--wait MS]
+//       captures at least FRAMES frames with the profiler and prints the
+//       capture as a timeline: the head, the first FRAMES frame records'
+//       events, each thread's events and the end marker
+//   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
+//       switches the performance counters on and prints BLOCKS (default 1)
+//       blocks of their samples, one counter a line, then switches them off
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +45,10 @@ int Usage()
                  "       dbgclient send ADDRESS PORT MODULE TYPE [HEX] [--wait MS]\n"
                  "       dbgclient modules ADDRESS PORT [--wait MS]\n"
                  "       dbgclient hello ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n");
+                 "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
+                 "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
+                 "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
     return 2;
 }
 
@@ -240,6 +254,189 @@ int Stack(int argc, char** argv)
     return 0;
 }
 
+// The next message of `module` with `type`, skipping others; nothing
+// (after saying so) when none comes within the wait.
+std::optional<dbgclient::Message> Expect(dbgclient::Connection& connection, const char* module, int32_t type,
+                                         int waitMs)
+{
+    while (std::optional<dbgclient::Message> message = connection.Receive(module, waitMs)) {
+        if (message->type == type)
+            return message;
+    }
+    std::fprintf(stderr, "dbgclient: no message %d from %s\n", int(type), module);
+    return std::nullopt;
+}
+
+// Announces the tool, as the desktop tool does after asking who it talks to.
+bool Announce(dbgclient::Connection& connection, int waitMs)
+{
+    return AskCommon(connection, {{"COMMON", 1, {}}, {"COMMON", 3, {}}}, 4, waitMs).has_value();
+}
+
+int Categories(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 4)
+        return Usage();
+    std::vector<std::pair<int32_t, bool>> switches;
+    for (const char* operand : Operands(argc, argv, 4, waitMs)) {
+        const char* equals = std::strchr(operand, '=');
+        if (!equals || (std::strcmp(equals + 1, "0") != 0 && std::strcmp(equals + 1, "1") != 0))
+            return Usage();
+        switches.emplace_back(std::atoi(operand), equals[1] == '1');
+    }
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    std::optional<dbgclient::Message> list = Expect(connection, "PROFILER", 7, waitMs);
+    std::vector<dbgclient::ProfileCategory> categories;
+    if (!list || !dbgclient::DecodeCategories(list->payload, categories)) {
+        std::fprintf(stderr, "dbgclient: no category list\n");
+        return 1;
+    }
+    for (const dbgclient::ProfileCategory& category : categories)
+        std::printf("%d\t%s\t%s\n", int(category.index), category.enabled ? "on" : "off", category.name.c_str());
+    if (!switches.empty()) {
+        if (!connection.Send({"PROFILER", 2, dbgclient::EncodeCategorySwitches(switches)}))
+            return 1;
+        // The answer to a last question tells that the switches were read.
+        if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+            return 1;
+        for (const auto& [index, enabled] : switches)
+            std::printf("switched %d %s\n", int(index), enabled ? "on" : "off");
+    }
+    return 0;
+}
+
+void PrintEvents(const std::vector<dbgclient::ProfileEvent>& events)
+{
+    for (const dbgclient::ProfileEvent& event : events) {
+        std::printf("  %*s%s %lld..%lld us%s", int(2 * std::max(event.depth, 0)), "", event.label.c_str(),
+                    static_cast<long long>(event.begin), static_cast<long long>(event.end),
+                    event.instant ? " (instant)" : "");
+        if (!event.description.empty())
+            std::printf(" [%s]", event.description.c_str());
+        std::printf("\n");
+    }
+}
+
+// One capture of at least about `frames` frames: the host reads what waits
+// for it once per frame, so every question asked after the last answer
+// arrived is read a frame later. The start goes with the first question, the
+// stop after one answer more than the frames asked for (a question that
+// arrives while the host still reads the previous one shares its frame).
+bool Capture(dbgclient::Connection& connection, int frames, int waitMs)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> question;
+    dbgclient::Encode({"PROFILER", 0, {}}, bytes);
+    dbgclient::Encode({"COMMON", 1, {}}, question);
+    bytes.insert(bytes.end(), question.begin(), question.end());
+    if (!connection.SendRaw(bytes.data(), bytes.size()) || !Expect(connection, "COMMON", 4, waitMs))
+        return false;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+            return false;
+    }
+    return connection.Send({"PROFILER", 1, {}});
+}
+
+int Profile(int argc, char** argv)
+{
+    int waitMs = 10000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() != 1)
+        return Usage();
+    const int frames = std::atoi(operands[0]);
+    if (frames < 1)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+
+    // A capture that came out shorter than asked is taken again; of a longer
+    // one the first frames are shown (the threads' records cover all).
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!Capture(connection, frames, waitMs))
+            return 1;
+        std::optional<dbgclient::Message> headMessage = Expect(connection, "PROFILER", 3, waitMs);
+        dbgclient::ProfileHead head;
+        if (!headMessage || !dbgclient::DecodeProfileHead(headMessage->payload, head)) {
+            std::fprintf(stderr, "dbgclient: no capture head\n");
+            return 1;
+        }
+        std::vector<std::vector<dbgclient::ProfileEvent>> records(size_t(std::max(head.frames, 0)));
+        for (std::vector<dbgclient::ProfileEvent>& events : records) {
+            std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 4, waitMs);
+            if (!message || !dbgclient::DecodeFrameEvents(message->payload, events))
+                return 1;
+        }
+        std::vector<dbgclient::ProfileThread> threads(head.threads);
+        for (dbgclient::ProfileThread& thread : threads) {
+            std::optional<dbgclient::Message> message = Expect(connection, "PROFILER", 5, waitMs);
+            if (!message || !dbgclient::DecodeProfileThread(message->payload, thread))
+                return 1;
+        }
+        if (!Expect(connection, "PROFILER", 6, waitMs))
+            return 1;
+        if (head.frames < frames && attempt < kTries)
+            continue;
+
+        const int shown = std::min(frames, int(records.size()));
+        std::printf("capture: %d frames, %u threads, %lld MHz, %zu properties, %zu main-thread samples\n", shown,
+                    head.threads, static_cast<long long>(head.mhz), head.properties.size(), head.samples.size());
+        for (int frame = 0; frame < shown; ++frame) {
+            std::printf("frame %d: %zu events\n", frame, records[size_t(frame)].size());
+            PrintEvents(records[size_t(frame)]);
+        }
+        for (const dbgclient::ProfileThread& thread : threads) {
+            std::printf("thread \"%s\": %zu events, %zu samples\n", thread.name.c_str(), thread.events.size(),
+                        thread.samples.size());
+            PrintEvents(thread.events);
+        }
+        std::printf("end of capture\n");
+        return head.frames < frames ? 1 : 0;
+    }
+}
+
+int Perf(int argc, char** argv)
+{
+    int waitMs = 10000;
+    if (argc < 4)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() > 1)
+        return Usage();
+    const int blocks = operands.empty() ? 1 : std::atoi(operands[0]);
+    if (blocks < 1)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    if (!connection.Send({"PERFCNT", 0, dbgclient::PayloadWriter().Int32(1).Data()}))
+        return 1;
+    for (int block = 0; block < blocks; ++block) {
+        std::optional<dbgclient::Message> message = Expect(connection, "PERFCNT", 1, waitMs);
+        dbgclient::CounterBlock decoded;
+        if (!message || !dbgclient::DecodeCounterBlock(message->payload, decoded)) {
+            std::fprintf(stderr, "dbgclient: no counter block\n");
+            return 1;
+        }
+        std::printf("block %d: %zu counters, %d samples\n", block, decoded.counters.size(), int(decoded.sampleCount));
+        for (const auto& [name, samples] : decoded.counters) {
+            std::printf("%s:", name.c_str());
+            for (int32_t sample : samples)
+                std::printf(" %d", int(sample));
+            std::printf("\n");
+        }
+    }
+    connection.Send({"PERFCNT", 0, dbgclient::PayloadWriter().Int32(0).Data()});
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -256,5 +453,11 @@ int main(int argc, char** argv)
         return Hello(argc, argv);
     if (std::strcmp(argv[1], "stack") == 0)
         return Stack(argc, argv);
+    if (std::strcmp(argv[1], "categories") == 0)
+        return Categories(argc, argv);
+    if (std::strcmp(argv[1], "profile") == 0)
+        return Profile(argc, argv);
+    if (std::strcmp(argv[1], "perf") == 0)
+        return Perf(argc, argv);
     return Usage();
 }

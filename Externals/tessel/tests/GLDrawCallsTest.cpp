@@ -420,7 +420,7 @@ TEST_F(GLDrawCallsTest, ClientMemoryDrawsShowTheirPerformanceWarning)
         zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
         ASSERT_TRUE(profiler->StartCapture());
         driver->draw(streams, primitives);
-        ASSERT_TRUE(profiler->EndCapture(nullptr));
+        ASSERT_TRUE(profiler->StopRecording());
         std::vector<std::string> warnings;
         const u32 thread = zkf::Thread::GetSequentialId();
         ASSERT_NE(thread, 0u);

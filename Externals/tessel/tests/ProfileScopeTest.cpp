@@ -32,7 +32,7 @@ std::vector<RecordedEvent> captured(Body body)
     Profiler* profiler = Profiler::GetInstance();
     EXPECT_TRUE(profiler->StartCapture());
     body();
-    EXPECT_TRUE(profiler->EndCapture(nullptr));
+    EXPECT_TRUE(profiler->StopRecording());
     std::vector<RecordedEvent> events;
     const uint32_t id = zkf::Thread::GetSequentialId();
     if (id != 0) {

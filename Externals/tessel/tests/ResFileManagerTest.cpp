@@ -167,7 +167,7 @@ TEST_F(ResFileManagerTest, LoadsShowInProfilerCaptures)
     ASSERT_TRUE(profiler->StartCapture());
     boost::intrusive_ptr<CColladaResFile> first = manager->load("a.bdae", 0);
     boost::intrusive_ptr<CColladaResFile> second = manager->load("a.bdae", 0);
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::vector<std::string> events;
     const uint32_t thread = zkf::Thread::GetSequentialId();
     ASSERT_NE(thread, 0u);

@@ -89,7 +89,7 @@ TEST(TGAImage, RunLengthDecodingShowsInProfilerCaptures)
     boost::intrusive_ptr<IImageLoader> loader(createTGAImageLoader());
     EXPECT_TRUE(loader->loadImage(memoryFile(tgaFile(10, 8, 0x20, 2, 1, {0x81, 9}), "runs.tga").get()));
     EXPECT_TRUE(loader->loadImage(memoryFile(tgaFile(3, 8, 0x20, 2, 1, {9, 9}), "plain.tga").get()));
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::vector<std::string> events;
     const u32 thread = zkf::Thread::GetSequentialId();
     ASSERT_NE(thread, 0u);

@@ -104,10 +104,10 @@ TEST_F(AppTest, FirstUpdatePublishesZeroTimestepAndFrameCounters)
     RecordingApp& app = MakeApp();
     ASSERT_TRUE(app.Prepare());
     app.Update();
-    uint64_t value = 99;
+    int32_t value = 99;
     auto& counters = zkf::debugger::PerfCounters::GetInstance();
     ASSERT_TRUE(counters.Get("frame.timestep", value));
-    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(value, 0);
     for (const char* name : {"threads.all", "threads.zkf", "runtime.residentSize", "runtime.virtualSize",
                              "runtime.freeMemory", "runtime.usedMemory", "AllocSize.Debugger", "AllocCount.Debugger"})
         EXPECT_TRUE(counters.Get(name, value)) << name;
@@ -242,22 +242,37 @@ TEST_F(AppTest, DebuggerToolChordIsF1ReleasedWithoutCtrlOrShift)
     EXPECT_EQ(debugger.GetLaunchRequestCount(), before + 1);
 }
 
-TEST(PerfCountersTest, CreatesOnFirstUseAndRefusesWhatDoesNotFit)
+TEST(PerfCountersTest, CreatesOnFirstUseWithoutALimitAndClampsWideValues)
 {
     auto& counters = zkf::debugger::PerfCounters::GetInstance();
     counters.Clear();
     EXPECT_TRUE(counters.Set("a", 1));
     EXPECT_TRUE(counters.Set("a", 2));
-    uint64_t value = 0;
+    int32_t value = 0;
     EXPECT_TRUE(counters.Get("a", value));
-    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(value, 2);
     EXPECT_FALSE(counters.Get("b", value));
-    EXPECT_FALSE(counters.Set(std::string(zkf::debugger::PerfCounters::NAME_CAPACITY, 'n').c_str(), 1));
     EXPECT_FALSE(counters.Set(nullptr, 1));
-    for (size_t i = counters.GetCount(); i < zkf::debugger::PerfCounters::MAX_COUNTERS; ++i)
+    // Long names and many counters are kept alike.
+    EXPECT_TRUE(counters.Set(std::string(300, 'n').c_str(), 1));
+    for (int32_t i = 0; i < 200; ++i)
         EXPECT_TRUE(counters.Set(("c" + std::to_string(i)).c_str(), i));
-    EXPECT_FALSE(counters.Set("one.too.many", 1));
-    EXPECT_TRUE(counters.Set("a", 3));
+    EXPECT_EQ(counters.GetCount(), 202u);
+
+    struct Case {
+        int64_t given;
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {INT64_C(5000000000), INT32_MAX}, {INT64_C(-5000000000), INT32_MIN}, {-7, -7}, {INT32_MAX, INT32_MAX}};
+    for (const Case& c : cases) {
+        zkf::debugger::SetPerfCounter("wide", c.given);
+        ASSERT_TRUE(counters.Get("wide", value));
+        EXPECT_EQ(value, c.kept) << c.given;
+    }
+    zkf::debugger::SetPerfCounter("bytes", UINT64_MAX);
+    ASSERT_TRUE(counters.Get("bytes", value));
+    EXPECT_EQ(value, INT32_MAX);
     counters.Clear();
 }
 

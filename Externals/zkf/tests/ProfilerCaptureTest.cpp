@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         zkf::debugger::SetAllocLimit(0);
-        profiler->EndCapture(nullptr);
+        profiler->StopRecording();
         profiler->Reset();
     }
 
@@ -70,10 +70,9 @@ TEST_F(ProfilerCapture, NestedScopesGiveDepthsAndEnclosedTimes)
             ProfilerScope d("D", nullptr, sOn);
         }
     }
-    ASSERT_TRUE(profiler->EndCapture("run"));
+    ASSERT_TRUE(profiler->StopRecording());
     EXPECT_FALSE(profiler->IsCapturing());
     EXPECT_TRUE(profiler->HasCapture());
-    EXPECT_STREQ(profiler->GetCaptureName(), "run");
 
     std::vector<ProfilerEvent> events = CallerEventCopies();
     ASSERT_EQ(events.size(), 4u);
@@ -106,13 +105,12 @@ TEST_F(ProfilerCapture, DisabledCategoryRecordsNothing)
         ProfilerScope off("off", "x", sOff);
         ProfilerScope on("on", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::vector<ProfilerEvent> events = CallerEventCopies();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_STREQ(events[0].label, "on");
     // The disabled scope opened no event, so the other one is at the top.
     EXPECT_EQ(events[0].depth, 0);
-    EXPECT_EQ(profiler->GetCaptureName(), nullptr);
 }
 
 TEST_F(ProfilerCapture, NothingIsRecordedOutsideACapture)
@@ -124,7 +122,7 @@ TEST_F(ProfilerCapture, NothingIsRecordedOutsideACapture)
     {
         ProfilerScope during("during", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     {
         ProfilerScope after("after", nullptr, sOn);
     }
@@ -140,23 +138,27 @@ TEST_F(ProfilerCapture, EventsAcrossTheCaptureEdgesStayConsistent)
         ProfilerScope outside("outside", nullptr, sOn);
         ASSERT_TRUE(profiler->StartCapture());
         {
-            // Its parent was not recorded, so it is at the top of the capture.
+            // Its parent was not recorded: a placeholder stands for it.
             ProfilerScope inside("inside", nullptr, sOn);
         }
     }
     {
         ProfilerScope straddling("straddling", nullptr, sOn);
-        ASSERT_EQ(CallerEvents().GetCount(), 2u);
-        open = CallerEvents().Get(1);
-        ASSERT_TRUE(profiler->EndCapture(nullptr));
+        ASSERT_EQ(CallerEvents().GetCount(), 3u);
+        open = CallerEvents().Get(2);
+        ASSERT_TRUE(profiler->StopRecording());
     }
     std::vector<ProfilerEvent> events = CallerEventCopies();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_STREQ(events[0].label, "inside");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_STREQ(events[0].label, Profiler::kPlaceholderLabel);
     EXPECT_EQ(events[0].depth, 0);
-    EXPECT_STREQ(events[1].label, "straddling");
-    EXPECT_EQ(events[1].depth, 0);
-    // Still open when the capture ended: closing it later writes nothing.
+    EXPECT_STREQ(events[1].label, "inside");
+    EXPECT_EQ(events[1].depth, 1);
+    // The outer scope's end closed the placeholder.
+    EXPECT_GE(events[0].end, events[1].end);
+    EXPECT_STREQ(events[2].label, "straddling");
+    EXPECT_EQ(events[2].depth, 0);
+    // Still open when the capture stopped: closing it later writes nothing.
     EXPECT_EQ(open->end, open->begin);
 }
 
@@ -169,7 +171,7 @@ TEST_F(ProfilerCapture, CopiedLabelAndDetailOutliveTheCallersText)
     profiler->EndEvent();
     profiler->BeginEvent("literal", nullptr, 0, false);
     profiler->EndEvent();
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::memset(label, '#', sizeof(label) - 1);
     std::memset(detail, '#', sizeof(detail) - 1);
 
@@ -190,11 +192,10 @@ TEST_F(ProfilerCapture, EveryFrameStepSamplesTheHeldSlots)
     }
     profiler->Update();
     profiler->Update();
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
-    profiler->Update();  // no capture: nothing happens
+    ASSERT_TRUE(profiler->StopRecording());
 
     const auto& samples = profiler->GetThread(slot)->GetSamples();
-    ASSERT_EQ(samples.GetCount(), 3u);  // two frame steps and the end
+    ASSERT_EQ(samples.GetCount(), 2u);  // one per frame step
     for (uint32_t i = 1; i < samples.GetCount(); ++i) {
         EXPECT_GE(samples[i].time, samples[i - 1].time);
         EXPECT_GE(samples[i].cycles, samples[i - 1].cycles);
@@ -204,26 +205,32 @@ TEST_F(ProfilerCapture, EveryFrameStepSamplesTheHeldSlots)
     // Slots that no thread took are not sampled.
     uint32_t other = slot == 31 ? 0 : 31;
     EXPECT_EQ(profiler->GetThread(other)->GetSamples().GetCount(), 0u);
+
+    // The step after the stop samples once more and, with no tool to send
+    // it to, drops the capture.
+    profiler->Update();
+    EXPECT_EQ(profiler->GetFrameCount(), 0u);
+    EXPECT_EQ(profiler->GetThread(slot)->GetSamples().GetCount(), 0u);
+    EXPECT_EQ(profiler->GetThread(slot)->GetHandle(), nullptr);
 }
 
 TEST_F(ProfilerCapture, CaptureStateChangesOnlyWhenTheyMakeSense)
 {
-    EXPECT_FALSE(profiler->EndCapture("nothing running"));
+    EXPECT_FALSE(profiler->StopRecording());
     ASSERT_TRUE(profiler->StartCapture());
     EXPECT_FALSE(profiler->StartCapture());
     EXPECT_FALSE(profiler->Reset());
     {
         ProfilerScope scope("kept", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture("first"));
+    ASSERT_TRUE(profiler->StopRecording());
     EXPECT_EQ(CallerEvents().GetCount(), 1u);
 
     // A new capture drops the previous one.
     ASSERT_TRUE(profiler->StartCapture());
     EXPECT_EQ(CallerEvents().GetCount(), 0u);
     EXPECT_FALSE(profiler->HasCapture());
-    EXPECT_EQ(profiler->GetCaptureName(), nullptr);
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
 
     uint64_t count = zkf::debugger::GetAllocCount();
     EXPECT_TRUE(profiler->Reset());
@@ -247,7 +254,7 @@ TEST_F(ProfilerCapture, NoDebuggerMemoryDropsEventsAndReportsOnce)
     {
         ProfilerScope c("C", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::vector<ProfilerEvent> events = CallerEventCopies();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_STREQ(events[0].label, "C");
@@ -259,13 +266,16 @@ TEST_F(ProfilerCapture, AnEndWithoutABeginIsReported)
     AssertCounter reports;
     profiler->EndEvent();
     EXPECT_EQ(reports.count, 1);
+    // The thread's count went below 0 with it; one begin outside a capture
+    // evens it out for the tests after this one.
+    profiler->BeginEvent("rebalance", nullptr, 0, false);
     // Pairing is unharmed afterwards.
     ASSERT_TRUE(profiler->StartCapture());
     {
         ProfilerScope a("A", nullptr, sOn);
         ProfilerScope b("B", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     std::vector<ProfilerEvent> events = CallerEventCopies();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].depth, 1);
@@ -289,33 +299,98 @@ TEST_F(ProfilerCapture, TheMainThreadRecordsOneListPerFrame)
         profiler->Update();
         ProfilerScope inner("frame 2", nullptr, sOn);
     }
-    ASSERT_TRUE(profiler->EndCapture("frames"));
+    ASSERT_TRUE(profiler->StopRecording());
 
     ASSERT_EQ(profiler->GetFrameCount(), 3u);
     struct Expected {
         const char* label;
         int32_t depth;
     };
-    const Expected frames[] = {{"frame 0", 0}, {"frame 1", 0}, {"frame 2", 1}};
+    // Every frame record starts with no open event: the scope that spans the
+    // step gets a placeholder in the next record, and its end closes that.
+    const std::vector<Expected> frames[] = {
+        {{"frame 0", 0}}, {{"frame 1", 0}}, {{Profiler::kPlaceholderLabel, 0}, {"frame 2", 1}}};
     for (uint32_t frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         const ProfilerEventList* list = profiler->GetFrameEvents(frame);
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->GetCount(), 1u);
-        EXPECT_STREQ(list->Get(0)->label, frames[frame].label);
-        EXPECT_EQ(list->Get(0)->depth, frames[frame].depth);
-        EXPECT_LE(list->Get(0)->begin, list->Get(0)->end);
+        ASSERT_EQ(list->GetCount(), frames[frame].size());
+        for (uint32_t i = 0; i < list->GetCount(); ++i) {
+            EXPECT_STREQ(list->Get(i)->label, frames[frame][i].label);
+            EXPECT_EQ(list->Get(i)->depth, frames[frame][i].depth);
+            EXPECT_LE(list->Get(i)->begin, list->Get(i)->end);
+        }
     }
-    // The event that spans the frame step encloses the one begun after it.
-    EXPECT_LE(profiler->GetFrameEvents(1)->Get(0)->begin, profiler->GetFrameEvents(2)->Get(0)->begin);
-    EXPECT_LE(profiler->GetFrameEvents(2)->Get(0)->end, profiler->GetFrameEvents(1)->Get(0)->end);
+    // The spanning event's end went to its placeholder.
+    const ProfilerEvent* spanning = profiler->GetFrameEvents(1)->Get(0);
+    EXPECT_EQ(spanning->end, spanning->begin);
+    EXPECT_LE(profiler->GetFrameEvents(2)->Get(1)->end, profiler->GetFrameEvents(2)->Get(0)->end);
     EXPECT_EQ(profiler->GetFrameEvents(3), nullptr);
 
     const zkf::debugger::ProfilerThread* thread = profiler->GetThread(slot);
     EXPECT_EQ(thread->GetEvents().GetCount(), 0u);
     EXPECT_EQ(thread->GetLabels().GetBlockCount(), 1u);
-    EXPECT_EQ(thread->GetSamples().GetCount(), 3u);
+    EXPECT_EQ(thread->GetSamples().GetCount(), 2u);
     manager.Shutdown();
+}
+
+TEST_F(ProfilerCapture, NestingPastTheOpenArrayIsCountedNotRecorded)
+{
+    constexpr int kDepth = zkf::debugger::ProfilerEventList::kMaxOpenEvents + 44;
+    ASSERT_TRUE(profiler->StartCapture());
+    for (int i = 0; i < kDepth; ++i) {
+        profiler->BeginEvent("deep", nullptr, 0, false);
+    }
+    // Ends pair with the deepest begins first; those were never recorded.
+    for (int i = 0; i < kDepth; ++i) {
+        profiler->EndEvent();
+    }
+    {
+        ProfilerScope after("after", nullptr, sOn);
+    }
+    ASSERT_TRUE(profiler->StopRecording());
+    std::vector<ProfilerEvent> events = CallerEventCopies();
+    ASSERT_EQ(events.size(), size_t(zkf::debugger::ProfilerEventList::kMaxOpenEvents) + 1);
+    EXPECT_EQ(events[255].depth, 255);
+    EXPECT_STREQ(events.back().label, "after");
+    EXPECT_EQ(events.back().depth, 0);
+    // The outermost recorded events were closed by their own ends.
+    EXPECT_GE(events[0].end, events[255].end);
+}
+
+TEST_F(ProfilerCapture, FormattedLabelsNeedATool)
+{
+    ASSERT_TRUE(profiler->StartCapture());
+    // No tool has been seen by a frame step: the label stays empty.
+    profiler->BeginEventF("frame %d of %s", 7, "town");
+    profiler->EndEvent();
+    ASSERT_TRUE(profiler->StopRecording());
+    std::vector<ProfilerEvent> events = CallerEventCopies();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_STREQ(events[0].label, "");
+}
+
+TEST_F(ProfilerCapture, AllCategoriesSwitchAtOnce)
+{
+    static ProfilerCategory first("test/Capture/All", false);
+    static ProfilerCategory namesake("test/Capture/All", true);
+    // Every category's state, given back afterwards for the other tests.
+    std::vector<bool> before;
+    for (int32_t id = 0; id < profiler->GetCategoryCount(); ++id) {
+        before.push_back(profiler->GetCategory(id)->IsEnabled());
+    }
+    profiler->SetAllCategoriesEnabled(true);
+    EXPECT_TRUE(first.IsEnabled());
+    EXPECT_TRUE(namesake.IsEnabled());
+    EXPECT_TRUE(sOff.IsEnabled());
+    profiler->SetAllCategoriesEnabled(false);
+    EXPECT_FALSE(first.IsEnabled());
+    EXPECT_FALSE(namesake.IsEnabled());
+    EXPECT_FALSE(sOn.IsEnabled());
+    for (size_t id = 0; id < before.size(); ++id) {
+        profiler->SetCategoryEnabled(int32_t(id), before[id]);
+    }
+    EXPECT_TRUE(sOn.IsEnabled());
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST(ProfilerCategory, IdsCountDistinctNamesInRegistrationOrder)
     // A profiler of its own, so the ids do not depend on which other
     // categories this program holds.
     Profiler profiler;
+    // A new profiler owes the tool its list.
+    EXPECT_TRUE(profiler.TakeCategoriesChanged());
     EXPECT_FALSE(profiler.TakeCategoriesChanged());
     profiler.RegisterCategory(&sDistinctB);
     profiler.RegisterCategory(&sSharedFirst);

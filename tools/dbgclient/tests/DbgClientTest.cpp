@@ -183,6 +183,13 @@ TEST(DbgClientTest, ProgramRefusesBadUsage)
         {"stack 127.0.0.1 1 MODULE", 2},
         {"stack 127.0.0.1 1 MODULE TAG 12x", 2},
         {"stack 127.0.0.1 1 MODULE TAG 0x100000000", 2},
+        {"categories 127.0.0.1", 2},
+        {"categories 127.0.0.1 1 3=2", 2},
+        {"categories 127.0.0.1 1 3", 2},
+        {"profile 127.0.0.1 1", 2},
+        {"profile 127.0.0.1 1 0", 2},
+        {"profile 127.0.0.1 1 5 6", 2},
+        {"perf 127.0.0.1 1 0", 2},
         {"stack 127.0.0.1 1 MODULE TAG ''", 2},
     };
     for (const Case& c : cases) {
@@ -191,6 +198,66 @@ TEST(DbgClientTest, ProgramRefusesBadUsage)
         ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments;
     }
+}
+
+TEST(DbgClientTest, ProfilerAndCounterPayloadsDecodeOnlyWhenWhole)
+{
+    dbgclient::PayloadWriter event;
+    event.Int32(1).String("label").Int64(5).Int64(9).Int32(2).Int8(1).String("desc");
+    std::vector<dbgclient::ProfileEvent> events;
+    ASSERT_TRUE(dbgclient::DecodeFrameEvents(event.Data(), events));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].label, "label");
+    EXPECT_EQ(events[0].end - events[0].begin, 4);
+    EXPECT_EQ(events[0].depth, 2);
+    EXPECT_TRUE(events[0].instant);
+    EXPECT_EQ(events[0].description, "desc");
+
+    dbgclient::PayloadWriter block;
+    block.Int32(2).Int32(2).String("a").Int32(1).Int32(2).String("b").Int32(-3).Int32(4);
+    dbgclient::CounterBlock counters;
+    ASSERT_TRUE(dbgclient::DecodeCounterBlock(block.Data(), counters));
+    ASSERT_EQ(counters.counters.size(), 2u);
+    EXPECT_EQ(counters.counters[1].second, (std::vector<int32_t>{-3, 4}));
+
+    std::vector<dbgclient::ProfileCategory> categories;
+    ASSERT_TRUE(dbgclient::DecodeCategories(
+        dbgclient::PayloadWriter().Int32(1).String("<default>").Int8(1).Int32(0).Data(), categories));
+    EXPECT_EQ(categories[0].name, "<default>");
+    EXPECT_TRUE(categories[0].enabled);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> payload;
+        bool (*decode)(const std::vector<uint8_t>&);
+    };
+    auto frame = [](const std::vector<uint8_t>& p) {
+        std::vector<dbgclient::ProfileEvent> e;
+        return dbgclient::DecodeFrameEvents(p, e);
+    };
+    auto counterBlock = [](const std::vector<uint8_t>& p) {
+        dbgclient::CounterBlock b;
+        return dbgclient::DecodeCounterBlock(p, b);
+    };
+    auto head = [](const std::vector<uint8_t>& p) {
+        dbgclient::ProfileHead h;
+        return dbgclient::DecodeProfileHead(p, h);
+    };
+    std::vector<uint8_t> cut = event.Data();
+    cut.resize(cut.size() - 10);
+    std::vector<uint8_t> longer = event.Data();
+    longer.push_back(0);
+    const Case cases[] = {
+        {"an event cut short", cut, frame},
+        {"bytes after the events", longer, frame},
+        {"a negative count", dbgclient::PayloadWriter().Int32(-1).Data(), frame},
+        {"more events than bytes", dbgclient::PayloadWriter().Int32(1000).Data(), frame},
+        {"a block cut short", std::vector<uint8_t>(block.Data().begin(), block.Data().end() - 1), counterBlock},
+        {"a negative sample count", dbgclient::PayloadWriter().Int32(0).Int32(-30).Data(), counterBlock},
+        {"an empty head", {}, head},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(c.decode(c.payload)) << c.what;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zkf/app/Properties.h"
 
 #include "zkf/app/DeviceProperties.h"
+#include "zkf/app/ProfilerExport.h"
 #include "zkf/core/Assert.h"
 
 namespace zkf {
@@ -18,6 +19,7 @@ Properties::Properties()
     if (!sThis)
         sThis = this;
     DeviceProperties::SetHardware(*this);
+    InstallProfilerExport();
 }
 
 Properties::~Properties()

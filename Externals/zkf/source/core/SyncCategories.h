@@ -17,23 +17,13 @@ struct SyncCategories {
 
 const SyncCategories& GetSyncCategories();
 
-// A profiler scope whose detail text is the address of the object it times.
-// The text is formatted only while the category is enabled.
-class AddressScope {
+// The locks' name for the object scope, with their argument order.
+class AddressScope : public debugger::ProfilerObjectScope {
 public:
     AddressScope(const char* label, const void* object, const debugger::ProfilerCategory& category)
-        : mScope(label, Format(mText, object, category), category)
+        : ProfilerObjectScope(category, label, object)
     {
     }
-
-    AddressScope(const AddressScope&) = delete;
-    AddressScope& operator=(const AddressScope&) = delete;
-
-private:
-    static const char* Format(char* text, const void* object, const debugger::ProfilerCategory& category);
-
-    char mText[64];
-    debugger::ProfilerScope mScope;
 };
 
 }  // namespace zkf::detail

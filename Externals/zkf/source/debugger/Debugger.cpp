@@ -8,6 +8,7 @@
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
+#include "zkf/debugger/Profiler.h"
 
 #include "platform/posix/NetSocket.h"
 #include "platform/posix/ProcessCalls.h"
@@ -120,6 +121,10 @@ bool Debugger::Start(int32_t renderer)
     // The framework's modules. A second start finds them registered.
     if (CallStackModule* common = CallStackModule::GetInstance(); common && FindModule("COMMON") != common)
         RegisterModule(common);
+    if (Profiler* profiler = Profiler::GetInstance(); FindModule("PROFILER") != profiler)
+        RegisterModule(profiler);
+    if (PerfCounters* counters = &PerfCounters::GetInstance(); FindModule("PERFCNT") != counters)
+        RegisterModule(counters);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);

@@ -1,68 +1,127 @@
 #include "zkf/debugger/PerfCounters.h"
 
-#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "zkf/debugger/Debugger.h"
+#include "zkf/debugger/DebuggerLock.h"
+#include "zkf/debugger/Packet.h"
 
 namespace zkf::debugger {
 
+PerfCounters::PerfCounters() : Module("PERFCNT", "") {}
+
+PerfCounters::~PerfCounters()
+{
+    Unregister();
+}
+
 PerfCounters& PerfCounters::GetInstance()
 {
-    static PerfCounters counters;
-    return counters;
+    // Never destroyed: counters are published until the process ends.
+    static PerfCounters* counters = [] {
+        Debugger::GetInstance();
+        return new PerfCounters();
+    }();
+    return *counters;
 }
 
-int PerfCounters::Find(const char* name) const
+bool PerfCounters::Set(const char* name, int32_t value)
 {
-    for (size_t i = 0; i < mCount; ++i) {
-        if (std::strcmp(mCounters[i].name, name) == 0)
-            return static_cast<int>(i);
+    if (!name) {
+        return false;
     }
-    return -1;
-}
-
-bool PerfCounters::Set(const char* name, uint64_t value)
-{
-    if (!name)
-        return false;
-    const size_t length = strnlen(name, NAME_CAPACITY);
-    if (length >= NAME_CAPACITY)
-        return false;
+    const std::string_view key(name);
     SpinLock::ScopedLock scoped(mLock);
-    int index = Find(name);
-    if (index < 0) {
-        if (mCount == MAX_COUNTERS)
-            return false;
-        index = static_cast<int>(mCount++);
-        std::memcpy(mCounters[index].name, name, length + 1);
+    auto found = mCounters.find(key);
+    if (found == mCounters.end()) {
+        found = mCounters.emplace(std::string(key), Counter{}).first;
     }
-    mCounters[index].value = value;
+    found->second.latest = value;
+    found->second.samples[mSampleIndex] = value;
     return true;
 }
 
-bool PerfCounters::Get(const char* name, uint64_t& value)
+bool PerfCounters::Get(const char* name, int32_t& latest)
 {
-    if (!name)
+    Counter counter;
+    if (!GetCounter(name, counter)) {
         return false;
+    }
+    latest = counter.latest;
+    return true;
+}
+
+bool PerfCounters::GetCounter(const char* name, Counter& counter)
+{
+    if (!name) {
+        return false;
+    }
     SpinLock::ScopedLock scoped(mLock);
-    const int index = Find(name);
-    if (index < 0)
+    auto found = mCounters.find(std::string_view(name));
+    if (found == mCounters.end()) {
         return false;
-    value = mCounters[index].value;
+    }
+    counter = found->second;
     return true;
 }
 
 size_t PerfCounters::GetCount()
 {
     SpinLock::ScopedLock scoped(mLock);
-    return mCount;
+    return mCounters.size();
 }
 
 void PerfCounters::Clear()
 {
     SpinLock::ScopedLock scoped(mLock);
-    mCount = 0;
+    mCounters.clear();
+    mSampleIndex = 0;
+    mEnabled = false;
 }
 
-void SetPerfCounter(const char* name, uint64_t value)
+void PerfCounters::Update()
+{
+    Debugger* host = GetDebugger() ? GetDebugger() : Debugger::GetInstance();
+    // Without a tool to see them the slot stays: each frame's values
+    // overwrite the same one until a tool is there again.
+    if (!mEnabled || !host->IsConnected()) {
+        return;
+    }
+    int32_t next = mSampleIndex + 1;
+    if (next == kSampleCount) {
+        Send();
+        next = 0;
+    }
+    SpinLock::ScopedLock scoped(mLock);
+    mSampleIndex = next;
+}
+
+void PerfCounters::Send()
+{
+    ScopedLock lock;
+    PacketWriter& packet = GetPacket();
+    {
+        SpinLock::ScopedLock scoped(mLock);
+        packet.Begin(kSamples).WriteInt32(int32_t(mCounters.size())).WriteInt32(kSampleCount);
+        for (const auto& [name, counter] : mCounters) {
+            packet.WriteString(name);
+            for (int32_t sample : counter.samples) {
+                packet.WriteInt32(sample);
+            }
+        }
+    }
+    Module::Send(packet);
+}
+
+void PerfCounters::OnMessage(int32_t type, PacketReader& reader)
+{
+    if (type == kEnable) {
+        mEnabled = reader.ReadInt32() != 0;
+    }
+}
+
+void SetPerfCounter(const char* name, int32_t value)
 {
     PerfCounters::GetInstance().Set(name, value);
 }

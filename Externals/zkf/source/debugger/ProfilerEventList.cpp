@@ -50,6 +50,7 @@ void ProfilerEventList::Clear()
         Free(block);
     }
     mBlocks.Clear();
+    mOpenCount = 0;
 }
 
 }  // namespace zkf::debugger

@@ -1,17 +1,30 @@
 #include "zkf/core/ProfilerScope.h"
 
+#include <cstdint>
+
+#include "zkf/core/StringUtils.h"
 #include "zkf/debugger/Profiler.h"
 
 namespace zkf::debugger {
 
-void ProfilerScope::Begin(const char* label, const char* extra)
+void ProfilerScope::Begin(const ProfilerEventDesc& desc)
 {
-    Profiler::GetInstance()->BeginEvent(label, extra, 0, false);
+    Profiler::GetInstance()->BeginEvent(desc);
 }
 
 void ProfilerScope::End()
 {
     Profiler::GetInstance()->EndEvent();
+}
+
+ProfilerObjectScope::ProfilerObjectScope(const ProfilerCategory& category, const char* label, const void* object)
+    : ProfilerScope(category.IsEnabled())
+{
+    if (IsOpened()) {
+        // Formatted only when recorded: the disabled path stays one flag test.
+        FormatString(mText, sizeof(mText), "0x%llx", static_cast<unsigned long long>(uintptr_t(object)));
+        Begin(ProfilerEventDesc(label, mText, true));
+    }
 }
 
 }  // namespace zkf::debugger

@@ -1,5 +1,7 @@
 #include "zkf/debugger/ProfilerThread.h"
 
+#include <cstring>
+
 #include "platform/posix/ThreadCalls.h"
 #include "zkf/core/Clock.h"
 
@@ -35,6 +37,13 @@ void ProfilerThread::Detach()
 {
     mHandle = nullptr;
     mClock = 0;
+    mName[0] = '\0';
+}
+
+void ProfilerThread::SetName(const char* name)
+{
+    std::strncpy(mName, name ? name : "", kNameCapacity - 1);
+    mName[kNameCapacity - 1] = '\0';
 }
 
 bool ProfilerThread::IsHeldByCaller() const

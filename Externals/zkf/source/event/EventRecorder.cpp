@@ -258,7 +258,7 @@ bool EventRecorder::ReadRecord(bool perform, bool& endsFrame)
             if (!(mText >> token))
                 return false;
             if (perform && report.IsEnabled())
-                debugger::Profiler::GetInstance()->EndCapture(token.c_str());
+                debugger::Profiler::GetInstance()->StopCapture(token.c_str());
             return true;
         case CODE_CAPTURE_START:
             if (perform && report.IsEnabled())

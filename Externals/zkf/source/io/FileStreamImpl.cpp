@@ -144,7 +144,7 @@ bool FileStreamImpl::OpenWithArchive(const char* path, int flags, bool reopen)
 bool FileStreamImpl::Open(const char* path, int flags, bool reopen)
 {
     Close();
-    debugger::ProfilerScope scope("[zkf] FileStreamImpl::Open", path, StreamCategory());
+    debugger::ProfilerDescScope scope(StreamCategory(), "[zkf] FileStreamImpl::Open", path);
     mSize = 0;
     mPosition = 0;
     if (!path) {

@@ -83,7 +83,7 @@ TEST(ProfilerThreads, EachThreadRecordsIntoItsOwnSlot)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    ASSERT_TRUE(profiler->EndCapture("threads"));
+    ASSERT_TRUE(profiler->StopRecording());
 
     ASSERT_NE(ids[0].load(), ids[1].load());
     for (int t = 0; t < kThreads; ++t) {
@@ -149,8 +149,8 @@ TEST(ProfilerThreads, CapturesStartAndEndWhileThreadsRecord)
             }
             profiler->Update();
         }
-        ASSERT_TRUE(profiler->EndCapture(nullptr));
-        // The capture is complete once EndCapture returns, while the threads
+        ASSERT_TRUE(profiler->StopRecording());
+        // The capture is complete once StopRecording returns, while the threads
         // may still be opening and closing scopes.
         for (uint32_t slot = 0; slot < ZKF_DEBUGGER_MAXIMUM_THREAD_COUNT; ++slot) {
             const ProfilerEventList& list = profiler->GetThread(slot)->GetEvents();
@@ -194,7 +194,7 @@ TEST(ProfilerThreads, AThreadWithoutASequentialIdRecordsNothing)
     ASSERT_TRUE(profiler->StartCapture());
     go.count_down();
     done.arrive_and_wait();
-    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    ASSERT_TRUE(profiler->StopRecording());
     release.count_down();
     for (std::thread& thread : threads) {
         thread.join();
@@ -212,6 +212,99 @@ TEST(ProfilerThreads, AThreadWithoutASequentialIdRecordsNothing)
     }
     EXPECT_EQ(recorded, withId * 4);
     profiler->Reset();
+}
+
+// A writer that saw the capture running and then lost the processor (here:
+// waits for its slot's lock) finds the capture stopped when it goes on, and
+// writes nothing into it.
+TEST(ProfilerThreads, APreemptedWriterStaysOutOfAStoppedCapture)
+{
+    Profiler* profiler = Profiler::GetInstance();
+    static std::atomic<int> entered{0};
+    entered = 0;
+    std::atomic<uint32_t> workerId{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+
+    ASSERT_TRUE(profiler->StartCapture());
+    std::thread worker([&] {
+        {
+            ProfilerScope first("first", nullptr, sThreads);
+        }
+        workerId = zkf::Thread::GetSequentialId();
+        while (!go.load())
+            std::this_thread::yield();
+        {
+            ProfilerScope late("late", nullptr, sThreads);
+        }
+        done = true;
+    });
+    while (workerId.load() == 0)
+        std::this_thread::yield();
+    const uint32_t id = workerId.load();
+    ASSERT_NE(id, 0u);
+    ASSERT_LE(id, ZKF_DEBUGGER_MAXIMUM_THREAD_COUNT);
+    auto* slot = const_cast<zkf::debugger::ProfilerThread*>(profiler->GetThread(id - 1));
+
+    // The begin hook runs just before the capture test: once it has, the
+    // worker is on its way to the slot's lock, which this thread holds.
+    profiler->SetEventHooks([](const char*) { ++entered; }, nullptr);
+    slot->GetLock().Lock();
+    go = true;
+    while (entered.load() == 0)
+        std::this_thread::yield();
+    std::thread stopper([&] { EXPECT_TRUE(profiler->StopRecording()); });
+    while (profiler->IsCapturing())
+        std::this_thread::yield();
+    slot->GetLock().Unlock();
+    stopper.join();
+    worker.join();
+    profiler->SetEventHooks(nullptr, nullptr);
+    EXPECT_TRUE(done.load());
+
+    const ProfilerEventList& events = profiler->GetThread(id - 1)->GetEvents();
+    ASSERT_EQ(events.GetCount(), 1u);
+    EXPECT_STREQ(events.Get(0)->label, "first");
+    profiler->Reset();
+}
+
+// Thread-sanitizer food: workers open and close scopes without pause while
+// the main thread starts, stops, transfers and resets captures. After each
+// reset nothing lands in the profiler until the next start.
+TEST(ProfilerThreads, TransfersAndResetsRaceNoWriter)
+{
+    Profiler* profiler = Profiler::GetInstance();
+    constexpr int kThreads = 4;
+    constexpr int kCaptures = 12;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                ProfilerScope outer("outer", nullptr, sThreads);
+                ProfilerScope inner("inner", "detail", sThreads);
+            }
+        });
+    }
+    for (int capture = 0; capture < kCaptures; ++capture) {
+        ASSERT_TRUE(profiler->StartCapture());
+        profiler->Update();
+        profiler->Update();
+        ASSERT_TRUE(profiler->StopRecording());
+        // No tool is connected: everything is read and nothing sent.
+        profiler->SendCapture();
+        ASSERT_TRUE(profiler->Reset());
+        for (uint32_t slot = 0; slot < ZKF_DEBUGGER_MAXIMUM_THREAD_COUNT; ++slot) {
+            auto* thread = const_cast<zkf::debugger::ProfilerThread*>(profiler->GetThread(slot));
+            zkf::SpinLock::ScopedLock lock(thread->GetLock());
+            EXPECT_EQ(thread->GetEvents().GetBlockCount(), 0u) << slot;
+            EXPECT_EQ(thread->GetLabels().GetBlockCount(), 0u) << slot;
+        }
+        EXPECT_EQ(profiler->GetFrameCount(), 0u);
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::vector<Recorded> CaptureOnThread(Body body)
         body();
     });
     thread.join();
-    EXPECT_TRUE(profiler->EndCapture(nullptr));
+    EXPECT_TRUE(profiler->StopRecording());
     std::vector<Recorded> events;
     if (id == 0) {
         return events;

@@ -1,7 +1,8 @@
 // The game program as scripts/run.sh starts it without a display of its own
 // (1136x640, 300 frames after loading), on this test's private X server:
 // dbgclient discovers it, lists its modules, names a function of it from its
-// offset, connects, and the game still ends after its frames with status 0.
+// offset, shows its counters and a profile, connects, and the game still ends
+// after its frames with status 0.
 
 #include "DbgClient.h"
 
@@ -134,6 +135,22 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     const bool hasLines = HasLineTables(ZK_GAME_PROGRAM);
     EXPECT_NE(stack.output.find(hasLines ? "/Game.cpp(" : "error(666): "), std::string::npos) << stack.output;
     EXPECT_NE(stack.output.find("): " + function + "\n"), std::string::npos) << stack.output;
+
+    // The performance counters' blocks and a profile of five frames.
+    const zktest::CommandOutcome perf =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' perf " + target + " --wait 20000");
+    EXPECT_EQ(perf.exitCode, 0) << perf.output;
+    EXPECT_NE(perf.output.find(" counters, 30 samples\n"), std::string::npos) << perf.output;
+    for (const char* counter : {"\nframe.timestep:", "\nthreads.all:", "\nAllocSize.Debugger:"})
+        EXPECT_NE(perf.output.find(counter), std::string::npos) << counter << "\n" << perf.output;
+    const zktest::CommandOutcome profile =
+        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' profile " + target + " 5 --wait 20000");
+    EXPECT_EQ(profile.exitCode, 0) << profile.output;
+    EXPECT_NE(profile.output.find("capture: 5 frames, "), std::string::npos) << profile.output;
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_NE(profile.output.find("\nframe " + std::to_string(frame) + ": "), std::string::npos) << frame;
+    EXPECT_EQ(profile.output.find("\nframe 5: "), std::string::npos) << profile.output;
+    EXPECT_NE(profile.output.find("\nend of capture\n"), std::string::npos) << profile.output;
 
     {
         dbgclient::Connection client;

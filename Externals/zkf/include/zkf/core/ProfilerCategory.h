@@ -34,4 +34,8 @@ private:
     int32_t mId;
 };
 
+// "<default>", switched on: for scopes that belong to no subsystem of their
+// own. Created with the profiler.
+const ProfilerCategory& GetDefaultProfilerCategory();
+
 }  // namespace zkf::debugger

@@ -4,16 +4,38 @@
 
 namespace zkf::debugger {
 
+// What a scope hands to the profiler when it opens an event.
+struct ProfilerEventDesc {
+    ProfilerEventDesc(const char* label_, const char* description_, bool copyLabel_)
+        : label(label_), description(description_), copyLabel(copyLabel_)
+    {
+    }
+
+    // Kept by pointer unless copyLabel is set.
+    const char* label;
+    // Copied into the recording when not null.
+    const char* description;
+    // For labels that do not live as long as the program's last capture.
+    bool copyLabel;
+    // A zero-length marker.
+    bool instant = false;
+};
+
 // Opens a profiler event on the calling thread for the lifetime of the scope
-// while its category is enabled; costs one flag test otherwise. Declared in
-// the core for the core's locks; the profiler defines Begin and End.
+// while its category is enabled; costs one flag test otherwise. The label is
+// kept by pointer, so it must outlive the last capture (a string literal).
+// Declared in the core for the core's locks; the profiler defines Begin and
+// End.
+//
+// Whether the scope opened an event is decided once, at construction: a
+// category switched in between changes nothing about the pairing.
 class ProfilerScope {
 public:
-    ProfilerScope(const char* label, const char* extra, const ProfilerCategory& category)
+    ProfilerScope(const char* label, const char* description, const ProfilerCategory& category)
         : mOpened(category.IsEnabled())
     {
         if (mOpened) {
-            Begin(label, extra);
+            Begin(ProfilerEventDesc(label, description, false));
         }
     }
 
@@ -27,11 +49,40 @@ public:
     ProfilerScope(const ProfilerScope&) = delete;
     ProfilerScope& operator=(const ProfilerScope&) = delete;
 
-private:
-    static void Begin(const char* label, const char* extra);
-    static void End();
+protected:
+    // For the scopes below, which decide what to begin themselves.
+    explicit ProfilerScope(bool opened) : mOpened(opened) {}
 
+    static void Begin(const ProfilerEventDesc& desc);
+    static void End();
+    bool IsOpened() const { return mOpened; }
+
+private:
     bool mOpened;
+};
+
+// A scope whose description tells which object it times, as "0x..." of the
+// object's address (which lock was waited on, for instance). The label is
+// copied.
+class ProfilerObjectScope : public ProfilerScope {
+public:
+    ProfilerObjectScope(const ProfilerCategory& category, const char* label, const void* object);
+
+private:
+    char mText[64];
+};
+
+// A scope with a description that lives only as long as the scope (a file
+// path, for instance); label and description are copied.
+class ProfilerDescScope : public ProfilerScope {
+public:
+    ProfilerDescScope(const ProfilerCategory& category, const char* label, const char* description)
+        : ProfilerScope(category.IsEnabled())
+    {
+        if (IsOpened()) {
+            Begin(ProfilerEventDesc(label, description, true));
+        }
+    }
 };
 
 }  // namespace zkf::debugger

@@ -25,6 +25,7 @@ public:
     // the text is null or no block could be had. What is left free at the
     // end of a block when a text does not fit is never used.
     const char* Store(const char* text);
+    const char* InternString(const char* text) { return Store(text); }
 
     // Gives every block back.
     void Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zkf/core/SpinLock.h"
@@ -33,11 +34,17 @@ public:
 
     // Null while no thread holds the slot.
     void* GetHandle() const { return mHandle; }
+    // The holding thread's name as it was when it attached; cut to
+    // kNameCapacity - 1 bytes.
+    static constexpr size_t kNameCapacity = 64;
+    const char* GetName() const { return mName; }
+    void SetName(const char* name);
 
     // Sets the sample to {now, CPU time of the slot's thread, 0}; leaves it
     // unchanged when no thread holds the slot or its clock cannot be read
     // (the thread has ended, for instance).
     void SampleCycles(ProfilerCycleSample& sample) const;
+    void SampleThreadCycles(ProfilerCycleSample& sample) const { SampleCycles(sample); }
 
     SpinLock& GetLock() { return mLock; }
     ProfilerLabelArena& GetLabels() { return mLabels; }
@@ -56,6 +63,7 @@ private:
     void* mHandle = nullptr;
     // A clockid_t; kept as an integer so this header needs no system header.
     int32_t mClock = 0;
+    char mName[kNameCapacity] = {};
     ProfilerLabelArena mLabels;
     ProfilerEventList mEvents;
     DebugArray<ProfilerCycleSample> mSamples;

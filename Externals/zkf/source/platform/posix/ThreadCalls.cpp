@@ -60,6 +60,16 @@ void* GetCurrentThreadHandle()
     return reinterpret_cast<void*>(pthread_self());
 }
 
+void GetCurrentThreadName(char* name, size_t size)
+{
+    if (size == 0) {
+        return;
+    }
+    if (pthread_getname_np(pthread_self(), name, size) != 0) {
+        name[0] = '\0';
+    }
+}
+
 bool GetCurrentThreadCpuClock(int32_t& clock)
 {
     clockid_t id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The operating system's thread calls that the core's thread, thread-local
@@ -24,6 +25,10 @@ void SleepMilliseconds(uint32_t ms);
 uint32_t GetSystemThreadId();
 // The calling thread's own handle (its pthread_t), as zkf::Thread::GetHandle gives it.
 void* GetCurrentThreadHandle();
+
+// The system's name of the calling thread into `name` (terminated); empty
+// when it has none.
+void GetCurrentThreadName(char* name, size_t size);
 
 // The calling thread's CPU-time clock; false when the system has none.
 bool GetCurrentThreadCpuClock(int32_t& clock);
