@@ -11,18 +11,22 @@
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
 // race itself would reach by driving (a waypoint, the rival's finish, the
-// stunt's quick-time event, a boost) is called on the race's own hook at the
-// step that waits for it, so the run does not depend on how the cars drive.
+// stunt's quick-time event) is called on the race's own hook at the step
+// that waits for it, so the run does not depend on how the cars drive; the
+// boost is the player's, a tap on the race's boost button.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Game/Application.h"
 #include "Game/Flash/FlashManager.h"
@@ -43,6 +47,8 @@
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_TycoonShop.h"
 #include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "InProcessGame.h"
 #include "MkdataLists.h"
@@ -309,6 +315,58 @@ protected:
         return state != nullptr && state->IsType(GS_RivalRace::kTypeId) ? static_cast<GS_RivalRace*>(state) : nullptr;
     }
 
+    static GS_TycoonMode* Town()
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        return state != nullptr && state->IsType(GS_TycoonMode::kTypeId) ? static_cast<GS_TycoonMode*>(state) : nullptr;
+    }
+    // Where a tap lands on the town object standing at (x, z) of the grid,
+    // in the design space: of the window's points (every few pixels) that
+    // the town's own pick answers with that object, the one nearest their
+    // middle.
+    static bool ObjectOnScreen(float x, float z, double& designX, double& designY)
+    {
+        TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+        std::vector<std::pair<int, int>> hits;
+        for (int y = 2; y < kWindowHeight; y += 4) {
+            for (int x0 = 2; x0 < kWindowWidth; x0 += 4) {
+                TycoonObject* object = objects->pickObjectOnScreen(tessel::core::vector2di(x0, y));
+                if (object != nullptr && object->GetPosition().X == x && object->GetPosition().Z == z) {
+                    hits.emplace_back(x0, y);
+                }
+            }
+        }
+        if (hits.empty()) {
+            return false;
+        }
+        double sumX = 0;
+        double sumY = 0;
+        for (const auto& [hx, hy] : hits) {
+            sumX += hx;
+            sumY += hy;
+        }
+        const double midX = sumX / static_cast<double>(hits.size());
+        const double midY = sumY / static_cast<double>(hits.size());
+        const auto nearest = std::min_element(hits.begin(), hits.end(), [midX, midY](const auto& a, const auto& b) {
+            return std::hypot(a.first - midX, a.second - midY) < std::hypot(b.first - midX, b.second - midY);
+        });
+        designX = nearest->first / kDesignToWindow;
+        designY = nearest->second / kDesignToWindow;
+        return true;
+    }
+    // A tap on the town object at (x, z) of the grid, once the town's camera
+    // has stopped.
+    void TapObject(const std::string& name, float x, float z)
+    {
+        GS_TycoonMode* town = Town();
+        ASSERT_NE(town, nullptr) << "no town on top";
+        ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the camera flies on";
+        double designX = 0;
+        double designY = 0;
+        ASSERT_TRUE(ObjectOnScreen(x, z, designX, designY)) << "nothing at (" << x << ", " << z << ") on the screen";
+        Tap(name, designX, designY);
+    }
+
     // The window as the next drawn frame shows it.
     bool Capture(const std::string& name, gameprogramtest::Capture& capture)
     {
@@ -505,11 +563,13 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              ExpectHandAt("free_ride.swf", "mc_nitro.pointer", kMiddleRight);
          },
          14, GS_RivalRace::kTypeId},
-        {"the boost, pressed and released on the race's hook: the lesson ends", 14,
+        {"a tap on the boost button where the hand points: the lesson ends", 14,
          [this] {
-             Race()->OnNitroPressed();
-             Frames(2);
-             Race()->OnNitroReleased();
+             // Off the button's middle, where the hand's marker lies over it.
+             Box button;
+             ASSERT_TRUE(LayoutBox("free_ride.swf", "mc_nitro.btn_boost", button));
+             Tap("boost14", button.left + (button.right - button.left) / 4.0,
+                 button.top + (button.bottom - button.top) / 4.0);
          },
          15, GS_RivalRace::kTypeId},
         {"the third race's finish and the results' bubble, tapped: the garage's loading", 15,
