@@ -370,6 +370,9 @@ void GS_TycoonShop::Listen(bool listen)
 void GS_TycoonShop::Show()
 {
     FlashManager::GetInstance()->ShowMovie(kMovie);
+    // The loading turns the builder's movies' input off; each screen turns
+    // its own on while it is up.
+    FlashManager::GetInstance()->EnableMovieInput(kMovie);
     Listen(true);
 }
 
@@ -383,6 +386,7 @@ void GS_TycoonShop::ShowAndRefresh()
 void GS_TycoonShop::Hide()
 {
     Listen(false);
+    FlashManager::GetInstance()->DisableMovieInput(kMovie);
     FlashManager::GetInstance()->HideMovie(kMovie);
 }
 
