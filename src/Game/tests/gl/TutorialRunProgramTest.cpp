@@ -5,8 +5,9 @@
 // 1 the intro race on the tutorial map with its cinematic placeholder, its
 // dialogs and bubbles, the results, the second and third races with the
 // nitro lesson, the garage's way home and the town's first dialog (steps 1
-// to 36: the town's dialog tapped through and its camera's pan). The town's
-// building lessons follow (see the end).
+// to 36: the town's dialog tapped through and its camera's pan), and the
+// town's building lesson through the shop, its coins and the way on to the
+// road lesson (36 to 40, then 19).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -598,14 +599,53 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
          [this] {
              ASSERT_TRUE(FramesUntil([] { return Step() == 36; }, 300)) << "the camera stays";
              EXPECT_EQ(SubStep(), 1);
+             // The cover the garage's way home came under is gone from over
+             // the town's lessons.
+             EXPECT_FALSE(FlashManager::GetInstance()->IsVisible("hud.swf", "mc_clouds")) << "the clouds stay";
          },
          36, GS_TownTycoon::kTypeId},
+        {"the building lesson's bubble; a tap on the large lot opens the shop", 36,
+         [this] {
+             AwaitBubble(3);
+             TapObject("lot36", 17.5f, 25.0f);
+         },
+         37, GS_TycoonShop::kTypeId},
+        {"the shop's first row, where the hand points, is chosen", 37,
+         [this] {
+             AwaitPointer();
+             // The shop's panel slides in first.
+             Frames(30);
+             TapClip("item37", GS_TycoonShop::kMovie, "shop_dash.anim.list.item_0");
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 60)) << "the row is not taken";
+         },
+         37, GS_TycoonShop::kTypeId},
+        {"the buy button buys the building and the shop closes", 37,
+         [this] {
+             AwaitBubble(1);
+             TapClip("buy37", GS_TycoonShop::kMovie, "shop_dash.anim.info.btn_buy");
+         },
+         38, GS_TownTycoon::kTypeId},
+        {"two seconds on, the camera goes back to the new building", 38, [] {}, 39, GS_TownTycoon::kTypeId},
+        {"the coins bubble: a tap on the new building collects its coins", 39,
+         [this] {
+             AwaitBubble(3);
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 300)) << "the camera stays";
+             TapObject("coins39", 17.5f, 25.0f);
+         },
+         40, GS_TownTycoon::kTypeId},
+        {"the collection's bubble, tapped: the road lesson, whose number is lower", 40,
+         [this] {
+             AwaitBubble(3);
+             Frames(5);
+             Touch("step40", kAnyX, kAnyY);
+         },
+         19, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now, and what it takes next: the bubble of
-    // step 36 (not seen yet as "mc_tutorial.Dialog_0" or "_2"), and the tap
-    // on the slot at (17.5, 0, 25) that opens the shop (36 to 37), which the
-    // sample town does not have yet; the shop's lessons need the town popups
-    // that come later.
+    // Where the run stops for now: the road lesson waits for a tap on its
+    // plot at (23, 0, 18.5) (19 to 20), which the sample town cannot hold
+    // yet: the town files a plot of a special road with the track maps'
+    // pieces and saves only its own roads, so the plot would be lost with
+    // the town's first save.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
