@@ -93,6 +93,14 @@ void TycoonMapManager::LoadMapStart(std::string mapName)
     // Made before anything changes: a first data manager checks the save,
     // which may empty the map files and forget the current map.
     DataManager* data = DataManager::GetInstance();
+    // A reset forgets the current map without unloading it: a town still
+    // shown but no longer current is what it left, and goes before its
+    // objects are loaded a second time beside the old ones.
+    if (m_CurrentMapName.empty() && !IsMapSceneCached(mapmanager::kTownMapName) &&
+        mapmanager::FindMapNode(mapmanager::kTownMapName)) {
+        m_CurrentMapName = mapmanager::kTownMapName;
+        UnloadCurrentMap();
+    }
     // The tutorial town goes when left, as a track map does: nothing loads
     // it again, and its road pieces would join the town's.
     if (IsTownMapLoaded()) {

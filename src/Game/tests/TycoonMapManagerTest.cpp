@@ -534,3 +534,33 @@ TEST_F(TycoonMapManagerTest, TheTutorialTownGoesWhenTheTownLoads)
 }
 
 }  // namespace tycoonmapmanagertest
+
+namespace tycoonmapmanagertest {
+
+// A reset empties the map files and forgets the current town without
+// unloading it: the next map load takes the old town away, so that the
+// town loads afresh from its starting layout rather than beside its old
+// objects, and the tutorial map shows no town under it.
+TEST_F(TycoonMapManagerTest, TheTownAResetForgetsGoesWithTheNextLoad)
+{
+    WriteMap("map_town", 4, 2);
+    m_folder.Write("data/first_map_tutorial.dat", MapImage(3, false));
+    Maps()->LoadMapStart("map_town");
+    Steps();
+    ASSERT_EQ(Data()->town_decorations.size() + Data()->townTracks.size(), 4u);
+    Maps()->DeleteMapFiles();
+    ASSERT_NE(Node("map_town"), nullptr);
+    {
+        const zktest::AssertRecorder asserts;
+        Maps()->LoadMapStart("map_tutorial");
+        Steps();
+        EXPECT_EQ(Node("map_town"), nullptr);
+        EXPECT_EQ(Data()->town_decorations.size() + Data()->townTracks.size(), 0u);
+        Maps()->LoadMapStart("map_town");
+        Steps();
+        EXPECT_EQ(asserts.Count(), 0) << asserts.Last();
+    }
+    EXPECT_EQ(Data()->town_decorations.size() + Data()->townTracks.size(), 2u) << "the starting layout alone";
+}
+
+}  // namespace tycoonmapmanagertest

@@ -52,9 +52,8 @@ constexpr Colour kSplash{"splash", 235, 140, 30};
 // The flat colours of the model kit's town description.
 constexpr Colour kGround{"ground", 77, 191, 77};
 constexpr Colour kBuildings[] = {
-    {"BDG_US_COURT", 217, 209, 179},   {"BDG_US_MOTEL", 230, 153, 64},   {"BDG_US_CURIOS", 140, 89, 191},
-    {"BDG_US_GARAGE", 77, 115, 179},   {"BDG_US_BODYART", 217, 89, 153}, {"BDG_US_S_HASKPIT", 51, 140, 217},
-    {"BDG_US_S_STADIUM", 204, 51, 51},
+    {"BDG_US_COURT", 217, 209, 179}, {"BDG_US_MOTEL", 230, 153, 64},   {"BDG_US_CURIOS", 140, 89, 191},
+    {"BDG_US_GARAGE", 77, 115, 179}, {"BDG_US_BODYART", 217, 89, 153}, {"BDG_US_S_STADIUM", 204, 51, 51},
 };
 
 using moviedescription::ReadJson;

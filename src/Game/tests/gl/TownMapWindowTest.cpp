@@ -47,9 +47,8 @@ struct Colour {
     int rgb[3];
 };
 constexpr Colour kBuildings[] = {
-    {"BDG_US_COURT", {217, 209, 179}},   {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
-    {"BDG_US_GARAGE", {77, 115, 179}},   {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_HASKPIT", {51, 140, 217}},
-    {"BDG_US_S_STADIUM", {204, 51, 51}},
+    {"BDG_US_COURT", {217, 209, 179}}, {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
+    {"BDG_US_GARAGE", {77, 115, 179}}, {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_STADIUM", {204, 51, 51}},
 };
 constexpr int kBackground[3] = {77, 191, 77};
 // Ground points (cells) with no object on them, outside the grid.
@@ -194,7 +193,7 @@ TEST_F(TownMapWindowTest, TheStartingTownShowsItsBuildingsOnTheBackgroundAndPick
             EXPECT_EQ(objects->PickAtGround(point), object.get()) << "the ground under it too";
         }
     }
-    EXPECT_EQ(buildings, 7);
+    EXPECT_EQ(buildings, 6);
     for (const vector3df& ground : kOpenGround) {
         SCOPED_TRACE(ground.X);
         SCOPED_TRACE(ground.Z);

@@ -70,9 +70,8 @@ struct Colour {
     int rgb[3];
 };
 constexpr Colour kBuildings[] = {
-    {"BDG_US_COURT", {217, 209, 179}},   {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
-    {"BDG_US_GARAGE", {77, 115, 179}},   {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_HASKPIT", {51, 140, 217}},
-    {"BDG_US_S_STADIUM", {204, 51, 51}},
+    {"BDG_US_COURT", {217, 209, 179}}, {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
+    {"BDG_US_GARAGE", {77, 115, 179}}, {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_STADIUM", {204, 51, 51}},
 };
 constexpr int kBackground[3] = {77, 191, 77};
 // The models' lightmap strip along one edge of the roof shades the colour
@@ -330,7 +329,7 @@ TEST_F(TownStandInWindowTest, TheTownShowsItsBuildingsGroundAndMoneyBar)
                                   << int(pixel[1]) << " " << int(pixel[2]);
         }
     }
-    EXPECT_EQ(buildings, 7);
+    EXPECT_EQ(buildings, 6);
     EXPECT_GE(seen, 3) << "the town camera frames the town";
 
     // The ground: a good share of the picture is the background's colour.

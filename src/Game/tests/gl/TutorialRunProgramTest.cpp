@@ -5,24 +5,29 @@
 // 1 the intro race on the tutorial map with its cinematic placeholder, its
 // dialogs and bubbles, the results, the second and third races with the
 // nitro lesson, the garage's way home and the town's first dialog (steps 1
-// to 36: the town's dialog tapped through and its camera's pan). The town's
-// building lessons follow (see the end).
+// to 36: the town's dialog tapped through and its camera's pan), and the
+// town's building lesson through the shop, its coins and the way on to the
+// road lesson (36 to 40, then 19).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
 // race itself would reach by driving (a waypoint, the rival's finish, the
-// stunt's quick-time event, a boost) is called on the race's own hook at the
-// step that waits for it, so the run does not depend on how the cars drive.
+// stunt's quick-time event) is called on the race's own hook at the step
+// that waits for it, so the run does not depend on how the cars drive; the
+// boost is the player's, a tap on the race's boost button.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Game/Application.h"
 #include "Game/Flash/FlashManager.h"
@@ -43,6 +48,8 @@
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_TycoonShop.h"
 #include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "InProcessGame.h"
 #include "MkdataLists.h"
@@ -309,6 +316,58 @@ protected:
         return state != nullptr && state->IsType(GS_RivalRace::kTypeId) ? static_cast<GS_RivalRace*>(state) : nullptr;
     }
 
+    static GS_TycoonMode* Town()
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        return state != nullptr && state->IsType(GS_TycoonMode::kTypeId) ? static_cast<GS_TycoonMode*>(state) : nullptr;
+    }
+    // Where a tap lands on the town object standing at (x, z) of the grid,
+    // in the design space: of the window's points (every few pixels) that
+    // the town's own pick answers with that object, the one nearest their
+    // middle.
+    static bool ObjectOnScreen(float x, float z, double& designX, double& designY)
+    {
+        TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+        std::vector<std::pair<int, int>> hits;
+        for (int y = 2; y < kWindowHeight; y += 4) {
+            for (int x0 = 2; x0 < kWindowWidth; x0 += 4) {
+                TycoonObject* object = objects->pickObjectOnScreen(tessel::core::vector2di(x0, y));
+                if (object != nullptr && object->GetPosition().X == x && object->GetPosition().Z == z) {
+                    hits.emplace_back(x0, y);
+                }
+            }
+        }
+        if (hits.empty()) {
+            return false;
+        }
+        double sumX = 0;
+        double sumY = 0;
+        for (const auto& [hx, hy] : hits) {
+            sumX += hx;
+            sumY += hy;
+        }
+        const double midX = sumX / static_cast<double>(hits.size());
+        const double midY = sumY / static_cast<double>(hits.size());
+        const auto nearest = std::min_element(hits.begin(), hits.end(), [midX, midY](const auto& a, const auto& b) {
+            return std::hypot(a.first - midX, a.second - midY) < std::hypot(b.first - midX, b.second - midY);
+        });
+        designX = nearest->first / kDesignToWindow;
+        designY = nearest->second / kDesignToWindow;
+        return true;
+    }
+    // A tap on the town object at (x, z) of the grid, once the town's camera
+    // has stopped.
+    void TapObject(const std::string& name, float x, float z)
+    {
+        GS_TycoonMode* town = Town();
+        ASSERT_NE(town, nullptr) << "no town on top";
+        ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the camera flies on";
+        double designX = 0;
+        double designY = 0;
+        ASSERT_TRUE(ObjectOnScreen(x, z, designX, designY)) << "nothing at (" << x << ", " << z << ") on the screen";
+        Tap(name, designX, designY);
+    }
+
     // The window as the next drawn frame shows it.
     bool Capture(const std::string& name, gameprogramtest::Capture& capture)
     {
@@ -505,11 +564,13 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              ExpectHandAt("free_ride.swf", "mc_nitro.pointer", kMiddleRight);
          },
          14, GS_RivalRace::kTypeId},
-        {"the boost, pressed and released on the race's hook: the lesson ends", 14,
+        {"a tap on the boost button where the hand points: the lesson ends", 14,
          [this] {
-             Race()->OnNitroPressed();
-             Frames(2);
-             Race()->OnNitroReleased();
+             // Off the button's middle, where the hand's marker lies over it.
+             Box button;
+             ASSERT_TRUE(LayoutBox("free_ride.swf", "mc_nitro.btn_boost", button));
+             Tap("boost14", button.left + (button.right - button.left) / 4.0,
+                 button.top + (button.bottom - button.top) / 4.0);
          },
          15, GS_RivalRace::kTypeId},
         {"the third race's finish and the results' bubble, tapped: the garage's loading", 15,
@@ -538,14 +599,53 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
          [this] {
              ASSERT_TRUE(FramesUntil([] { return Step() == 36; }, 300)) << "the camera stays";
              EXPECT_EQ(SubStep(), 1);
+             // The cover the garage's way home came under is gone from over
+             // the town's lessons.
+             EXPECT_FALSE(FlashManager::GetInstance()->IsVisible("hud.swf", "mc_clouds")) << "the clouds stay";
          },
          36, GS_TownTycoon::kTypeId},
+        {"the building lesson's bubble; a tap on the large lot opens the shop", 36,
+         [this] {
+             AwaitBubble(3);
+             TapObject("lot36", 17.5f, 25.0f);
+         },
+         37, GS_TycoonShop::kTypeId},
+        {"the shop's first row, where the hand points, is chosen", 37,
+         [this] {
+             AwaitPointer();
+             // The shop's panel slides in first.
+             Frames(30);
+             TapClip("item37", GS_TycoonShop::kMovie, "shop_dash.anim.list.item_0");
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 60)) << "the row is not taken";
+         },
+         37, GS_TycoonShop::kTypeId},
+        {"the buy button buys the building and the shop closes", 37,
+         [this] {
+             AwaitBubble(1);
+             TapClip("buy37", GS_TycoonShop::kMovie, "shop_dash.anim.info.btn_buy");
+         },
+         38, GS_TownTycoon::kTypeId},
+        {"two seconds on, the camera goes back to the new building", 38, [] {}, 39, GS_TownTycoon::kTypeId},
+        {"the coins bubble: a tap on the new building collects its coins", 39,
+         [this] {
+             AwaitBubble(3);
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 300)) << "the camera stays";
+             TapObject("coins39", 17.5f, 25.0f);
+         },
+         40, GS_TownTycoon::kTypeId},
+        {"the collection's bubble, tapped: the road lesson, whose number is lower", 40,
+         [this] {
+             AwaitBubble(3);
+             Frames(5);
+             Touch("step40", kAnyX, kAnyY);
+         },
+         19, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now, and what it takes next: the bubble of
-    // step 36 (not seen yet as "mc_tutorial.Dialog_0" or "_2"), and the tap
-    // on the slot at (17.5, 0, 25) that opens the shop (36 to 37), which the
-    // sample town does not have yet; the shop's lessons need the town popups
-    // that come later.
+    // Where the run stops for now: the road lesson waits for a tap on its
+    // plot at (23, 0, 18.5) (19 to 20), which the sample town cannot hold
+    // yet: the town files a plot of a special road with the track maps'
+    // pieces and saves only its own roads, so the plot would be lost with
+    // the town's first save.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
