@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -159,6 +160,11 @@ struct PathNode {
     float h = 0.0f;
     int32_t parent = 0;
     TownTrackItem* piece = nullptr;
+    // The place the search measures the piece from, taken once.
+    tessel::core::vector3df position;
+    // The ticket of the node's live entry in the open heap; 0 while it is
+    // not open. An entry whose ticket differs was superseded.
+    uint32_t ticket = 0;
 };
 
 // A closed node is marked by both costs at -1.
@@ -167,33 +173,137 @@ bool IsClosed(const PathNode& node)
     return node.g == -1.0f && node.h == -1.0f;
 }
 
-// Before the first entry whose key is larger: equal keys keep their arrival
-// order, so the search is the same from run to run.
-void InsertOpen(std::vector<int32_t>& open, const std::vector<PathNode>& nodes, int32_t index)
+// An open entry: the node's key g + h when it was queued and the order it
+// was queued in. The heap takes the lowest key first and, among equal keys,
+// the entry queued first, so the search is the same from run to run; a
+// node queued again after a cheaper way was found counts as arriving then.
+struct OpenEntry {
+    float key;
+    uint32_t ticket;
+    int32_t node;
+};
+
+// Heap order: true when `a` is to come out after `b`.
+bool ComesAfter(const OpenEntry& a, const OpenEntry& b)
 {
-    const float key = nodes[static_cast<size_t>(index)].g + nodes[static_cast<size_t>(index)].h;
-    const auto at = std::find_if(open.begin(), open.end(), [&](int32_t entry) {
-        const PathNode& other = nodes[static_cast<size_t>(entry)];
-        return key < other.g + other.h;
-    });
-    open.insert(at, index);
+    if (a.key != b.key) {
+        return a.key > b.key;
+    }
+    return a.ticket > b.ticket;
 }
+
+class OpenHeap {
+public:
+    void Push(std::vector<PathNode>& nodes, int32_t index)
+    {
+        PathNode& node = nodes[static_cast<size_t>(index)];
+        node.ticket = ++m_lastTicket;
+        m_entries.push_back({node.g + node.h, node.ticket, index});
+        std::push_heap(m_entries.begin(), m_entries.end(), ComesAfter);
+    }
+    // The next live entry's node, taken out of the open set; -1 when none
+    // is left.
+    int32_t Pop(std::vector<PathNode>& nodes)
+    {
+        while (!m_entries.empty()) {
+            std::pop_heap(m_entries.begin(), m_entries.end(), ComesAfter);
+            const OpenEntry entry = m_entries.back();
+            m_entries.pop_back();
+            PathNode& node = nodes[static_cast<size_t>(entry.node)];
+            if (node.ticket == entry.ticket) {
+                node.ticket = 0;
+                return entry.node;
+            }
+        }
+        return -1;
+    }
+
+private:
+    std::vector<OpenEntry> m_entries;
+    uint32_t m_lastTicket = 0;
+};
+
+// Piece to node index, by open addressing over a power-of-two table kept
+// at most half full: one allocation per growth rather than one per piece.
+class NodeIndex {
+public:
+    NodeIndex() : m_slots(kFirstSize) {}
+    // The piece's node index, or `fresh` stored for it when it has none;
+    // `added` says which.
+    int32_t FindOrAdd(const TownTrackItem* piece, int32_t fresh, bool& added)
+    {
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            Grow();
+        }
+        Slot& slot = Probe(piece);
+        added = slot.piece == nullptr;
+        if (added) {
+            slot = {piece, fresh};
+            ++m_count;
+        }
+        return slot.node;
+    }
+
+private:
+    struct Slot {
+        const TownTrackItem* piece = nullptr;
+        int32_t node = -1;
+    };
+    static constexpr uint32_t kFirstBits = 6;
+    static constexpr size_t kFirstSize = size_t{1} << kFirstBits;
+
+    Slot& Probe(const TownTrackItem* piece)
+    {
+        const size_t mask = m_slots.size() - 1;
+        // Objects lie at least 16 bytes apart; the product's top bits mix
+        // all the others, however the objects are spaced.
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(piece) >> 4) * 0x9E3779B97F4A7C15ull;
+        size_t at = static_cast<size_t>(mixed >> m_shift);
+        while (m_slots[at].piece != nullptr && m_slots[at].piece != piece) {
+            at = (at + 1) & mask;
+        }
+        return m_slots[at];
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        --m_shift;
+        for (const Slot& slot : old) {
+            if (slot.piece != nullptr) {
+                Probe(slot.piece) = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    // 64 less the table size's power of two.
+    uint32_t m_shift = 64 - kFirstBits;
+};
 
 constexpr const char* kSearchName = "TownTrackItem::GeneratePath";
 
 }  // namespace
 
+// A* over the lane links. The open set is a binary heap and the pieces are
+// found by a hash map, so a search over n pieces costs about n log n; the
+// order in which equal keys come out is that of a list kept sorted by
+// insertion, equal keys in arrival order.
 void TownTrackItem::GeneratePath(TownTrackItem* destination, std::vector<TownTrackItem*>& path)
 {
     path.clear();
-    std::vector<PathNode> nodes{{0.0f, 0.0f, 0, this}};
-    std::vector<int32_t> open{0};
+    std::vector<PathNode> nodes{{0.0f, 0.0f, 0, this, SearchPosition(), 0}};
+    NodeIndex known;
+    bool added = false;
+    known.FindOrAdd(this, 0, added);
+    OpenHeap open;
+    open.Push(nodes, 0);
     const tessel::core::vector3df goal = destination != nullptr ? destination->SearchPosition() : GetWorldPosition();
     int32_t current = 0;
     bool found = false;
-    while (!open.empty()) {
-        current = open.front();
-        open.erase(open.begin());
+    for (int32_t next = open.Pop(nodes); next >= 0; next = open.Pop(nodes)) {
+        current = next;
         PathNode& here = nodes[static_cast<size_t>(current)];
         const float reached = here.g;
         here.g = -1.0f;
@@ -203,34 +313,32 @@ void TownTrackItem::GeneratePath(TownTrackItem* destination, std::vector<TownTra
             break;
         }
         TownTrackItem* piece = here.piece;
-        const tessel::core::vector3df from = piece->SearchPosition();
+        const tessel::core::vector3df from = here.position;
         for (const RoadLanePoint& point : piece->m_lanePoints) {
-            TownTrackItem* next = point.link;
-            if (next == nullptr) {
+            TownTrackItem* linked = point.link;
+            if (linked == nullptr) {
                 continue;
             }
-            const auto known =
-                std::find_if(nodes.begin(), nodes.end(), [next](const PathNode& node) { return node.piece == next; });
-            int32_t index = static_cast<int32_t>(known - nodes.begin());
-            if (known == nodes.end()) {
-                nodes.push_back({0.0f, 0.0f, 0, next});
+            const int32_t index = known.FindOrAdd(linked, static_cast<int32_t>(nodes.size()), added);
+            if (added) {
+                nodes.push_back({0.0f, 0.0f, 0, linked, linked->SearchPosition(), 0});
             }
             PathNode& node = nodes[static_cast<size_t>(index)];
             if (IsClosed(node)) {
                 continue;
             }
-            const tessel::core::vector3df at = next->SearchPosition();
+            const tessel::core::vector3df& at = node.position;
             const float g = reached + at.getDistanceFrom(from);
             const float h = std::fabs(at.X - goal.X) + std::fabs(at.Z - goal.Z);
-            const auto queued = std::find(open.begin(), open.end(), index);
-            if (queued == open.end()) {
-                node = {g, h, current, next};
-                InsertOpen(open, nodes, index);
+            if (node.ticket == 0) {
+                node.g = g;
+                node.h = h;
+                node.parent = current;
+                open.Push(nodes, index);
             } else if (g < node.g) {
                 node.g = g;
                 node.parent = current;
-                open.erase(queued);
-                InsertOpen(open, nodes, index);
+                open.Push(nodes, index);
             }
         }
     }
@@ -240,14 +348,16 @@ void TownTrackItem::GeneratePath(TownTrackItem* destination, std::vector<TownTra
     if (nodes[static_cast<size_t>(current)].piece != destination) {
         ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"nodes[current_node_idx].track == destination\"");
     }
+    // Gathered from the destination back, then turned round.
     while (current > 0) {
-        path.insert(path.begin(), nodes[static_cast<size_t>(current)].piece);
+        path.push_back(nodes[static_cast<size_t>(current)].piece);
         current = nodes[static_cast<size_t>(current)].parent;
     }
     if (current != 0) {
         ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"current_node_idx == 0\"");
     }
-    path.insert(path.begin(), nodes[0].piece);
+    path.push_back(nodes[0].piece);
+    std::reverse(path.begin(), path.end());
     if (nodes[static_cast<size_t>(current)].piece != this) {
         ZKLegacy::Api::AssertFail(__FILE__, __LINE__, kSearchName, "\"nodes[current_node_idx].track == this\"");
     }
