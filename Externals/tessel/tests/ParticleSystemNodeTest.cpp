@@ -67,7 +67,7 @@ using tessel::core::vector3df;
 constexpr u32 kCustomAttribute = 1u << 28;
 
 template <class T>
-T parameterOf(IColladaParticleSystem& system, u32 id)
+T nodeParameterOf(IColladaParticleSystem& system, u32 id)
 {
     T value{};
     const void* at = system.getParameterPointer(id);
@@ -260,22 +260,22 @@ TEST_F(ParticleSystemNodeTest, EveryDescriptionFieldReachesItsParameter)
             EXPECT_EQ(at[0], d[f.offset]);
             break;
         case BYTE_AS_32:
-            EXPECT_EQ(parameterOf<u32>(*system, f.id), d[f.offset]);
+            EXPECT_EQ(nodeParameterOf<u32>(*system, f.id), d[f.offset]);
             break;
         case SIGNED_AS_32:
-            EXPECT_EQ(parameterOf<s32>(*system, f.id), static_cast<tessel::s8>(d[f.offset]));
+            EXPECT_EQ(nodeParameterOf<s32>(*system, f.id), static_cast<tessel::s8>(d[f.offset]));
             break;
         case WORDS:
             EXPECT_EQ(std::memcmp(at, d + f.offset, 4 * f.words), 0);
             break;
         case HIGH_FIRST:
-            EXPECT_EQ(parameterOf<u32>(*system, f.id), (u32{d[f.offset]} << 24) | (u32{d[f.offset + 1]} << 16) |
-                                                           (u32{d[f.offset + 2]} << 8) | d[f.offset + 3]);
+            EXPECT_EQ(nodeParameterOf<u32>(*system, f.id), (u32{d[f.offset]} << 24) | (u32{d[f.offset + 1]} << 16) |
+                                                               (u32{d[f.offset + 2]} << 8) | d[f.offset + 3]);
             break;
         }
     }
-    EXPECT_EQ(parameterOf<s32>(*system, 37), -16);
-    EXPECT_EQ(parameterOf<u32>(*system, 3), 0u);
+    EXPECT_EQ(nodeParameterOf<s32>(*system, 37), -16);
+    EXPECT_EQ(nodeParameterOf<u32>(*system, 3), 0u);
     // The direct switches: bytes 93, 9 and 10 (off).
     EXPECT_TRUE(system->getDirectFlag(0));
     EXPECT_TRUE(system->getDirectFlag(1));
@@ -284,12 +284,12 @@ TEST_F(ParticleSystemNodeTest, EveryDescriptionFieldReachesItsParameter)
     std::memcpy(&seed, d + 52, 4);
     EXPECT_EQ(system->getSeed(), seed);
     // Emission kind 0 and the vertex flags of billboards with byte 356 set.
-    EXPECT_EQ(parameterOf<f32>(*system, 39), 1.25f);
-    EXPECT_EQ(parameterOf<f32>(*system, 40), 2.5f);
-    EXPECT_EQ(parameterOf<f32>(*system, 41), 3.75f);
+    EXPECT_EQ(nodeParameterOf<f32>(*system, 39), 1.25f);
+    EXPECT_EQ(nodeParameterOf<f32>(*system, 40), 2.5f);
+    EXPECT_EQ(nodeParameterOf<f32>(*system, 41), 3.75f);
     EXPECT_EQ(node->getVertexFlags(), 0x10003u | kCustomAttribute);
-    EXPECT_EQ(parameterOf<u32>(*system, IColladaParticleSystem::ParameterVertexFlags), 0x10003u | kCustomAttribute);
-    EXPECT_EQ(parameterOf<void*>(*system, IColladaParticleSystem::ParameterMeshBuffer), nullptr);
+    EXPECT_EQ(nodeParameterOf<u32>(*system, IColladaParticleSystem::ParameterVertexFlags), 0x10003u | kCustomAttribute);
+    EXPECT_EQ(nodeParameterOf<void*>(*system, IColladaParticleSystem::ParameterMeshBuffer), nullptr);
     // The system follows the node, and is listed with the manager while
     // the node lives.
     EXPECT_EQ(system->getWorldMatrixReference(), &node->getAbsoluteTransformation());
@@ -325,10 +325,10 @@ TEST_F(ParticleSystemNodeTest, EmissionKindsFillTheirParameters)
         ASSERT_TRUE(node);
         ASSERT_NE(node->getParticleSystem(), nullptr);
         IColladaParticleSystem& system = *node->getParticleSystem();
-        EXPECT_EQ((std::vector<f32>{parameterOf<f32>(system, 39), parameterOf<f32>(system, 40),
-                                    parameterOf<f32>(system, 41)}),
+        EXPECT_EQ((std::vector<f32>{nodeParameterOf<f32>(system, 39), nodeParameterOf<f32>(system, 40),
+                                    nodeParameterOf<f32>(system, 41)}),
                   c.expected);
-        EXPECT_EQ(parameterOf<s32>(system, 38), c.kind);
+        EXPECT_EQ(nodeParameterOf<s32>(system, 38), c.kind);
     }
 }
 
@@ -370,21 +370,21 @@ TEST_F(ParticleSystemNodeTest, ShapeBlocksAndVertexFlags)
     IColladaParticleSystem& b = *lit->getParticleSystem();
     EXPECT_EQ(lit->getShapeFlags(), 0x18003u);
     EXPECT_EQ(lit->getVertexFlags(), 0x18003u | kCustomAttribute);
-    EXPECT_EQ(parameterOf<u8>(b, 102), 7);
-    EXPECT_EQ(parameterOf<u8>(b, 103), 1);
-    EXPECT_EQ((parameterOf<std::array<u32, 3>>(b, 104)), (std::array<u32, 3>{1, 2, 3}));
-    EXPECT_EQ((parameterOf<std::array<u32, 3>>(b, 105)), (std::array<u32, 3>{4, 5, 6}));
+    EXPECT_EQ(nodeParameterOf<u8>(b, 102), 7);
+    EXPECT_EQ(nodeParameterOf<u8>(b, 103), 1);
+    EXPECT_EQ((nodeParameterOf<std::array<u32, 3>>(b, 104)), (std::array<u32, 3>{1, 2, 3}));
+    EXPECT_EQ((nodeParameterOf<std::array<u32, 3>>(b, 105)), (std::array<u32, 3>{4, 5, 6}));
 
     const boost::intrusive_ptr<CParticleSystemSceneNode> strip = make(db, "strips");
     ASSERT_NE(strip->getParticleSystem(), nullptr);
     IColladaParticleSystem& s = *strip->getParticleSystem();
     EXPECT_EQ(strip->getVertexFlags(), 0x10003u);
-    EXPECT_EQ(parameterOf<tessel::s16>(s, 107), -2);
-    EXPECT_EQ(parameterOf<u8>(s, 106), 9);
-    EXPECT_EQ(parameterOf<u8>(s, 102), 8);
-    EXPECT_EQ(parameterOf<u8>(s, 103), 1);
-    EXPECT_EQ((parameterOf<std::array<u32, 3>>(s, 104)), (std::array<u32, 3>{11, 12, 13}));
-    EXPECT_EQ(parameterOf<u32>(s, 3), 2u);
+    EXPECT_EQ(nodeParameterOf<tessel::s16>(s, 107), -2);
+    EXPECT_EQ(nodeParameterOf<u8>(s, 106), 9);
+    EXPECT_EQ(nodeParameterOf<u8>(s, 102), 8);
+    EXPECT_EQ(nodeParameterOf<u8>(s, 103), 1);
+    EXPECT_EQ((nodeParameterOf<std::array<u32, 3>>(s, 104)), (std::array<u32, 3>{11, 12, 13}));
+    EXPECT_EQ(nodeParameterOf<u32>(s, 3), 2u);
 
     for (const char* id : {"mesh", "plainmesh"}) {
         SCOPED_TRACE(id);
@@ -399,7 +399,7 @@ TEST_F(ParticleSystemNodeTest, ShapeBlocksAndVertexFlags)
                                    : 0;
         const bool custom = std::string(id) == "mesh";
         EXPECT_EQ(node->getVertexFlags(), custom ? attributes | kCustomAttribute : attributes & ~kCustomAttribute);
-        EXPECT_EQ(parameterOf<void*>(*node->getParticleSystem(), IColladaParticleSystem::ParameterMeshBuffer),
+        EXPECT_EQ(nodeParameterOf<void*>(*node->getParticleSystem(), IColladaParticleSystem::ParameterMeshBuffer),
                   static_cast<void*>(first));
     }
 
@@ -734,7 +734,7 @@ TEST_F(ParticleSystemNodeTest, NamedCurvesAreFoundByUidAndSuffix)
             const void* channel = node->getDatabase().findAnimationTrack((std::string("smoke") + curve.Suffix).c_str());
             ASSERT_NE(channel, nullptr);
             // A track over the channel and the block's keys, not the record.
-            const auto* track = parameterOf<const tessel::collada::CAnimationTrack*>(system, curve.Parameter);
+            const auto* track = nodeParameterOf<const tessel::collada::CAnimationTrack*>(system, curve.Parameter);
             ASSERT_NE(track, nullptr);
             EXPECT_NE(static_cast<const void*>(track), channel);
             EXPECT_EQ(track->getChannel(), channel);
@@ -742,9 +742,9 @@ TEST_F(ParticleSystemNodeTest, NamedCurvesAreFoundByUidAndSuffix)
             EXPECT_EQ(track->getKeyCount(), 2);
         }
         EXPECT_NE(node->getAnimationBlock(), nullptr);
-        EXPECT_EQ(parameterOf<const void*>(system, 0), static_cast<const void*>(node->getAnimationBlock()));
-        EXPECT_EQ(parameterOf<u8>(system, 89), 0);
-        EXPECT_EQ((parameterOf<std::array<u32, 3>>(system, 91)), (std::array<u32, 3>{2, 2, 0}));
+        EXPECT_EQ(nodeParameterOf<const void*>(system, 0), static_cast<const void*>(node->getAnimationBlock()));
+        EXPECT_EQ(nodeParameterOf<u8>(system, 89), 0);
+        EXPECT_EQ((nodeParameterOf<std::array<u32, 3>>(system, 91)), (std::array<u32, 3>{2, 2, 0}));
         EXPECT_EQ(system.getApplyCount(), 1u);
         EXPECT_EQ(std::count_if(logger.messages.begin(), logger.messages.end(),
                                 [&](const auto& m) { return m.text == warning; }),
@@ -790,7 +790,7 @@ TEST_F(ParticleSystemNodeTest, ACurveOfTheWrongValueIsRefused)
     IColladaParticleSystem& system = *node->getParticleSystem();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suffix);
-        EXPECT_EQ(parameterOf<const void*>(system, c.parameter), nullptr);
+        EXPECT_EQ(nodeParameterOf<const void*>(system, c.parameter), nullptr);
         EXPECT_EQ(std::count_if(logger.messages.begin(), logger.messages.end(),
                                 [&](const auto& m) { return m.text == c.message; }),
                   1);
@@ -806,13 +806,13 @@ TEST_F(ParticleSystemNodeTest, ANodeWithoutAFileSetsOnlyMaterialSharingAndOption
     node->setMaterial(material.get());
     node->setParticleSystem(&system);
     tessel::collada::bindParticleParameterCurves(*node, true, {3, 4, true});
-    EXPECT_EQ(parameterOf<tessel::video::CMaterial*>(system, 87), material.get());
-    EXPECT_EQ(parameterOf<u8>(system, 89), 1);
-    EXPECT_EQ((parameterOf<std::array<u32, 3>>(system, 91)), (std::array<u32, 3>{3, 4, 1}));
+    EXPECT_EQ(nodeParameterOf<tessel::video::CMaterial*>(system, 87), material.get());
+    EXPECT_EQ(nodeParameterOf<u8>(system, 89), 1);
+    EXPECT_EQ((nodeParameterOf<std::array<u32, 3>>(system, 91)), (std::array<u32, 3>{3, 4, 1}));
     EXPECT_EQ(system.getApplyCount(), 1u);
-    EXPECT_EQ(parameterOf<const void*>(system, 0), nullptr);
+    EXPECT_EQ(nodeParameterOf<const void*>(system, 0), nullptr);
     for (const tessel::collada::SParticleCurve& curve : tessel::collada::ParticleCurves) {
-        EXPECT_EQ(parameterOf<const void*>(system, curve.Parameter), nullptr) << curve.Suffix;
+        EXPECT_EQ(nodeParameterOf<const void*>(system, curve.Parameter), nullptr) << curve.Suffix;
     }
     node->setParticleSystem(nullptr);
 }

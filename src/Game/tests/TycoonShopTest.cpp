@@ -225,8 +225,10 @@ TEST_F(TycoonShopTest, APurchaseWithExactlyThePricePlacesTheElement)
         trace.Starting("AuloSoundManager::Play "),
         (std::vector<std::string>{"AuloSoundManager::Play ev_sfx_buy_coin", "AuloSoundManager::Play ev_sfx_ui_place"}));
 
-    // The town's save file holds the new building where the slot was.
+    // The town's save file holds the new building where the slot was. The
+    // builder goes first: it keeps the object it placed.
     ASSERT_TRUE(HasSave("map_town.dat"));
+    ClearStack();
     TycoonObjectManager::GetInstance()->ClearObjects();
     ASSERT_EQ(Count("BDG_HOUSE"), 0);
     ASSERT_TRUE(Data()->LoadMapFile("map_town.dat", DiskUtils::kLocationSaves));
