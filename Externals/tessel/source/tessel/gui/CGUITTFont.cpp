@@ -124,16 +124,17 @@ void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDr
     textureWidth = std::max(textureExtent(bitmapWidth), textureExtent(bitmapRows));
     textureHeight = textureWidth;
 
-    // White, with the coverage as alpha: the drawing colour tints it.
+    // White, with the coverage as alpha: the drawing colour tints it. The
+    // uncovered texels are white too, so that filtering at the glyph's edge
+    // blends toward white at alpha 0, never toward black.
     const size_t texels = static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight);
-    auto* pixels = new u32[texels]();
+    auto* pixels = new u32[texels];
+    std::fill(pixels, pixels + texels, video::SColor(0, 255, 255, 255).color);
     for (s32 r = 0; r < bitmapRows; ++r) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
         for (s32 c = 0; c < bitmapWidth; ++c) {
-            if (row[c] != 0) {
-                pixels[static_cast<size_t>(r) * static_cast<size_t>(textureWidth) + static_cast<size_t>(c)] =
-                    video::SColor(row[c], 255, 255, 255).color;
-            }
+            pixels[static_cast<size_t>(r) * static_cast<size_t>(textureWidth) + static_cast<size_t>(c)] =
+                video::SColor(row[c], 255, 255, 255).color;
         }
     }
     const boost::intrusive_ptr<video::CImage> image = video::CTextureManager::createImage(
