@@ -82,10 +82,11 @@ TEST_F(GUIScrollBarTest, ArrowsSitAtTheEndsWithTheSkinsIcons)
         recti bar;
         recti up, down;
         gui::EElementAlignment upAlign[4], downAlign[4];
+        // The skin's cursor icons: left and right across, up and down along.
         s32 upIcon, downIcon;
     } cases[] = {
-        {true, {0, 0, 120, 16}, {0, 0, 16, 16}, {104, 0, 120, 16}, {UL, UL, UL, LR}, {LR, LR, UL, LR}, 7, 8},
-        {false, {0, 0, 16, 120}, {0, 0, 16, 16}, {0, 104, 16, 120}, {UL, LR, UL, UL}, {UL, LR, LR, LR}, 5, 6},
+        {true, {0, 0, 120, 16}, {0, 0, 16, 16}, {104, 0, 120, 16}, {UL, UL, UL, LR}, {LR, LR, UL, LR}, 231, 232},
+        {false, {0, 0, 16, 120}, {0, 0, 16, 16}, {0, 104, 16, 120}, {UL, LR, UL, UL}, {UL, LR, LR, LR}, 229, 230},
     };
     for (const auto& c : cases) {
         gui::CGUIScrollBar* bar = makeBar(c.horizontal, c.bar);

@@ -158,12 +158,18 @@ TEST(GUISkinDrawingTest, IconsComeFromTheSpriteBankInTheSymbolColour)
     skin->setIcon(2, 7);
     skin->drawIcon(element.get(), 2, vector2di(5, 6), 0, 0, false, nullptr);
     const std::vector<std::string> expected = {
-        "2 at 5,6 clipped colour " + std::to_string(skin->getColor(18).color) + " 100-350 loop centred",
+        "227 at 5,6 clipped colour " + std::to_string(skin->getColor(18).color) + " 100-350 loop centred",
         "7 at 5,6 colour " + std::to_string(skin->getColor(9).color) + " 0-0 centred",
     };
     EXPECT_EQ(bank->draws, expected);
-    EXPECT_EQ(skin->getIcon(5), 5u);
-    EXPECT_EQ(skin->getIcon(22), 22u);
+    // The built-in bank's icon sprites: "windowMaximize", "windowResize",
+    // "menuMore" sharing "cursorRight"'s, "checkBoxChecked", "directory".
+    EXPECT_EQ(skin->getIcon(0), 225u);
+    EXPECT_EQ(skin->getIcon(4), 242u);
+    EXPECT_EQ(skin->getIcon(5), 229u);
+    EXPECT_EQ(skin->getIcon(9), 232u);
+    EXPECT_EQ(skin->getIcon(10), 233u);
+    EXPECT_EQ(skin->getIcon(22), 246u);
     EXPECT_EQ(skin->getIcon(23), 0u);
     EXPECT_EQ(skin->getIcon(-1), 0u);
 }

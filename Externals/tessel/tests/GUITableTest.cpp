@@ -491,11 +491,12 @@ TEST_F(GUITableTest, TheActiveHeaderShowsItsOrderingMark)
     fill({L"Name", L"Team"}, {L"ab"});
     table->setColumnOrdering(0, gui::EGCO_FLIP_ASCENDING_DESCENDING);
     // Column 0 ends at 68: the mark sits at (68 - 5 - 5, 11 + 7), up for
-    // ascending and down otherwise.
+    // ascending and down otherwise: the skin's "cursorUp" and "cursorDown"
+    // sprites.
     const struct {
         s32 ordering;
         const char* drawn;
-    } marks[] = {{gui::EGOM_ASCENDING, "5 at 58,18 "}, {gui::EGOM_DESCENDING, "6 at 58,18 "}};
+    } marks[] = {{gui::EGOM_ASCENDING, "229 at 58,18 "}, {gui::EGOM_DESCENDING, "230 at 58,18 "}};
     for (const auto& m : marks) {
         table->setActiveColumn(0, true);
         ASSERT_EQ(table->getActiveColumnOrdering(), m.ordering);

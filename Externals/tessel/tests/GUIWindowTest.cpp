@@ -102,8 +102,10 @@ TEST_F(GUIWindowTest, TheSkinGivesTheButtonsTheirWidthTextsAndIcons)
         EXPECT_EQ(close->getSprite(state).color.color, symbol);
         EXPECT_FALSE(close->getSprite(state).loop);
     }
-    EXPECT_EQ(static_cast<gui::CGUIButton*>(window->getMaximizeButton().get())->getSprite(0).index, 1);
-    EXPECT_EQ(static_cast<gui::CGUIButton*>(window->getMinimizeButton().get())->getSprite(0).index, 3);
+    // The others keep the skin's defaults: "windowRestore" and
+    // "windowMinimize" of the built-in bank.
+    EXPECT_EQ(static_cast<gui::CGUIButton*>(window->getMaximizeButton().get())->getSprite(0).index, 226);
+    EXPECT_EQ(static_cast<gui::CGUIButton*>(window->getMinimizeButton().get())->getSprite(0).index, 228);
 }
 
 struct DragStep {

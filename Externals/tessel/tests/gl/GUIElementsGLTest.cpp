@@ -126,9 +126,12 @@ TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
     const SColor face = skinColour(gui::IGUISkin::kFaceColor);
     expectColour(*image, 11, 11, title);
     expectColour(*image, 95, 27, title);
-    expectColour(*image, 9, 9, face);     // the background's edge around the title bar
-    expectColour(*image, 15, 76, face);   // the background below
-    expectColour(*image, 108, 18, face);  // the close button at (101, 11)-(116, 26)
+    expectColour(*image, 9, 9, face);    // the background's edge around the title bar
+    expectColour(*image, 15, 76, face);  // the background below
+    // The close button at (101, 11)-(116, 26) carries the built-in close
+    // icon, whose cross passes through the button's centre.
+    const SColor symbol = skinColour(gui::IGUISkin::kWindowSymbolColor);
+    expectColour(*image, 108, 18, symbol);
     expectColour(*image, 5, 5, SColor(255, 10, 20, 30));
     // The caption lies in the title bar, left of the close button.
     const SColor caption = skinColour(gui::IGUISkin::kWindowCaptionColor);
@@ -156,8 +159,9 @@ TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
     expectColour(*image, 38, 69, tray);
     expectColour(*image, 60, 69, tray);
     expectColour(*image, 97, 73, tray);
-    expectColour(*image, 22, 69, face);
-    expectColour(*image, 103, 69, face);
+    // The arrow buttons show their arrow icons at their centres.
+    expectColour(*image, 22, 69, symbol);
+    expectColour(*image, 103, 69, symbol);
     EXPECT_EQ(static_cast<gui::IGUIScrollBar*>(bar.get())->getPos(), 0);
 }
 

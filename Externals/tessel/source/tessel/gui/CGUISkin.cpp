@@ -57,9 +57,12 @@ CGUISkin::CGUISkin(int type, video::IVideoDriver* driver) : m_Type(type), m_Driv
     for (int i = 0; i < kDefaultTextCount; ++i) {
         m_Texts[i] = kDefaultTexts[i];
     }
-    // Icon n is sprite n until the sprite bank says otherwise.
+    // The built-in font's bank carries the icons after its glyphs, from
+    // sprite 225 on; "windowResize" is the one out of kind order.
+    static constexpr u32 kDefaultIcons[kIconCount] = {225, 226, 227, 228, 242, 229, 230, 231, 232, 232, 233, 234,
+                                                      235, 236, 237, 238, 239, 240, 241, 243, 244, 245, 246};
     for (int i = 0; i < kIconCount; ++i) {
-        m_Icons[i] = static_cast<u32>(i);
+        m_Icons[i] = kDefaultIcons[i];
     }
 }
 
