@@ -405,18 +405,3 @@ void GS_TownTycoon::ScaleTownProps()
         object->GetSceneNode()->setScale(vector3df(scale, scale, scale));
     }
 }
-
-std::vector<int32_t> GS_TownTycoon::SplitCoins(int32_t coins, int32_t piles)
-{
-    if (piles <= 0) {
-        return {};
-    }
-    std::vector<int32_t> amounts(static_cast<size_t>(piles), coins / piles);
-    amounts.front() += coins % piles;
-    return amounts;
-}
-
-int32_t GS_TownTycoon::PileCount(float ratio)
-{
-    return static_cast<int32_t>(ratio * 2.0f) + 1;
-}

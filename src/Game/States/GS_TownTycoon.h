@@ -70,15 +70,6 @@ public:
     void SpawnTownVehicles();
     void ScaleTownProps();
 
-    // The coins of a collection shared out over `piles` piles: equal shares
-    // with the remainder on the first pile, so that the piles together pay
-    // `coins`. Empty for no pile.
-    static std::vector<int32_t> SplitCoins(int32_t coins, int32_t piles);
-    // The piles a building's coins fall in by the share of its cycle
-    // produced (0 to 1): one below a half, two below a whole, three at
-    // a whole.
-    static int32_t PileCount(float ratio);
-
 private:
     void BindBubbleButtons(bool listen);
     // Where the last finger went down, and whether it has dragged since.

@@ -424,3 +424,18 @@ void GS_TycoonMode::ApplyPopupResult(int32_t result)
         ConfirmPurchase();
     }
 }
+
+std::vector<int32_t> GS_TycoonMode::SplitCoins(int32_t coins, int32_t piles)
+{
+    if (piles <= 0) {
+        return {};
+    }
+    std::vector<int32_t> amounts(static_cast<size_t>(piles), coins / piles);
+    amounts.front() += coins % piles;
+    return amounts;
+}
+
+int32_t GS_TycoonMode::PileCount(float ratio)
+{
+    return static_cast<int32_t>(ratio * 2.0f) + 1;
+}

@@ -123,6 +123,14 @@ public:
     // Pushed as the game pushes states: the builder is paused fully below
     // it (the stack alone without the game object).
     static void PushState(ZKLegacy::System::gxGameState* state);
+    // The coins of a collection shared out over `piles` piles: equal shares
+    // with the remainder on the first pile, so that the piles together pay
+    // `coins`. Empty for no pile.
+    static std::vector<int32_t> SplitCoins(int32_t coins, int32_t piles);
+    // The piles a building's coins fall in by the share of its cycle
+    // produced (0 to 1): one below a half, two below a whole, three at
+    // a whole.
+    static int32_t PileCount(float ratio);
 
     // ---- HUD navigation and the clouds (GS_TycoonModeHud.cpp) ----
     // Binds the buttons of "tycoon.swf"; the radial menu starts closed.

@@ -320,16 +320,17 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
     if (object->HasCoinsToCollect()) {
         if (IsObjectInputAllowed(kActionTapObject, object)) {
             m_LastCollectRatio = object->GetProductionRatio();
-            const int32_t count = static_cast<int32_t>(m_LastCollectRatio * 2.0f) + 1;
-            const int32_t total = object->CollectCoins();
-            // Each coin is worth an equal share; the remainder is not paid.
-            const int32_t value = total / count;
+            const int32_t count = PileCount(m_LastCollectRatio);
+            // The piles together pay what was collected: the first also
+            // carries the remainder.
+            const std::vector<int32_t> values = SplitCoins(object->CollectCoins(), count);
             const int32_t step = 360 / count;
             const int32_t base = GameRandom::Next() % 360;
             TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t angle = (step * i + base + (step / 2 - GameRandom::Next() % step)) % 360;
-                objects->newTownPickUp(object->GetPosition(), "coin", static_cast<float>(angle), value, m_SceneManager);
+                objects->newTownPickUp(object->GetPosition(), "coin", static_cast<float>(angle),
+                                       values[static_cast<size_t>(i)], m_SceneManager);
             }
             SetMarker(object, kCoinMarker);
             if (TutorialStep() == 39) {

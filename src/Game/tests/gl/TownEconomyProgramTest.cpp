@@ -280,7 +280,7 @@ TEST_F(TownEconomyProgramTest, AReadyShopsCoinsReachTheHudAndTheFirstQuestButton
             }
         }
     }
-    const int amount = static_cast<int>((bonus / 100.0 + 1.0) * production) / 3 * 3;
+    const int amount = static_cast<int>((bonus / 100.0 + 1.0) * production);
 
     ASSERT_TRUE(
         WriteMacro("# the shop tapped once its bubble shows, then the first quest button\n"
