@@ -53,12 +53,6 @@ std::string SymbolOffset(const std::string& program, const std::string& function
 }
 
 // Whether the program carries line tables.
-bool HasLineTables(const std::string& program)
-{
-    const zktest::CommandOutcome sections = zktest::RunCommand("readelf -S -W '" + program + "'");
-    return sections.output.find(".debug_line") != std::string::npos;
-}
-
 TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
 {
     zktest::TempFolder folder("dbgclient_game");
@@ -131,8 +125,10 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     const zktest::CommandOutcome stack = zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' stack " + target +
                                                             " GAMETEST tag 0x" + offset + " --wait 10000");
     EXPECT_EQ(stack.exitCode, 0) << stack.output;
-    // A build without debug information has no lines to give.
-    const bool hasLines = HasLineTables(ZK_GAME_PROGRAM);
+    // A build without debug information has no lines to give. The build
+    // says so: a line-table section in the program may come from objects
+    // other than the game's own.
+    const bool hasLines = ZK_GAME_HAS_LINES != 0;
     EXPECT_NE(stack.output.find(hasLines ? "/Game.cpp(" : "error(666): "), std::string::npos) << stack.output;
     EXPECT_NE(stack.output.find("): " + function + "\n"), std::string::npos) << stack.output;
 
