@@ -153,7 +153,11 @@ TEST(GarageProgramTest, TheRadialMenusGarageButtonShowsTheVehicleOnItsPlatformAn
     const int total = static_cast<int>(kWindowWidth * kWindowHeight);
     const int platform = static_cast<int>((kPlatform.right - kPlatform.left) * (kPlatform.bottom - kPlatform.top));
 
-    EXPECT_EQ(CountColour(town, kFloor), 0);
+    // The town's traffic starts on a piece of its own choosing, and a stray
+    // pixel of a vehicle may share the floor's colour: the garage floor, when
+    // it is there, covers a twentieth of the window.
+    const int stray = total / 1000;
+    EXPECT_LE(CountColour(town, kFloor), stray);
     EXPECT_GT(CountColour(town, kTownGround), total / 10);
     // The lit floor around the platform and the vehicle on it.
     EXPECT_GT(CountColour(garage, kFloor), total / 20) << "no garage floor";
@@ -162,7 +166,7 @@ TEST(GarageProgramTest, TheRadialMenusGarageButtonShowsTheVehicleOnItsPlatformAn
     EXPECT_GT(PaintPixels(dragged, kPlatform), platform / 20) << "the vehicle went with the drag";
     EXPECT_GT(Changed(garage, dragged, kPlatform), platform / 10) << "the drag turned nothing";
     // Home: the town again, the garage gone.
-    EXPECT_EQ(CountColour(home, kFloor), 0) << "the garage stayed";
+    EXPECT_LE(CountColour(home, kFloor), stray) << "the garage stayed";
     EXPECT_GT(CountColour(home, kTownGround), total / 10);
     EXPECT_NE(outcome.output.find("FlashManager::UnloadMovie garage.swf\n"), std::string::npos) << outcome.output;
 }
