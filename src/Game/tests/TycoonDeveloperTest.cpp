@@ -355,10 +355,12 @@ TEST_F(TycoonDeveloperTest, TenfoldGameSpeedMakesATenMinuteProductionOneMinute)
     GS_TownTycoon* town = Push();
     TycoonObject* building = PutBuilding(kNow - 60);
     EXPECT_EQ(Data()->GetProductionPeriod("BDG_TEN", 0), 600);
-    EXPECT_NEAR(building->GetProductionRatio(false), 0.1f, 1e-4f);
+    // Forced looks: the cycle's share, whatever collectable share an earlier
+    // test in the process left in the options.
+    EXPECT_NEAR(building->GetProductionRatio(true), 0.1f, 1e-4f);
     town->PressDebugMenuButton(DebugMenu::kGameSpeed10);
     EXPECT_EQ(Data()->GetProductionPeriod("BDG_TEN", 0), 60);
-    EXPECT_EQ(building->GetProductionRatio(false), 1.0f);
+    EXPECT_EQ(building->GetProductionRatio(true), 1.0f);
     town->PressDebugMenuButton(DebugMenu::kGameSpeed100);
     EXPECT_EQ(Data()->GetProductionPeriod("BDG_TEN", 0), 6);
     Data()->SetDeveloperTimeFactor(1);
