@@ -15,6 +15,7 @@
 #include "Game/TrackEditor/UIWidgets.h"
 #include "MkdataLists.h"
 #include "tessel/gui/IGUIFont.h"
+#include "tessel/video/CNullDriver.h"
 #include "zktest/TempFolder.h"
 
 namespace tedwidgetstest {
@@ -448,6 +449,75 @@ TEST(TedWidgetsTest, ColoursFollowTheFirstFlagThatApplies)
         EXPECT_EQ(UIPopup::ColoursFor(c.flags).box, c.box) << c.flags;
         EXPECT_EQ(UIPopup::ColoursFor(c.flags).text, c.text) << c.flags;
     }
+}
+
+// Writes down the boxes and texts drawn, in order.
+class RecordingDriver : public tessel::video::CNullDriver {
+public:
+    RecordingDriver() : CNullDriver(nullptr) {}
+    void draw2DRectangle(const tessel::core::recti& r, tessel::video::SColor color, const tessel::core::recti*) override
+    {
+        calls.push_back("box " + std::to_string(r.UpperLeftCorner.X) + "," + std::to_string(r.UpperLeftCorner.Y) + " " +
+                        std::to_string(r.getWidth()) + "x" + std::to_string(r.getHeight()) + " " +
+                        std::to_string(color.getRed()) + "," + std::to_string(color.getGreen()) + "," +
+                        std::to_string(color.getBlue()));
+    }
+    std::vector<std::string> calls;
+};
+
+class RecordingFont : public FixedFont {
+public:
+    explicit RecordingFont(RecordingDriver& driver) : mDriver(driver) {}
+    void draw(const wchar_t* text, const tessel::core::recti& position, tessel::video::SColor color, bool, bool,
+              const tessel::core::recti*) override
+    {
+        mDriver.calls.push_back("text " + std::to_string(std::wcslen(text)) + " at " +
+                                std::to_string(position.UpperLeftCorner.X) + "," +
+                                std::to_string(position.UpperLeftCorner.Y) + " " + std::to_string(color.getBlue()));
+    }
+
+private:
+    RecordingDriver& mDriver;
+};
+
+// A popup whose tree the test builds itself.
+struct GivenTree : UIPopup {
+    void FillCategories(UIWindow*) override {}
+    void FillCategory(UINode*) override {}
+};
+
+TEST(TedWidgetsTest, DrawingWalksTheTreeAsHitTestingDoes)
+{
+    boost::intrusive_ptr<RecordingDriver> driver(new RecordingDriver());
+    GivenTree popup;
+    popup.driver = driver.get();
+    popup.font = new RecordingFont(*driver);
+    popup.Open({100, 50});
+    popup.root->flags = UINode::kFrameless;
+    UIWindow* a = AddWindow(popup.root, {10, 10}, {20, 10});
+    AddWindow(a, {2, 2}, {5, 5})->flags = UINode::kPaletteItem;
+    auto* label = new UIText();
+    label->position = {0, 30};
+    UIText::SetText(popup.font.get(), label, "ab");
+    UINode::AppendChild(popup.root, label);
+    AddWindow(popup.root, {40, 0}, {4, 4})->flags = UINode::kFrameless;
+    AddWindow(popup.root, {50, 0}, {4, 4})->flags = UINode::kHidden;
+    AddWindow(popup.root, {60, 0}, {4, 4});
+
+    popup.Draw();
+    const std::vector<std::string> expected = {
+        "box 110,60 20x10 45,111,188",
+        "box 112,62 5x5 0,0,0",
+        "box 100,80 32x28 45,111,188",
+        "text 2 at 108,88 0",
+    };
+    EXPECT_EQ(driver->calls, expected);
+
+    // Closed, nothing is drawn.
+    popup.Close();
+    driver->calls.clear();
+    popup.Draw();
+    EXPECT_TRUE(driver->calls.empty());
 }
 
 // The palette over a template table written by the content tool.
