@@ -865,6 +865,33 @@ TEST_F(MinimalCommandTest, EveryTrackTemplateHasADirtFormWithItsModel)
     }
 }
 
+// The track editor's palette opens one category per element type 0 to 10:
+// each finds templates of its type, and every empty slot the map commands
+// put back has its model.
+TEST_F(MinimalCommandTest, EveryPaletteCategoryHoldsTemplatesAndEverySlotItsModel)
+{
+    std::map<int, std::vector<std::string>> byType;
+    for (const Json::Value& record : DumpedRecords(Path("element_templates.data"))) {
+        byType[record["type"].asInt()].push_back(record["name"].asString());
+    }
+    for (int type = 0; type <= 10; ++type) {
+        EXPECT_FALSE(byType[type].empty()) << "no template of type " << type;
+    }
+    const std::set<std::string> slots = {"SLOT_US_BDG_2X2",   "SLOT_US_BDG_3X3",  "SLOT_US_BDG_4X4",
+                                         "SLOT_US_DECO_1X1",  "SLOT_US_DECO_2X2", "SLOT_US_SRD_STRAIGHT",
+                                         "SLOT_US_SRD_CURVE", "SLOT_US_SRD_UTURN"};
+    std::set<std::string> listed;
+    for (const auto& [type, names] : byType) {
+        for (const std::string& name : names) {
+            if (name.rfind("SLOT_US_", 0) == 0) {
+                listed.insert(name);
+                EXPECT_EQ(sFolder->Read("a/" + name + ".bdae").substr(0, 2), "PK") << name;
+            }
+        }
+    }
+    EXPECT_EQ(listed, slots);
+}
+
 // The expansions a player buys in turn: the first (a new player's) is built
 // at once for coins a new player has, the next in a minute, the third in an
 // hour.

@@ -518,6 +518,67 @@ TEST_F(TownModelsTest, SpecialPiecesChainsAndClips)
     EXPECT_TRUE(dirt->getAnimators().empty());
 }
 
+// The track editor's palette and map commands rest on these: an empty slot
+// of every shape an element type stands on, the road plots turning and
+// returning as their special roads do, and every junction in its paved and
+// dirt form.
+TEST_F(TownModelsTest, EveryEmptySlotAndJunctionHasAModel)
+{
+    Write(kTown);
+    const struct {
+        const char* name;
+        int x, z;
+    } pieces[] = {
+        {"SLOT_US_BDG_2X2", 2, 2},
+        {"SLOT_US_BDG_3X3", 3, 3},
+        {"SLOT_US_BDG_4X4", 4, 4},
+        {"SLOT_US_DECO_1X1", 1, 1},
+        {"SLOT_US_DECO_2X2", 2, 2},
+        {"SLOT_US_SRD_STRAIGHT", 1, 2},
+        {"SLOT_US_SRD_CURVE", 2, 2},
+        {"SLOT_US_SRD_UTURN", 2, 2},
+        {"RD_SPLIT_STRAIGHT", 3, 3},
+        {"RD_SPLIT_RIGHT", 3, 3},
+        {"RD_SPLIT_LEFT", 3, 3},
+        {"RD_SPLIT_4WAY_STRAIGHT", 3, 3},
+        {"RD_SPLIT_4WAY_TURN", 3, 3},
+        {"RD_SPLIT_STRAIGHT_DIRT", 3, 3},
+        {"RD_SPLIT_RIGHT_DIRT", 3, 3},
+        {"RD_SPLIT_LEFT_DIRT", 3, 3},
+        {"RD_SPLIT_4WAY_STRAIGHT_DIRT", 3, 3},
+        {"RD_SPLIT_4WAY_TURN_DIRT", 3, 3},
+    };
+    for (const auto& p : pieces) {
+        SCOPED_TRACE(p.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(p.name);
+        ASSERT_TRUE(root);
+        const vector3df size = At(root, "dim_max") - At(root, "dim_min");
+        EXPECT_EQ(static_cast<int>(std::fabs(size.X) + 0.2f), p.x);
+        EXPECT_EQ(static_cast<int>(std::fabs(size.Z) + 0.2f), p.z);
+    }
+    // The plots' chains enter from -z and leave where their roads do: the
+    // curve on its +x side, the U-turn back out through -z.
+    const struct {
+        const char* name;
+        vector3df start, end;
+    } plots[] = {
+        {"SLOT_US_SRD_CURVE", {0, 0, -0.75f}, {0.75f, 0, 0}},
+        {"SLOT_US_SRD_UTURN", {-0.5f, 0, -0.75f}, {0.5f, 0, -0.75f}},
+    };
+    for (const auto& p : plots) {
+        SCOPED_TRACE(p.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(p.name);
+        ASSERT_TRUE(root);
+        const vector3df start = At(root, "trigger_start");
+        const vector3df end = At(root, "trigger_end");
+        EXPECT_NEAR(start.X, p.start.X, 1e-4);
+        EXPECT_NEAR(start.Z, p.start.Z, 1e-4);
+        EXPECT_NEAR(end.X, p.end.X, 1e-4);
+        EXPECT_NEAR(end.Z, p.end.Z, 1e-4);
+        EXPECT_FALSE(root->getSceneNodeFromName("trigger2_start")) << "one chain";
+    }
+}
+
 // Bad descriptions are refused whole with a message naming the fault, and
 // nothing is written.
 TEST_F(TownModelsTest, RefusesBadDescriptions)
