@@ -1,5 +1,7 @@
 #include "DbgClient.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -491,6 +493,43 @@ bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block
         }
     }
     return reader.Left() == 0;
+}
+
+namespace {
+
+// The rest of the payload as a document, without a terminating zero byte.
+std::string DocumentFrom(const std::vector<uint8_t>& payload, size_t left)
+{
+    std::string document(payload.end() - long(left), payload.end());
+    if (!document.empty() && document.back() == '\0')
+        document.pop_back();
+    return document;
+}
+
+}  // namespace
+
+bool DecodeTweakableAnnounce(const std::vector<uint8_t>& payload, TweakableInfo& info)
+{
+    PayloadReader reader(payload);
+    if (!reader.Int32(info.id))
+        return false;
+    // The name must end in its zero byte before the document starts.
+    const size_t nameStart = payload.size() - reader.Left();
+    if (std::find(payload.begin() + long(nameStart), payload.end(), uint8_t(0)) == payload.end())
+        return false;
+    reader.String(info.name);
+    info.document = DocumentFrom(payload, reader.Left());
+    return true;
+}
+
+bool DecodeTweakableValues(const std::vector<uint8_t>& payload, TweakableInfo& info)
+{
+    PayloadReader reader(payload);
+    if (!reader.Int32(info.id))
+        return false;
+    info.name.clear();
+    info.document = DocumentFrom(payload, reader.Left());
+    return true;
 }
 
 }  // namespace dbgclient

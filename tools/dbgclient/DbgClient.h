@@ -187,4 +187,16 @@ struct CounterBlock {
 };
 bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block);
 
+// The tweakables' messages ("TWEAKERS"): an announcement (3) is an id, a
+// name and a document to the end of the payload; values (5) an id and a
+// document. A document read from a file may end in a zero byte, which is
+// left out here. Decoding fails on a payload without its id or name.
+struct TweakableInfo {
+    int32_t id = 0;
+    std::string name;
+    std::string document;
+};
+bool DecodeTweakableAnnounce(const std::vector<uint8_t>& payload, TweakableInfo& info);
+bool DecodeTweakableValues(const std::vector<uint8_t>& payload, TweakableInfo& info);
+
 }  // namespace dbgclient

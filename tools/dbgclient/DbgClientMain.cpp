@@ -23,6 +23,12 @@
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
+//   dbgclient tweak ADDRESS PORT list [--wait MS]
+//       prints the program's tweakables, one a line: id, a tab and name
+//   dbgclient tweak ADDRESS PORT get ID|NAME [--wait MS]
+//       prints a tweakable's values document
+//   dbgclient tweak ADDRESS PORT set ID|NAME DOCUMENT [--wait MS]
+//       sends a values document to a tweakable
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -48,7 +54,8 @@ int Usage()
                  "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
                  "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
                  "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+                 "       dbgclient tweak ADDRESS PORT list|get ID|set ID DOCUMENT [--wait MS]\n");
     return 2;
 }
 
@@ -437,6 +444,89 @@ int Perf(int argc, char** argv)
     return 0;
 }
 
+// The tweakables the program announces after the connection, in its order.
+bool ListTweakables(dbgclient::Connection& connection, int waitMs, std::vector<dbgclient::TweakableInfo>& list)
+{
+    if (!connection.Send({"TWEAKERS", 0, {}}))
+        return false;
+    // The answer to a later question tells that every announcement is in.
+    if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+        return false;
+    while (std::optional<dbgclient::Message> message = connection.Receive("TWEAKERS", 0)) {
+        dbgclient::TweakableInfo info;
+        if (message->type == 3 && dbgclient::DecodeTweakableAnnounce(message->payload, info))
+            list.push_back(std::move(info));
+    }
+    return true;
+}
+
+// A decimal id, or the id of the tweakable of that name.
+bool ResolveTweakable(dbgclient::Connection& connection, const char* operand, int waitMs, int32_t& id)
+{
+    char* end = nullptr;
+    const long number = std::strtol(operand, &end, 10);
+    if (end != operand && *end == 0) {
+        id = int32_t(number);
+        return true;
+    }
+    std::vector<dbgclient::TweakableInfo> list;
+    if (!ListTweakables(connection, waitMs, list))
+        return false;
+    for (const dbgclient::TweakableInfo& info : list) {
+        if (info.name == operand) {
+            id = info.id;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "dbgclient: no tweakable %s\n", operand);
+    return false;
+}
+
+int Tweak(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 5, waitMs);
+    const std::string action = argv[4];
+    const size_t wanted = action == "list" ? 0 : action == "get" ? 1 : action == "set" ? 2 : 99;
+    if (operands.size() != wanted)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    if (action == "list") {
+        std::vector<dbgclient::TweakableInfo> list;
+        if (!ListTweakables(connection, waitMs, list))
+            return 1;
+        for (const dbgclient::TweakableInfo& info : list)
+            std::printf("%d\t%s\n", int(info.id), info.name.c_str());
+        return 0;
+    }
+    int32_t id = 0;
+    if (!ResolveTweakable(connection, operands[0], waitMs, id))
+        return 1;
+    if (action == "get") {
+        if (!connection.Send({"TWEAKERS", 1, dbgclient::PayloadWriter().Int32(id).Data()}))
+            return 1;
+        std::optional<dbgclient::Message> values = Expect(connection, "TWEAKERS", 5, waitMs);
+        dbgclient::TweakableInfo info;
+        if (!values || !dbgclient::DecodeTweakableValues(values->payload, info))
+            return 1;
+        std::printf("%s", info.document.c_str());
+        return 0;
+    }
+    const std::string document = operands[1];
+    if (!connection.Send(
+            {"TWEAKERS", 2, dbgclient::PayloadWriter().Int32(id).Bytes(document.data(), document.size()).Data()}))
+        return 1;
+    // The answer to a later question tells that the document was applied.
+    if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+        return 1;
+    std::printf("set %d\n", int(id));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -459,5 +549,7 @@ int main(int argc, char** argv)
         return Profile(argc, argv);
     if (std::strcmp(argv[1], "perf") == 0)
         return Perf(argc, argv);
+    if (std::strcmp(argv[1], "tweak") == 0)
+        return Tweak(argc, argv);
     return Usage();
 }

@@ -9,6 +9,7 @@
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/Profiler.h"
+#include "zkf/debugger/TweakersModule.h"
 
 #include "platform/posix/NetSocket.h"
 #include "platform/posix/ProcessCalls.h"
@@ -125,6 +126,8 @@ bool Debugger::Start(int32_t renderer)
         RegisterModule(profiler);
     if (PerfCounters* counters = &PerfCounters::GetInstance(); FindModule("PERFCNT") != counters)
         RegisterModule(counters);
+    if (TweakersModule* tweakers = TweakersModule::GetInstance(); FindModule("TWEAKERS") != tweakers)
+        RegisterModule(tweakers);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);
