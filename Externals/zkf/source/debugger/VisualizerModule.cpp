@@ -270,7 +270,7 @@ void VisualizerModule::SendGeometry(const char* name, const VisualizerShape& sha
     Send(packet);
 }
 
-void VisualizerModule::SendObjects()
+const PacketWriter& VisualizerModule::BuildFrame()
 {
     ScopedLock lock;
     VisualizerWriter writer(mFrame);
@@ -281,7 +281,13 @@ void VisualizerModule::SendObjects()
         object->Describe(writer);
         mFrame.WriteUInt8(0);
     }
-    Send(mFrame);
+    return mFrame;
+}
+
+void VisualizerModule::SendObjects()
+{
+    ScopedLock lock;
+    Send(BuildFrame());
 }
 
 void VisualizerModule::SendCategories()

@@ -128,6 +128,10 @@ public:
     // Message 5 with one geometry property.
     void SendGeometry(const char* name, const VisualizerShape& shape);
 
+    // Appends every registered object of an enabled category to the frame
+    // packet and answers it; what Update sends while the tool watches.
+    const PacketWriter& BuildFrame();
+
     bool IsEnabled() const { return mEnabled; }
     const std::vector<VisualizerCategory*>& GetCategories() const { return mCategories; }
 
