@@ -1,5 +1,7 @@
 #include "DbgClient.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -489,6 +491,208 @@ bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block
             if (!reader.Int32(sample))
                 return false;
         }
+    }
+    return reader.Left() == 0;
+}
+
+namespace {
+
+// The rest of the payload as a document, without a terminating zero byte.
+std::string DocumentFrom(const std::vector<uint8_t>& payload, size_t left)
+{
+    std::string document(payload.end() - long(left), payload.end());
+    if (!document.empty() && document.back() == '\0')
+        document.pop_back();
+    return document;
+}
+
+}  // namespace
+
+bool DecodeTweakableAnnounce(const std::vector<uint8_t>& payload, TweakableInfo& info)
+{
+    PayloadReader reader(payload);
+    if (!reader.Int32(info.id))
+        return false;
+    // The name must end in its zero byte before the document starts.
+    const size_t nameStart = payload.size() - reader.Left();
+    if (std::find(payload.begin() + long(nameStart), payload.end(), uint8_t(0)) == payload.end())
+        return false;
+    reader.String(info.name);
+    info.document = DocumentFrom(payload, reader.Left());
+    return true;
+}
+
+bool DecodeTweakableValues(const std::vector<uint8_t>& payload, TweakableInfo& info)
+{
+    PayloadReader reader(payload);
+    if (!reader.Int32(info.id))
+        return false;
+    info.name.clear();
+    info.document = DocumentFrom(payload, reader.Left());
+    return true;
+}
+
+bool DecodeConsoleLines(const std::vector<uint8_t>& payload, std::vector<ConsoleLine>& lines)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    // Each line takes at least two zero bytes, a colour and a time.
+    if (!reader.Int32(count) || count < 0 || size_t(count) > reader.Left() / 14)
+        return false;
+    lines.resize(size_t(count));
+    for (ConsoleLine& line : lines) {
+        int32_t color = 0;
+        if (!reader.String(line.text) || !reader.String(line.category) || !reader.Int32(color) ||
+            !reader.Int64(line.timestamp))
+            return false;
+        line.color = uint32_t(color);
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeNetworkEvents(const std::vector<uint8_t>& payload, std::vector<NetworkEvent>& events)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    // Each event takes at least 4 + 8 + 1 + 8 + 4 bytes.
+    if (!reader.Int32(count) || count < 0 || size_t(count) > reader.Left() / 25)
+        return false;
+    events.resize(size_t(count));
+    for (NetworkEvent& event : events) {
+        int32_t type = 0;
+        int32_t size = 0;
+        if (!reader.Int32(type) || !reader.Int64(event.value) || !reader.String(event.text) ||
+            !reader.Int64(event.timestamp) || !reader.Int32(size) || size < 0 || size_t(size) > reader.Left())
+            return false;
+        event.type = uint32_t(type);
+        event.data.resize(size_t(size));
+        for (uint8_t& byte : event.data) {
+            int8_t value = 0;
+            reader.Int8(value);
+            byte = uint8_t(value);
+        }
+    }
+    return reader.Left() == 0;
+}
+
+namespace {
+
+// Appends `count` payload bytes to `out`; false when fewer are left.
+bool Take(PayloadReader& reader, size_t count, std::vector<uint8_t>& out)
+{
+    if (reader.Left() < count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        int8_t byte = 0;
+        reader.Int8(byte);
+        out.push_back(uint8_t(byte));
+    }
+    return true;
+}
+
+// A shape: kind byte and its data, as the visualizer writes it.
+bool TakeShape(PayloadReader& reader, std::vector<uint8_t>& out)
+{
+    int8_t kind = 0;
+    if (!reader.Int8(kind))
+        return false;
+    out.push_back(uint8_t(kind));
+    if (kind == 0 || kind == 1) {
+        int32_t vertices = 0;
+        if (!reader.Int32(vertices) || vertices < 0 || size_t(vertices) > reader.Left() / 12)
+            return false;
+        PayloadWriter count;
+        count.Int32(vertices);
+        out.insert(out.end(), count.Data().begin(), count.Data().end());
+        if (!Take(reader, 12 * size_t(vertices), out))
+            return false;
+        if (kind == 1) {
+            int32_t indices = 0;
+            if (!reader.Int32(indices) || indices < 0 || size_t(indices) > reader.Left() / 2)
+                return false;
+            PayloadWriter indexCount;
+            indexCount.Int32(indices);
+            out.insert(out.end(), indexCount.Data().begin(), indexCount.Data().end());
+            return Take(reader, 2 * size_t(indices), out);
+        }
+        return true;
+    }
+    static constexpr size_t kFloats[] = {1, 2, 2, 3, 2};
+    if (kind >= 2 && kind <= 6)
+        return Take(reader, 4 * kFloats[kind - 2], out);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeVisualFrame(const std::vector<uint8_t>& payload, VisualFrame& frame)
+{
+    PayloadReader reader(payload);
+    if (!reader.Int64(frame.time))
+        return false;
+    frame.objects.clear();
+    while (reader.Left() > 0) {
+        VisualObject object;
+        int32_t id = 0;
+        int32_t parent = 0;
+        int32_t depth = 0;
+        if (!reader.Int32(id) || !reader.Int32(parent) || !reader.Int32(depth) || reader.Left() == 0)
+            return false;
+        object.id = uint32_t(id);
+        object.parent = uint32_t(parent);
+        object.depth = uint32_t(depth);
+        reader.String(object.name);
+        for (;;) {
+            if (reader.Left() == 0)
+                return false;
+            VisualProperty property;
+            reader.String(property.name);
+            if (property.name.empty())
+                break;
+            if (!reader.Int8(property.type))
+                return false;
+            bool ok = false;
+            switch (property.type) {
+            case 3: {
+                std::string text;
+                ok = reader.Left() > 0 && reader.String(text);
+                property.value.assign(text.begin(), text.end());
+                break;
+            }
+            case 5:
+                ok = Take(reader, 4, property.value);
+                break;
+            case 10:
+                ok = Take(reader, 1 + 64, property.value);
+                break;
+            case 11:
+                ok = TakeShape(reader, property.value);
+                break;
+            default:
+                break;
+            }
+            if (!ok)
+                return false;
+            object.properties.push_back(std::move(property));
+        }
+        frame.objects.push_back(std::move(object));
+    }
+    return true;
+}
+
+bool DecodeVisualCategories(const std::vector<uint8_t>& payload, std::vector<VisualCategory>& categories)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!reader.Int32(count) || count < 0 || size_t(count) > reader.Left() / 6)
+        return false;
+    categories.resize(size_t(count));
+    for (VisualCategory& category : categories) {
+        int8_t enabled = 0;
+        if (reader.Left() == 0 || !reader.String(category.name) || !reader.Int8(enabled) ||
+            !reader.Int32(category.index))
+            return false;
+        category.enabled = enabled != 0;
     }
     return reader.Left() == 0;
 }

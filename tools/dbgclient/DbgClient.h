@@ -187,4 +187,65 @@ struct CounterBlock {
 };
 bool DecodeCounterBlock(const std::vector<uint8_t>& payload, CounterBlock& block);
 
+// The tweakables' messages ("TWEAKERS"): an announcement (3) is an id, a
+// name and a document to the end of the payload; values (5) an id and a
+// document. A document read from a file may end in a zero byte, which is
+// left out here. Decoding fails on a payload without its id or name.
+struct TweakableInfo {
+    int32_t id = 0;
+    std::string name;
+    std::string document;
+};
+bool DecodeTweakableAnnounce(const std::vector<uint8_t>& payload, TweakableInfo& info);
+bool DecodeTweakableValues(const std::vector<uint8_t>& payload, TweakableInfo& info);
+
+// "CONSOLE" message 0: the lines of one frame. "NETWORK" message 1: the
+// events of one frame. Decoding fails on a payload cut short, a negative
+// count or bytes left over.
+struct ConsoleLine {
+    std::string text;
+    std::string category;
+    uint32_t color = 0;
+    int64_t timestamp = 0;
+};
+bool DecodeConsoleLines(const std::vector<uint8_t>& payload, std::vector<ConsoleLine>& lines);
+
+struct NetworkEvent {
+    uint32_t type = 0;
+    int64_t value = 0;
+    std::string text;
+    int64_t timestamp = 0;
+    std::vector<uint8_t> data;
+};
+bool DecodeNetworkEvents(const std::vector<uint8_t>& payload, std::vector<NetworkEvent>& events);
+
+// "VISUALZR" message 3: the time, then objects, each a head and typed
+// properties (3 string, 5 colour, 10 matrix, 11 geometry) ended by an empty
+// name; message 4: the categories. A property's value is kept as its bytes
+// (for a string, without the zero byte). Decoding fails on a payload cut
+// short, an unknown property type or, for the categories, bytes left over.
+struct VisualProperty {
+    std::string name;
+    int8_t type = 0;
+    std::vector<uint8_t> value;
+};
+struct VisualObject {
+    uint32_t id = 0;
+    uint32_t parent = 0;
+    uint32_t depth = 0;
+    std::string name;
+    std::vector<VisualProperty> properties;
+};
+struct VisualFrame {
+    int64_t time = 0;
+    std::vector<VisualObject> objects;
+};
+bool DecodeVisualFrame(const std::vector<uint8_t>& payload, VisualFrame& frame);
+struct VisualCategory {
+    std::string name;
+    bool enabled = false;
+    int32_t index = 0;
+};
+bool DecodeVisualCategories(const std::vector<uint8_t>& payload, std::vector<VisualCategory>& categories);
+
 }  // namespace dbgclient

@@ -23,6 +23,22 @@
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
+//   dbgclient tweak ADDRESS PORT list [--wait MS]
+//       prints the program's tweakables, one a line: id, a tab and name
+//   dbgclient tweak ADDRESS PORT get ID|NAME [--wait MS]
+//       prints a tweakable's values document
+//   dbgclient tweak ADDRESS PORT set ID|NAME DOCUMENT [--wait MS]
+//       sends a values document to a tweakable
+//   dbgclient visual ADDRESS PORT [--wait MS]
+//       switches the visualizer on, prints its categories ("index<TAB>
+//       on|off<TAB>name") and one frame's objects (id, parent, depth, name
+//       and the property names), then switches it off
+//   dbgclient console ADDRESS PORT [--wait MS]
+//       prints the first console lines the program sends: category, a tab,
+//       the colour in hex, a tab and the text
+//   dbgclient network ADDRESS PORT on|off [--wait MS]
+//       switches the traffic reports; on prints the first events sent:
+//       type, a tab, value, a tab, text and the data size
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -48,7 +64,11 @@ int Usage()
                  "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
                  "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
                  "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+                 "       dbgclient tweak ADDRESS PORT list|get ID|set ID DOCUMENT [--wait MS]\n"
+                 "       dbgclient visual ADDRESS PORT [--wait MS]\n"
+                 "       dbgclient console ADDRESS PORT [--wait MS]\n"
+                 "       dbgclient network ADDRESS PORT on|off [--wait MS]\n");
     return 2;
 }
 
@@ -437,6 +457,166 @@ int Perf(int argc, char** argv)
     return 0;
 }
 
+// The tweakables the program announces after the connection, in its order.
+bool ListTweakables(dbgclient::Connection& connection, int waitMs, std::vector<dbgclient::TweakableInfo>& list)
+{
+    if (!connection.Send({"TWEAKERS", 0, {}}))
+        return false;
+    // The answer to a later question tells that every announcement is in.
+    if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+        return false;
+    while (std::optional<dbgclient::Message> message = connection.Receive("TWEAKERS", 0)) {
+        dbgclient::TweakableInfo info;
+        if (message->type == 3 && dbgclient::DecodeTweakableAnnounce(message->payload, info))
+            list.push_back(std::move(info));
+    }
+    return true;
+}
+
+// A decimal id, or the id of the tweakable of that name.
+bool ResolveTweakable(dbgclient::Connection& connection, const char* operand, int waitMs, int32_t& id)
+{
+    char* end = nullptr;
+    const long number = std::strtol(operand, &end, 10);
+    if (end != operand && *end == 0) {
+        id = int32_t(number);
+        return true;
+    }
+    std::vector<dbgclient::TweakableInfo> list;
+    if (!ListTweakables(connection, waitMs, list))
+        return false;
+    for (const dbgclient::TweakableInfo& info : list) {
+        if (info.name == operand) {
+            id = info.id;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "dbgclient: no tweakable %s\n", operand);
+    return false;
+}
+
+int Tweak(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 5, waitMs);
+    const std::string action = argv[4];
+    const size_t wanted = action == "list" ? 0 : action == "get" ? 1 : action == "set" ? 2 : 99;
+    if (operands.size() != wanted)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    if (action == "list") {
+        std::vector<dbgclient::TweakableInfo> list;
+        if (!ListTweakables(connection, waitMs, list))
+            return 1;
+        for (const dbgclient::TweakableInfo& info : list)
+            std::printf("%d\t%s\n", int(info.id), info.name.c_str());
+        return 0;
+    }
+    int32_t id = 0;
+    if (!ResolveTweakable(connection, operands[0], waitMs, id))
+        return 1;
+    if (action == "get") {
+        if (!connection.Send({"TWEAKERS", 1, dbgclient::PayloadWriter().Int32(id).Data()}))
+            return 1;
+        std::optional<dbgclient::Message> values = Expect(connection, "TWEAKERS", 5, waitMs);
+        dbgclient::TweakableInfo info;
+        if (!values || !dbgclient::DecodeTweakableValues(values->payload, info))
+            return 1;
+        std::printf("%s", info.document.c_str());
+        return 0;
+    }
+    const std::string document = operands[1];
+    if (!connection.Send(
+            {"TWEAKERS", 2, dbgclient::PayloadWriter().Int32(id).Bytes(document.data(), document.size()).Data()}))
+        return 1;
+    // The answer to a later question tells that the document was applied.
+    if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+        return 1;
+    std::printf("set %d\n", int(id));
+    return 0;
+}
+
+int Visual(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 4 || !Operands(argc, argv, 4, waitMs).empty())
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    if (!connection.Send({"VISUALZR", 0, {}}))
+        return 1;
+    std::optional<dbgclient::Message> list = Expect(connection, "VISUALZR", 4, waitMs);
+    std::vector<dbgclient::VisualCategory> categories;
+    if (!list || !dbgclient::DecodeVisualCategories(list->payload, categories))
+        return 1;
+    for (const dbgclient::VisualCategory& category : categories)
+        std::printf("%d\t%s\t%s\n", int(category.index), category.enabled ? "on" : "off", category.name.c_str());
+    std::optional<dbgclient::Message> message = Expect(connection, "VISUALZR", 3, waitMs);
+    dbgclient::VisualFrame frame;
+    if (!message || !dbgclient::DecodeVisualFrame(message->payload, frame))
+        return 1;
+    std::printf("frame at %lld us: %zu objects\n", static_cast<long long>(frame.time), frame.objects.size());
+    for (const dbgclient::VisualObject& object : frame.objects) {
+        std::printf("%u\t%u\t%u\t%s", object.id, object.parent, object.depth, object.name.c_str());
+        for (const dbgclient::VisualProperty& property : object.properties)
+            std::printf("\t%s:%d", property.name.c_str(), int(property.type));
+        std::printf("\n");
+    }
+    connection.Send({"VISUALZR", 1, {}});
+    return 0;
+}
+
+int Console(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 4 || !Operands(argc, argv, 4, waitMs).empty())
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    std::optional<dbgclient::Message> message = Expect(connection, "CONSOLE", 0, waitMs);
+    std::vector<dbgclient::ConsoleLine> lines;
+    if (!message || !dbgclient::DecodeConsoleLines(message->payload, lines))
+        return 1;
+    for (const dbgclient::ConsoleLine& line : lines)
+        std::printf("%s\t%08x\t%s", line.category.c_str(), unsigned(line.color), line.text.c_str());
+    return 0;
+}
+
+int Network(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 5)
+        return Usage();
+    const std::string state = argv[4];
+    if ((state != "on" && state != "off") || !Operands(argc, argv, 5, waitMs).empty())
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) || !Announce(connection, waitMs))
+        return 1;
+    if (!connection.Send({"NETWORK", 0, dbgclient::PayloadWriter().Int32(state == "on" ? 1 : 0).Data()}))
+        return 1;
+    if (state == "off") {
+        if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+            return 1;
+        std::printf("network off\n");
+        return 0;
+    }
+    std::optional<dbgclient::Message> message = Expect(connection, "NETWORK", 1, waitMs);
+    std::vector<dbgclient::NetworkEvent> events;
+    if (!message || !dbgclient::DecodeNetworkEvents(message->payload, events))
+        return 1;
+    for (const dbgclient::NetworkEvent& event : events)
+        std::printf("%u\t%lld\t%s\t%zu bytes\n", unsigned(event.type), static_cast<long long>(event.value),
+                    event.text.c_str(), event.data.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -459,5 +639,13 @@ int main(int argc, char** argv)
         return Profile(argc, argv);
     if (std::strcmp(argv[1], "perf") == 0)
         return Perf(argc, argv);
+    if (std::strcmp(argv[1], "tweak") == 0)
+        return Tweak(argc, argv);
+    if (std::strcmp(argv[1], "visual") == 0)
+        return Visual(argc, argv);
+    if (std::strcmp(argv[1], "console") == 0)
+        return Console(argc, argv);
+    if (std::strcmp(argv[1], "network") == 0)
+        return Network(argc, argv);
     return Usage();
 }

@@ -33,7 +33,7 @@ GameOptionsBaseTweakable::~GameOptionsBaseTweakable()
     }
 }
 
-void GameOptionsBaseTweakable::onVariableChanged(const char* name)
+void GameOptionsBaseTweakable::onTweakableChanged(const char* name)
 {
     if (m_changeCallback) {
         m_changeCallback(name ? name : "");

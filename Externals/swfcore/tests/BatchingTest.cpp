@@ -10,6 +10,8 @@
 #include "swfcore/render/PendingList.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/render/RenderTweakables.h"
+#include "zkf/debugger/Tweakable.h"
+#include "zkf/debugger/TweakersModule.h"
 
 namespace {
 
@@ -242,6 +244,46 @@ TEST(BatchingQuads, QuadIntersectsRect)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(swfcore::quadIntersectsRect(c.c[0], c.c[1], c.c[2], c.c[3], 0, 20, 0, 20), c.hits);
+    }
+}
+
+// The tool edits the switches through the tweakable "SwfCore Render": its
+// groups and names are the tool's, its values the members the renderer reads.
+TEST_F(Batching, TweakableEditsTheSwitchesInPlace)
+{
+    swfcore::register_render_tweakables();
+    swfcore::register_render_tweakables();
+    zkf::debugger::Tweakable* tweakable = zkf::debugger::TweakersModule::GetInstance()->FindByName("SwfCore Render");
+    ASSERT_NE(tweakable, nullptr);
+    struct Case {
+        const char* document;
+        bool (*member)();
+    };
+    const Case cases[] = {
+        {"<group name=\"Default\" ><bool name=\"Bounding Box\" value=\"true\" /></group>",
+         [] { return swfcore::render_tweakables().boundingBox; }},
+        {"<group name=\"Default\" ><group name=\"Spatial Batching\" ><bool name=\"Enabled\" value=\"false\" "
+         "/></group></group>",
+         [] { return !swfcore::render_tweakables().spatialBatching; }},
+        {"<group name=\"Default\" ><group name=\"Spatial Batching\" ><bool name=\"Move to top\" value=\"false\" "
+         "/></group></group>",
+         [] { return !swfcore::render_tweakables().moveToTop; }},
+        {"<group name=\"Default\" ><bool name=\"Minimize Masked Quads\" value=\"false\" /></group>",
+         [] { return !swfcore::render_tweakables().minimizeMaskedQuads; }},
+        {"<group name=\"Default\" ><group name=\"Filters\" ><bool name=\"Blur\" value=\"false\" /></group></group>",
+         [] { return !swfcore::render_tweakables().blur(); }},
+        {"<group name=\"Default\" ><group name=\"Filters\" ><bool name=\"Displacement Map\" value=\"false\" "
+         "/></group></group>",
+         [] { return !swfcore::render_tweakables().displacementMap(); }},
+        {"<group name=\"Default\" ><group name=\"Filters\" ><bool name=\"Color Matrix\" value=\"false\" "
+         "/></group></group>",
+         [] { return !swfcore::render_tweakables().colorMatrix(); }},
+    };
+    for (const Case& c : cases) {
+        swfcore::render_tweakables().reset();
+        EXPECT_FALSE(c.member()) << c.document;
+        tweakable->ParseXml((std::string("<attributes >") + c.document + "</attributes>").c_str());
+        EXPECT_TRUE(c.member()) << c.document;
     }
 }
 

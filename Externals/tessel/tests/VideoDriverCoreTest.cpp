@@ -426,10 +426,11 @@ TEST_F(VideoDriverCoreTest, TweakableSyncsOnlyWhenAMirroredValueDiffers)
 
     const char* const names[] = {"ForceCommitTexture", "EnableTextureFileWatcher", "ForceCommitShader",
                                  "DynamicBatching",    "Shader Subsitute Type",    "Particle System batching"};
-    ASSERT_EQ(tweakable->getVariables().size(), 6u);
+    ASSERT_EQ(tweakable->getVariableNames().size(), 6u);
     for (u32 i = 0; i < 6; ++i) {
-        EXPECT_STREQ(tweakable->getVariables()[i].name, names[i]);
+        EXPECT_EQ(tweakable->getVariableNames()[i], names[i]);
     }
+    EXPECT_EQ(tweakable->GetName(), std::string("VideoDriver"));
 
     debugger::syncDriverTweakable(driver.get());
     EXPECT_EQ(tweakable->getNotificationCount(), 0u);
@@ -458,6 +459,20 @@ TEST_F(VideoDriverCoreTest, TweakableSyncsOnlyWhenAMirroredValueDiffers)
     tweakable->ShaderSubstituteType = 4;
     debugger::syncDriverTweakable(driver.get());
     EXPECT_EQ(getGlobalShaderSubstituteType(), 4);
+    tweakable->ShaderSubstituteType = 0;
+    debugger::syncDriverTweakable(driver.get());
+
+    // Through the tool's document: the document shows the driver as it is,
+    // and a changed switch is applied at once.
+    driver->setOption(EDO_FORCE_COMMIT_SHADERS, false);
+    std::string xml;
+    tweakable->ToXml(xml);
+    EXPECT_NE(xml.find("<bool name=\"ForceCommitShader\" value=\"false\" "), std::string::npos) << xml;
+    tweakable->ParseXml(
+        "<attributes ><group name=\"VideoDriver\" ><bool name=\"DynamicBatching\" value=\"true\" />"
+        "<int name=\"Shader Subsitute Type\" value=\"3\" /></group></attributes>");
+    EXPECT_TRUE(driver->getOption(EDO_DYNAMIC_BATCHING));
+    EXPECT_EQ(getGlobalShaderSubstituteType(), 3);
     tweakable->ShaderSubstituteType = 0;
     debugger::syncDriverTweakable(driver.get());
     debugger::destroyDriverTweakable();

@@ -191,6 +191,14 @@ TEST(DbgClientTest, ProgramRefusesBadUsage)
         {"profile 127.0.0.1 1 5 6", 2},
         {"perf 127.0.0.1 1 0", 2},
         {"stack 127.0.0.1 1 MODULE TAG ''", 2},
+        {"tweak 127.0.0.1 1", 2},
+        {"tweak 127.0.0.1 1 frob", 2},
+        {"tweak 127.0.0.1 1 get", 2},
+        {"tweak 127.0.0.1 1 set 3", 2},
+        {"console 127.0.0.1 1 extra", 2},
+        {"network 127.0.0.1 1", 2},
+        {"network 127.0.0.1 1 maybe", 2},
+        {"visual 127.0.0.1 1 extra", 2},
     };
     for (const Case& c : cases) {
         const std::string command = std::string(DBGCLIENT_PROGRAM) + " " + c.arguments + " 2>/dev/null";
@@ -255,6 +263,89 @@ TEST(DbgClientTest, ProfilerAndCounterPayloadsDecodeOnlyWhenWhole)
         {"a block cut short", std::vector<uint8_t>(block.Data().begin(), block.Data().end() - 1), counterBlock},
         {"a negative sample count", dbgclient::PayloadWriter().Int32(0).Int32(-30).Data(), counterBlock},
         {"an empty head", {}, head},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(c.decode(c.payload)) << c.what;
+}
+
+TEST(DbgClientTest, ToolModulePayloadsDecodeOnlyWhenWhole)
+{
+    dbgclient::TweakableInfo info;
+    ASSERT_TRUE(dbgclient::DecodeTweakableAnnounce(
+        dbgclient::PayloadWriter().Int32(7).String("Name").Bytes("<a />\0", 6).Data(), info));
+    EXPECT_EQ(info.id, 7);
+    EXPECT_EQ(info.name, "Name");
+    EXPECT_EQ(info.document, "<a />");
+    ASSERT_TRUE(dbgclient::DecodeTweakableValues(dbgclient::PayloadWriter().Int32(3).Bytes("<b />", 5).Data(), info));
+    EXPECT_EQ(info.id, 3);
+    EXPECT_EQ(info.document, "<b />");
+
+    dbgclient::PayloadWriter lines;
+    lines.Int32(2).String("one\n").String("cat").Int32(-16777216).Int64(5).String("\n").String("").Int32(0).Int64(0);
+    std::vector<dbgclient::ConsoleLine> console;
+    ASSERT_TRUE(dbgclient::DecodeConsoleLines(lines.Data(), console));
+    ASSERT_EQ(console.size(), 2u);
+    EXPECT_EQ(console[0].color, 0xFF000000u);
+    EXPECT_EQ(console[1].text, "\n");
+
+    dbgclient::PayloadWriter events;
+    events.Int32(1).Int32(1).Int64(-2).String("e").Int64(9).Int32(3).Int8(1).Int8(2).Int8(3);
+    std::vector<dbgclient::NetworkEvent> network;
+    ASSERT_TRUE(dbgclient::DecodeNetworkEvents(events.Data(), network));
+    EXPECT_EQ(network[0].data, (std::vector<uint8_t>{1, 2, 3}));
+
+    dbgclient::PayloadWriter frame;
+    frame.Int64(11).Int32(4).Int32(0).Int32(1).String("obj");
+    frame.String("S").Int8(3).String("text").String("C").Int8(5).Int8(1).Int8(2).Int8(3).Int8(4);
+    frame.String("G").Int8(11).Int8(5).Int32(0).Int32(0).Int32(0).Int8(0);
+    dbgclient::VisualFrame visual;
+    ASSERT_TRUE(dbgclient::DecodeVisualFrame(frame.Data(), visual));
+    ASSERT_EQ(visual.objects.size(), 1u);
+    ASSERT_EQ(visual.objects[0].properties.size(), 3u);
+    EXPECT_EQ(visual.objects[0].properties[2].value.size(), 13u);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> payload;
+        bool (*decode)(const std::vector<uint8_t>&);
+    };
+    auto announce = [](const std::vector<uint8_t>& p) {
+        dbgclient::TweakableInfo i;
+        return dbgclient::DecodeTweakableAnnounce(p, i);
+    };
+    auto consoleLines = [](const std::vector<uint8_t>& p) {
+        std::vector<dbgclient::ConsoleLine> l;
+        return dbgclient::DecodeConsoleLines(p, l);
+    };
+    auto networkEvents = [](const std::vector<uint8_t>& p) {
+        std::vector<dbgclient::NetworkEvent> e;
+        return dbgclient::DecodeNetworkEvents(p, e);
+    };
+    auto visualFrame = [](const std::vector<uint8_t>& p) {
+        dbgclient::VisualFrame f;
+        return dbgclient::DecodeVisualFrame(p, f);
+    };
+    auto visualCategories = [](const std::vector<uint8_t>& p) {
+        std::vector<dbgclient::VisualCategory> c;
+        return dbgclient::DecodeVisualCategories(p, c);
+    };
+    const auto cutBy = [](const std::vector<uint8_t>& bytes, size_t n) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.end() - long(n));
+    };
+    const Case cases[] = {
+        {"an announcement without its id", {1, 2}, announce},
+        {"an announcement without the name's end", dbgclient::PayloadWriter().Int32(1).Bytes("Na", 2).Data(), announce},
+        {"lines cut short", cutBy(lines.Data(), 1), consoleLines},
+        {"more lines than bytes", dbgclient::PayloadWriter().Int32(1000).Data(), consoleLines},
+        {"events cut in their data", cutBy(events.Data(), 1), networkEvents},
+        {"a negative data size",
+         dbgclient::PayloadWriter().Int32(1).Int32(1).Int64(0).String("").Int64(0).Int32(-1).Data(), networkEvents},
+        {"a frame cut in a property", cutBy(frame.Data(), 3), visualFrame},
+        {"a frame without an object's end", cutBy(frame.Data(), 1), visualFrame},
+        {"an unknown property type",
+         dbgclient::PayloadWriter().Int64(0).Int32(1).Int32(0).Int32(1).String("o").String("p").Int8(9).Data(),
+         visualFrame},
+        {"categories with bytes left", dbgclient::PayloadWriter().Int32(0).Int8(1).Data(), visualCategories},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(c.decode(c.payload)) << c.what;

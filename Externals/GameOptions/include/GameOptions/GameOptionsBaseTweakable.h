@@ -23,7 +23,7 @@ public:
 
     void SetChangeCallback(ChangeCallback callback) { m_changeCallback = callback; }
     // Calls the change callback with `name`.
-    void onVariableChanged(const char* name) override;
+    void onTweakableChanged(const char* name) override;
 
 private:
     explicit GameOptionsBaseTweakable(tessel::IDevice* device);

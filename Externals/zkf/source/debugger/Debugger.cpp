@@ -5,10 +5,13 @@
 #include "zkf/core/Console.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/CallStackModule.h"
+#include "zkf/debugger/ConsoleModule.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/Profiler.h"
+#include "zkf/debugger/TweakersModule.h"
+#include "zkf/debugger/VisualizerModule.h"
 
 #include "platform/posix/NetSocket.h"
 #include "platform/posix/ProcessCalls.h"
@@ -125,6 +128,14 @@ bool Debugger::Start(int32_t renderer)
         RegisterModule(profiler);
     if (PerfCounters* counters = &PerfCounters::GetInstance(); FindModule("PERFCNT") != counters)
         RegisterModule(counters);
+    if (TweakersModule* tweakers = TweakersModule::GetInstance(); FindModule("TWEAKERS") != tweakers)
+        RegisterModule(tweakers);
+    if (ConsoleModule* console = ConsoleModule::GetInstance(); FindModule("CONSOLE") != console)
+        RegisterModule(console);
+    if (NetworkModule* network = NetworkModule::GetInstance(); FindModule("NETWORK") != network)
+        RegisterModule(network);
+    if (VisualizerModule* visualizer = VisualizerModule::GetInstance(); FindModule("VISUALZR") != visualizer)
+        RegisterModule(visualizer);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);

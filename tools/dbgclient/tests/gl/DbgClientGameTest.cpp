@@ -1,8 +1,8 @@
 // The game program as scripts/run.sh starts it without a display of its own
-// (1136x640, 300 frames after loading), on this test's private X server:
+// (1136x640, 600 frames after loading), on this test's private X server:
 // dbgclient discovers it, lists its modules, names a function of it from its
-// offset, shows its counters and a profile, connects, and the game still ends
-// after its frames with status 0.
+// offset, shows its counters and a profile, lists and sets its tweakables,
+// connects, and the game still ends after its frames with status 0.
 
 #include "DbgClient.h"
 
@@ -69,7 +69,7 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
         game = zktest::RunCommand("cd '" + (folder / "data") +
                                   "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
                                   (folder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(port) + " '" +
-                                  ZK_GAME_PROGRAM + "' -frames 300 2>&1");
+                                  ZK_GAME_PROGRAM + "' -frames 600 2>&1");
         ended = true;
     });
     // A failed check returns early: the game's run is waited for all the same.
@@ -147,6 +147,24 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
         EXPECT_NE(profile.output.find("\nframe " + std::to_string(frame) + ": "), std::string::npos) << frame;
     EXPECT_EQ(profile.output.find("\nframe 5: "), std::string::npos) << profile.output;
     EXPECT_NE(profile.output.find("\nend of capture\n"), std::string::npos) << profile.output;
+
+    // The tweakables: the engine's, the options' and the Flash player's; a
+    // switch the tool sets is the member the renderer reads, which the next
+    // read of the values shows.
+    const std::string tweak = std::string("'") + DBGCLIENT_PROGRAM + "' tweak " + target + " ";
+    const zktest::CommandOutcome tweakables = zktest::RunCommand(tweak + "list --wait 10000");
+    EXPECT_EQ(tweakables.exitCode, 0) << tweakables.output;
+    for (const char* name : {"\tVideoDriver\n", "\tGame Options\n", "\tSwfCore Render\n"})
+        EXPECT_NE(tweakables.output.find(name), std::string::npos) << name << "\n" << tweakables.output;
+    const std::string boundingBox = "<bool name=\"Bounding Box\" value=\"";
+    const zktest::CommandOutcome before = zktest::RunCommand(tweak + "get 'SwfCore Render' --wait 10000");
+    EXPECT_NE(before.output.find(boundingBox + "false\""), std::string::npos) << before.output;
+    const zktest::CommandOutcome set =
+        zktest::RunCommand(tweak + "set 'SwfCore Render' '<attributes ><group name=\"Default\" >" + boundingBox +
+                           "true\" /></group></attributes>' --wait 10000");
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    const zktest::CommandOutcome after = zktest::RunCommand(tweak + "get 'SwfCore Render' --wait 10000");
+    EXPECT_NE(after.output.find(boundingBox + "true\""), std::string::npos) << after.output;
 
     {
         dbgclient::Connection client;

@@ -5,9 +5,10 @@
 namespace swfcore {
 
 // The switches of the player's rendering that the developer tool edits, as
-// plain process-wide bools read without locking. The tool's registration of
-// these (group "SwfCore Render") joins once the framework's tweaker exists;
-// until then tests and the game set the members directly.
+// plain process-wide bools read without locking. The library's start-up
+// shows them to the tool as the tweakable "SwfCore Render"
+// (register_render_tweakables); tests and the game may also set the members
+// directly.
 struct RenderTweakables {
     static constexpr const char* kClassName = "SwfCore Render";
     // Filter types 0 to 8.
@@ -39,5 +40,9 @@ struct RenderTweakables {
 
 // The process's one set.
 RenderTweakables& render_tweakables();
+
+// Makes the tweakable "SwfCore Render" over render_tweakables() once; it
+// lives for the process. Called by init_library.
+void register_render_tweakables();
 
 }  // namespace swfcore

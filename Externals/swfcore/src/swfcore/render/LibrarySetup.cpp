@@ -13,6 +13,7 @@
 #include "swfcore/render/GlyphProvider.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/render/RenderTweakables.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/DebuggerModule.h"
@@ -51,6 +52,7 @@ void init_library(const InitParams& params)
     sHost = params.host;
     init_unit_heaps();
     DebuggerModule::create();
+    register_render_tweakables();
     if (params.driver) {
         sOwnedHandler = createRenderHandler(params);
         set_render_handler(sOwnedHandler);

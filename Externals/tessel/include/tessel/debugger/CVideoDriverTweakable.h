@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "tessel/debugger/CTweakable.h"
 
 #include "tessel/core/tessel_types.h"
 
@@ -11,40 +14,23 @@ class IVideoDriver;
 namespace tessel::debugger {
 
 // The video driver's tweakable "VideoDriver": the values the developer tool
-// can watch and change, each mirrored in a field here. One exists per
-// process; the device makes it and deletes it. Until the developer tools'
-// tweakable base exists, telling the tool is counting notifications.
-class CVideoDriverTweakable {
+// can watch and change, each mirrored in a field here, in the group
+// "VideoDriver". One exists per process; the device makes it and deletes it.
+class CVideoDriverTweakable : public CTweakable {
 public:
     static constexpr const char* kGroupName = "VideoDriver";
 
-    // Variable types as the tool knows them.
-    enum E_VARIABLE_TYPE : u8 {
-        EVT_INT = 1,
-        EVT_BOOL = 4,
-    };
-
-    struct SVariable {
-        const char* name;
-        E_VARIABLE_TYPE type;
-        void* value;
-        const char* valueList;
-        const char* description;
-    };
-
     explicit CVideoDriverTweakable(video::IVideoDriver* driver);
-    ~CVideoDriverTweakable();
-
-    CVideoDriverTweakable(const CVideoDriverTweakable&) = delete;
-    CVideoDriverTweakable& operator=(const CVideoDriverTweakable&) = delete;
+    ~CVideoDriverTweakable() override;
 
     // The living tweakable, or null.
     static CVideoDriverTweakable* getInstance();
 
     const char* getClassName() const { return kGroupName; }
-    const std::vector<SVariable>& getVariables() const { return m_variables; }
+    // The six variables of the group, in the tool's order.
+    const std::vector<std::string>& getVariableNames() const;
     // Null for a name that is not one of the six.
-    const SVariable* findVariable(const char* name) const;
+    const Variable* findVariable(const char* name) const;
 
     // True when a mirrored driver value differs from its mirror.
     bool differsFromDriver() const;
@@ -55,7 +41,9 @@ public:
     void refresh();
     // The tool changed variable `name` (its mirror already holds the new
     // value): passes it on to the driver.
-    void onVariableChanged(const char* name);
+    void onTweakableChanged(const char* name) override;
+    // The tool reads the driver's current values.
+    void ToXml(std::string& out) override;
 
     // The driver's option word when the tool last saw it.
     u32 getValues() const { return m_Values; }
@@ -71,12 +59,11 @@ public:
     bool ParticleSystemBatching = false;
 
 private:
-    void addVariable(const char* name, E_VARIABLE_TYPE type, void* value);
+    const Group* group() const;
 
     video::IVideoDriver* m_Driver;
     u32 m_Values;
     u32 m_Notifications = 0;
-    std::vector<SVariable> m_variables;
 };
 
 // Makes the process's tweakable for `driver`; a second call does nothing.

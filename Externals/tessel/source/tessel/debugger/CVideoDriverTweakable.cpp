@@ -26,17 +26,20 @@ CVideoDriverTweakable::CVideoDriverTweakable(video::IVideoDriver* driver)
     : m_Driver(driver), m_Values(driver != nullptr ? driver->getOptions() : 0)
 {
     sInstance = this;
-    addVariable("ForceCommitTexture", EVT_BOOL, &ForceCommitTexture);
-    addVariable("EnableTextureFileWatcher", EVT_BOOL, &EnableTextureFileWatcher);
-    addVariable("ForceCommitShader", EVT_BOOL, &ForceCommitShader);
-    addVariable("DynamicBatching", EVT_BOOL, &DynamicBatching);
-    m_variables.back().description = "Enable dynamic batching";
+    SetClassName(kGroupName);
+    BeginGroup(kGroupName);
+    AddVariable("ForceCommitTexture", &ForceCommitTexture);
+    AddVariable("EnableTextureFileWatcher", &EnableTextureFileWatcher);
+    AddVariable("ForceCommitShader", &ForceCommitShader);
+    AddVariable("DynamicBatching", &DynamicBatching);
+    SetVariableInfo("DynamicBatching", "", "Enable dynamic batching");
     // The tool has always shown this name with its spelling.
-    addVariable("Shader Subsitute Type", EVT_INT, &ShaderSubstituteType);
-    m_variables.back().valueList =
-        "0=Same or none;1=Same or trivial;2=Same or derived;3=Force none;4=Force trivial;5=Force derived";
-    m_variables.back().description = "Sets globally the shader substitute type";
-    addVariable("Particle System batching", EVT_BOOL, &ParticleSystemBatching);
+    AddVariable("Shader Subsitute Type", &ShaderSubstituteType);
+    SetVariableInfo("Shader Subsitute Type",
+                    "0=Same or none;1=Same or trivial;2=Same or derived;3=Force none;4=Force trivial;5=Force derived",
+                    "Sets globally the shader substitute type");
+    AddVariable("Particle System batching", &ParticleSystemBatching);
+    EndGroup();
     // The tool first sees the driver as it is; the mirrors' defaults stand
     // only without a driver.
     refresh();
@@ -54,25 +57,23 @@ CVideoDriverTweakable* CVideoDriverTweakable::getInstance()
     return sInstance;
 }
 
-void CVideoDriverTweakable::addVariable(const char* name, E_VARIABLE_TYPE type, void* value)
+const CVideoDriverTweakable::Group* CVideoDriverTweakable::group() const
 {
-    if (findVariable(name) != nullptr) {
-        return;
-    }
-    m_variables.push_back(SVariable{name, type, value, nullptr, nullptr});
+    return GetRoot().FindChild(kGroupName);
 }
 
-const CVideoDriverTweakable::SVariable* CVideoDriverTweakable::findVariable(const char* name) const
+const std::vector<std::string>& CVideoDriverTweakable::getVariableNames() const
+{
+    return group()->order;
+}
+
+const CVideoDriverTweakable::Variable* CVideoDriverTweakable::findVariable(const char* name) const
 {
     if (name == nullptr) {
         return nullptr;
     }
-    for (const SVariable& variable : m_variables) {
-        if (std::strcmp(variable.name, name) == 0) {
-            return &variable;
-        }
-    }
-    return nullptr;
+    auto found = group()->variables.find(name);
+    return found == group()->variables.end() ? nullptr : &found->second;
 }
 
 bool CVideoDriverTweakable::differsFromDriver() const
@@ -102,9 +103,16 @@ void CVideoDriverTweakable::notifyChanged()
 {
     refresh();
     ++m_Notifications;
+    NotifyChanged();
 }
 
-void CVideoDriverTweakable::onVariableChanged(const char* name)
+void CVideoDriverTweakable::ToXml(std::string& out)
+{
+    refresh();
+    CTweakable::ToXml(out);
+}
+
+void CVideoDriverTweakable::onTweakableChanged(const char* name)
 {
     if (m_Driver == nullptr || name == nullptr) {
         return;
@@ -121,6 +129,8 @@ void CVideoDriverTweakable::onVariableChanged(const char* name)
         m_Driver->setOption(video::EDO_DYNAMIC_BATCHING, DynamicBatching);
     } else if (std::strcmp(name, "Particle System batching") == 0) {
         collada::ps::CParticleSystemManager::getInstance().setBatching(ParticleSystemBatching);
+    } else if (std::strcmp(name, "Shader Subsitute Type") == 0) {
+        video::setGlobalShaderSubstituteType(ShaderSubstituteType);
     }
 }
 
