@@ -23,10 +23,14 @@
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
+//   dbgclient tessel textures|scene|break ...
+//       the engine debugger's textures, scene graph and breaks (see
+//       TesselCommands.cpp)
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
+#include "TesselCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +52,8 @@ int Usage()
                  "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
                  "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
                  "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+                 "       dbgclient tessel textures|scene|break ADDRESS PORT ...\n");
     return 2;
 }
 
@@ -459,5 +464,7 @@ int main(int argc, char** argv)
         return Profile(argc, argv);
     if (std::strcmp(argv[1], "perf") == 0)
         return Perf(argc, argv);
+    if (std::strcmp(argv[1], "tessel") == 0)
+        return dbgclient::TesselCommand(argc, argv);
     return Usage();
 }
