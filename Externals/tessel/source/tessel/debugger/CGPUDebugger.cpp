@@ -304,7 +304,8 @@ void CGPUDebugger::endScope(uint32_t id)
     if (profiled) {
         zkf::debugger::Profiler::GetInstance()->EndEvent();
     }
-    if (!isScopeRecordingEnabled() || !isRenderThread() || m_recording == 0) {
+    // Other threads stop before reading anything the render thread writes.
+    if (!isRenderThread() || !isScopeRecordingEnabled() || m_recording == 0) {
         return;
     }
     lockTrace();
