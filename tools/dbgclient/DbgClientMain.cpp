@@ -39,10 +39,14 @@
 //   dbgclient network ADDRESS PORT on|off [--wait MS]
 //       switches the traffic reports; on prints the first events sent:
 //       type, a tab, value, a tab, text and the data size
+//   dbgclient tessel textures|scene|break ...
+//       the engine debugger's textures, scene graph and breaks (see
+//       TesselCommands.cpp)
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
+#include "TesselCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +72,8 @@ int Usage()
                  "       dbgclient tweak ADDRESS PORT list|get ID|set ID DOCUMENT [--wait MS]\n"
                  "       dbgclient visual ADDRESS PORT [--wait MS]\n"
                  "       dbgclient console ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient network ADDRESS PORT on|off [--wait MS]\n");
+                 "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
+                 "       dbgclient tessel textures|scene|break ADDRESS PORT ...\n");
     return 2;
 }
 
@@ -647,5 +652,7 @@ int main(int argc, char** argv)
         return Console(argc, argv);
     if (std::strcmp(argv[1], "network") == 0)
         return Network(argc, argv);
+    if (std::strcmp(argv[1], "tessel") == 0)
+        return dbgclient::TesselCommand(argc, argv);
     return Usage();
 }

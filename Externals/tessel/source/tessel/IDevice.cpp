@@ -105,7 +105,8 @@ IDevice::IDevice(const SCreationParameters& parameters)
     if (ILogger* installed = os::Printer::getLogger()) {
         m_Logger = installed;
     }
-    m_GPUDebugger = std::make_unique<debugger::CGPUDebugger>(this);
+    m_GPUDebugger = std::make_unique<debugger::CGPUDebugger>();
+    m_GPUDebugger->setDevice(this);
     os::Printer::log((std::string("Tessel Engine version ") + kVersion).c_str(), ELL_INFORMATION);
     m_FirstTaskPump.registerForCallingThread();
     m_SecondTaskPump.registerForCallingThread();

@@ -2,24 +2,66 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <vector>
+
+#include "tessel/core/matrix4.h"
+#include "tessel/core/rect.h"
+#include "zkf/core/Mutex.h"
+#include "zkf/debugger/Module.h"
+#include "zkf/debugger/Packet.h"
 
 namespace tessel {
 class IDevice;
 }
 
+namespace tessel::io {
+class IAttributeExchangingObject;
+class IAttributes;
+}  // namespace tessel::io
+
+namespace tessel::scene {
+class CSceneManager;
+}
+
+namespace tessel::video {
+class IVideoDriver;
+class CTextureManager;
+class CVertexStreams;
+class IBuffer;
+class ITexture;
+struct SIndexStream;
+}  // namespace tessel::video
+
 namespace tessel::debugger {
 
-// What the video driver knows of a draw; defined with the GPU analyzer.
-struct SDrawInfo;
+// What the draw scope passes: the draw's vertex streams (null for a draw
+// without them) and its index stream.
+struct SDrawInfo {
+    const video::CVertexStreams* streams;
+    const video::SIndexStream* primitives;
+};
 
-// One opening of a profiling scope as the engine debugger receives it.
+// One opening of a profiling scope as the engine debugger receives it, and
+// one record of the frame's scope trace. Times are microseconds of the real
+// clock.
 struct SScopeRecord {
-    const char* name;
     uint32_t id;
-    // Draw information; only draw scopes fill it.
-    uint32_t drawInfo[5];
-    // -1 for a scope that belongs to no draw.
+    const char* name;
+    int64_t begin;
+    int64_t end;
+    // The trace depth when the scope began.
+    int32_t depth;
+    // The entry of the frame's draw-information stack, -1 for a scope that
+    // belongs to no draw.
     int32_t drawIndex;
+};
+
+// The frame's draw-information stack: what the trace tells of each draw.
+struct SScopeDrawInfo {
+    int32_t vertexCount;
+    int32_t indexCount;
+    uint32_t primitiveType;
 };
 
 // One entry of the draw filter list the tool sends: a material renderer id
@@ -38,17 +80,116 @@ struct SDrawFilterKey {
     uint32_t value;
 };
 
-// The engine debugger: the engine's module of the framework debugger, made
-// by the device (one at a time) and deleted first when the device goes. It
-// receives the engine's profiling scopes and forwards them to the framework
-// profiler, which records them while a capture runs.
+// The developer tools' lock around the engine registries their reports read
+// (the buffer registry among them). Recursive, made on first use and never
+// destroyed, so buffers released during shutdown still find it.
+zkf::Mutex& getDebuggerLock();
+// How many threads hold or wait for it.
+std::atomic<int32_t>& getDebuggerLockUsers();
+
+// Holds the debugger lock for its scope, counting its user.
+class SDebuggerLock {
+public:
+    SDebuggerLock();
+    ~SDebuggerLock();
+    SDebuggerLock(const SDebuggerLock&) = delete;
+    SDebuggerLock& operator=(const SDebuggerLock&) = delete;
+};
+
+// The registry of allocation records the tool can list (message 62). No
+// code of this engine adds records; the registry exists so that the report
+// is made under its lock like any other.
+class CAllocationRecords {
+public:
+    static CAllocationRecords& getInstance();
+    zkf::Mutex& getMutex() { return m_mutex; }
+
+private:
+    CAllocationRecords() = default;
+    zkf::Mutex m_mutex{false};
+};
+
+// The engine debugger: the engine's module "TESSEL" of the framework
+// debugger, made by the device (one at a time), registered with the host by
+// setDevice and deleted first when the device goes. Once per frame it
+// publishes the renderer's statistics as performance counters. It receives
+// the engine's profiling scopes, forwards them to the framework profiler and,
+// while the tool asks, records them in a per-frame trace and stops the
+// renderer at the scopes or draws the tool chose.
 //
 // Scopes may be opened on any thread; each thread has its own stack of open
-// scopes. Recording needs both switches: a tool connection and no suspend.
-class CGPUDebugger {
+// scopes for the profiler. Only the render thread (the one that made the
+// module) records into the trace. Scopes are handled only while a tool is
+// connected to the host and the module is not suspended.
+class CGPUDebugger : public zkf::debugger::Module {
 public:
-    explicit CGPUDebugger(IDevice* device);
-    ~CGPUDebugger();
+    // Tool to module.
+    enum EInMessage : int32_t {
+        EIM_TEXTURES = 0,
+        EIM_SCENE = 1,
+        EIM_NODE = 2,
+        EIM_RECORDING = 3,
+        EIM_SCOPE_SWITCHES = 4,
+        EIM_CONTINUE = 5,
+        EIM_STOP = 6,
+        EIM_STOP_TOO = 7,
+        EIM_RES_FILES = 8,
+        EIM_SHARED_STRINGS = 9,
+        EIM_BUFFERS = 10,
+        EIM_SCOPE_TABLE = 11,
+        EIM_TEXTURE_LEVEL = 12,
+        EIM_RENDERERS = 13,
+        EIM_RENDERER = 14,
+        EIM_PROGRAMS = 15,
+        EIM_PROGRAM = 16,
+        EIM_WATCH_LIST = 17,
+        EIM_ALLOCATIONS = 23,
+        EIM_VIEW_MATRIX = 24,
+        EIM_COLOUR_IMAGE = 25,
+        EIM_PASSES = 33,
+        EIM_LAST = 35,
+    };
+    // Module to tool.
+    enum EOutMessage : int32_t {
+        EOM_TEXTURES_BEGIN = 36,
+        EOM_TEXTURE = 37,
+        EOM_SCENE = 38,
+        EOM_NODE = 39,
+        EOM_TRACE = 40,
+        EOM_FRAME_MARKER = 41,
+        EOM_DRAW_STATE = 42,
+        EOM_COLOUR = 43,
+        EOM_DEPTH = 44,
+        EOM_STENCIL = 45,
+        EOM_DRIVER = 46,
+        EOM_TECHNIQUE = 47,
+        EOM_MATERIAL = 48,
+        EOM_RES_FILES = 49,
+        EOM_SHARED_STRINGS = 50,
+        EOM_BUFFERS = 51,
+        EOM_LIGHTS = 52,
+        EOM_RECORD_INDEX = 53,
+        EOM_SCOPE_TABLE = 54,
+        EOM_TEXTURE_TILE = 55,
+        EOM_RENDERERS = 56,
+        EOM_RENDERER = 57,
+        EOM_PROGRAMS = 58,
+        EOM_PROGRAM = 59,
+        EOM_ALLOCATIONS = 62,
+        EOM_COLOUR_REPLY = 63,
+        EOM_PASSES = 69,
+    };
+
+    // The scopes the tool can switch (the engine's table without the ids
+    // past it, which reach the profiler and the trace only).
+    static constexpr uint32_t kSwitchCount = 22;
+    // The most scopes open at once that the trace records; deeper ones are
+    // left out of it.
+    static constexpr uint32_t kMaxOpenScopes = 256;
+    static constexpr uint32_t kReservedRecords = 1024;
+
+    CGPUDebugger();
+    ~CGPUDebugger() override;
 
     CGPUDebugger(const CGPUDebugger&) = delete;
     CGPUDebugger& operator=(const CGPUDebugger&) = delete;
@@ -56,15 +197,18 @@ public:
     // The living engine debugger, or null.
     static CGPUDebugger* getInstance();
 
+    // Registers the module with the debugger host, then keeps the device,
+    // whose driver and scene manager the statistics and reports read.
+    void setDevice(IDevice* device);
     IDevice* getDevice() const { return m_device; }
 
-    // Told by the framework debugger when its tool connects or goes.
-    void setConnected(bool connected) { m_connected.store(connected, std::memory_order_relaxed); }
-    bool isConnected() const { return m_connected.load(std::memory_order_relaxed); }
-    // Stops scope recording while the tool holds the frame.
+    // Stops scope handling while the module renders or reads back itself,
+    // so that its own work is not recorded.
     void setSuspended(bool suspended) { m_suspended.store(suspended, std::memory_order_relaxed); }
     bool isSuspended() const { return m_suspended.load(std::memory_order_relaxed); }
-    bool isScopeRecordingEnabled() const { return isConnected() && !isSuspended(); }
+    // Whether scopes are handled now: a tool is connected and the module is
+    // not suspended.
+    bool isScopeRecordingEnabled() const;
 
     // The tool's view mode; in mode 4 (overdraw) the game keeps the colour
     // buffer between frames and clears depth only.
@@ -74,9 +218,7 @@ public:
 
     // Opens a scope on the calling thread. `draw` is null except for draws.
     void beginScope(const SScopeRecord& record, const SDrawInfo* draw = nullptr);
-    // Closes the calling thread's innermost scope, which must be `id`. Closing
-    // does not depend on the switches, so a scope opened before recording
-    // stopped still closes.
+    // Closes the calling thread's innermost scope, which must be `id`.
     void endScope(uint32_t id);
 
     // The calling thread's open scopes, and the innermost one's id (255 when
@@ -85,6 +227,43 @@ public:
     uint32_t getCurrentScopeId() const;
     // Scopes opened on every thread since construction.
     uint64_t getOpenedScopeTotal() const { return m_openedTotal.load(std::memory_order_relaxed); }
+
+    // The frame's 21 performance counters of the renderer, in their fixed
+    // order; either source may be null. Sets the particle manager's buffer
+    // resize value to 1 after publishing it.
+    static void publishStatistics(const video::IVideoDriver* driver, const scene::CSceneManager* scene);
+
+    // The module's frame step: statistics, then a fresh trace.
+    void Update() override;
+    void OnMessage(int32_t type, zkf::debugger::PacketReader& reader) override;
+    // Resets everything the tool had set; a renderer stopped at a break
+    // goes on.
+    void OnDisconnect() override;
+
+    // The break loop: pumps the host's network until the tool lets the
+    // frame go on (message 5 or a disconnection).
+    void waitForContinue();
+
+    // The registry of live hardware buffers: every buffer made while the
+    // debugger exists, until its destructor. Any thread.
+    void registerBuffer(const video::IBuffer* buffer);
+    void unregisterBuffer(const video::IBuffer* buffer);
+    size_t getBufferCount() const;
+
+    // The tool's settings, for the engine and the tests.
+    bool isRunning() const { return m_running.load(std::memory_order_acquire); }
+    bool isRecording() const { return m_recording != 0; }
+    uint8_t getScopeSwitch(uint32_t id) const { return id < kSwitchCount ? m_scopeSwitches[id] : 0; }
+    int32_t getDrawStateMode() const { return m_drawStateMode; }
+    int32_t getAttributeMode() const { return m_attributeMode; }
+    bool isBreakAtEnd() const { return m_breakAtEnd != 0; }
+    size_t getWatchCount() const { return m_watchList.size(); }
+    bool hasCustomMatrix() const { return m_customMatrixFlag != 0; }
+    const core::matrix4& getCustomMatrix() const { return m_customMatrix; }
+
+    // The frame's trace so far; for the render thread and the tests.
+    const std::vector<SScopeRecord>& getTrace() const { return m_trace; }
+    const std::vector<SScopeDrawInfo>& getDrawInfos() const { return m_drawInfos; }
 
     // Capture filter modes 1 to 4 replace render states of the draws.
     static constexpr bool isOverrideMode(int32_t mode) { return mode >= 1 && mode <= 4; }
@@ -95,10 +274,100 @@ public:
     void unregisterAnimator(const void* /*animator*/) {}
     void unregisterAnimatorTarget(const void* /*target*/) {}
 
+    // Counts the calls that reached beginScope past its gate, and those that
+    // reached the trace; the tests read them to prove a closed gate costs
+    // nothing.
+    struct SCallCounts {
+        std::atomic<uint64_t> profiled{0};
+        std::atomic<uint64_t> traced{0};
+    };
+    static SCallCounts& getCallCounts();
+
 private:
-    IDevice* m_device;
-    std::atomic<bool> m_connected{false};
+    struct SWatch {
+        int32_t kind;
+        uint16_t id;
+    };
+
+    // Render-target image kinds.
+    enum EImageKind : int32_t {
+        EIK_COLOUR = 1,
+        EIK_DEPTH = 2,
+        EIK_STENCIL = 4,
+    };
+
+    struct SDriverStateGuard;
+
+    // Resource reports.
+    void writeBufferRecord(const video::IBuffer* buffer, bool contents);
+    void sendBufferList();
+    void sendTextureList(bool thumbnails);
+    void sendTexture(video::CTextureManager& textures, video::ITexture& texture, bool thumbnail);
+    // Draws the texture into a 128 x 128 corner of the current render
+    // target and reads it into m_pixels; false when it could not.
+    bool drawThumbnail(video::ITexture& texture);
+    void sendTextureLevel(int32_t textureId, int32_t level);
+    void sendSceneGraph();
+    void sendSceneNode(const char* uid);
+    void sendAllocationRecords();
+    void sendRendererList();
+    void sendResourceFiles();
+    void sendSharedStrings();
+    void sendProgramList();
+    void sendProgram(int32_t programId);
+    void sendRenderer(int32_t rendererId);
+    // Message 33's entries, read from `reader`; message 69 when one fits.
+    void sendPassAttributes(zkf::debugger::PacketReader& reader);
+    // An XML message: the object's attributes, written with the module's
+    // attribute options.
+    void sendAttributesXML(int32_t type, const io::IAttributeExchangingObject& object);
+    void sendAttributes(int32_t type, io::IAttributes& attributes);
+    // Break reports: the draw state (42) and the attributes of the driver
+    // (46), the current technique (47) and material (48) and the lights (52).
+    void sendDrawState(uint32_t recordIndex, const SDrawInfo& draw);
+    void sendDriverAttributes();
+    void sendTechniqueAttributes();
+    void sendMaterialAttributes();
+    void sendLightAttributes();
+    // Messages 43, 44, 45 (and 63): an image of the whole current render
+    // target; after a failed read the header without pixels.
+    void sendFrameBuffer(int32_t kind, int32_t type);
+    // Reads `rect` of the current render target into m_pixels; the byte
+    // count, 0 when the read fails.
+    u32 readFrameBuffer(const core::recti& rect, int32_t kind);
+    void sendScopeTable();
+    // Message 40, 43 to 45 and COMMON's call stack, then the break loop.
+    void breakAt(uint32_t recordIndex);
+    void sendTrace(uint32_t recordIndex);
+    bool isDrawWatched(uint32_t id) const;
+    bool isRenderThread() const;
+    void lockTrace();
+    void unlockTrace();
+
+    zkf::debugger::PacketWriter m_packet;
+    uint32_t m_attributeOptions = 2;
+    std::vector<uint8_t> m_pixels;
+    std::set<const video::IBuffer*> m_buffers;
+    IDevice* m_device = nullptr;
+    std::atomic<bool> m_running{true};
     std::atomic<bool> m_suspended{false};
+    uint8_t m_scopeSwitches[kSwitchCount] = {};
+    std::vector<SWatch> m_watchList;
+    std::vector<SScopeDrawInfo> m_drawInfos;
+    uint8_t m_breakAtEnd = 0;
+    int32_t m_drawStateMode = 1;
+    int32_t m_attributeMode = 1;
+    uint8_t m_frameMarkerPending = 1;
+    std::vector<SScopeRecord> m_trace;
+    uint16_t m_openScopes[kMaxOpenScopes] = {};
+    int32_t m_depth = 0;
+    zkf::Mutex m_traceLock{false};
+    std::atomic<int32_t> m_traceLockUsers{0};
+    uint32_t m_renderThread;
+    int32_t m_recording = 0;
+    uint8_t m_customMatrixFlag = 0;
+    core::matrix4 m_customMatrix;
+
     std::atomic<uint32_t> m_mode{0};
     std::atomic<uint64_t> m_openedTotal{0};
     // Tells this debugger's per-thread stacks from those an earlier one left.

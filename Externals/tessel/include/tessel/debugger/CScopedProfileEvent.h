@@ -30,6 +30,8 @@
 
 namespace tessel::debugger {
 
+struct SDrawInfo;
+
 enum EProfileScope : uint32_t {
 #define TESSEL_PROFILE_SCOPE_ID(id, name) id,
     TESSEL_PROFILE_SCOPES(TESSEL_PROFILE_SCOPE_ID)
@@ -53,6 +55,11 @@ class CScopedProfileEvent {
 public:
     // EPS_NONE opens nothing: the destructor could not tell it was opened.
     explicit CScopedProfileEvent(uint32_t id);
+    // A scope with its own label (id EPS_SCOPE); the label must outlive the
+    // frame.
+    explicit CScopedProfileEvent(const char* label);
+    // A draw scope: the draw's streams go to the trace and the reports.
+    CScopedProfileEvent(uint32_t id, const SDrawInfo& draw);
     ~CScopedProfileEvent()
     {
         if (m_id != EPS_NONE) {
@@ -70,6 +77,7 @@ public:
     static const char* getScopeName(uint32_t id);
 
 private:
+    void open(uint32_t id, const char* name, const SDrawInfo* draw);
     void close();
 
     uint32_t m_id;

@@ -119,9 +119,10 @@ public:
     // A new buffer of the same driver made from `desc`.
     virtual boost::intrusive_ptr<IBuffer> clone(const SBufferDesc& desc) const = 0;
 
-    // The driver's buffer classes call this first in their destructors. It
-    // does nothing until the developer tools keep a set of live buffers.
-    void unregisterFromGPUDebugger() {}
+    // The driver's buffer classes call this first in their destructors, so
+    // that the developer tools' registry of live buffers never lists a
+    // buffer that is half gone. Nothing when no engine debugger exists.
+    void unregisterFromGPUDebugger();
 
 protected:
     IBuffer(IVideoDriver* driver, const SBufferDesc& desc);

@@ -14,6 +14,7 @@
 #include "tessel/collada/res/onDemandBlock.h"
 #include "tessel/core/EngineStatics.h"
 #include "tessel/core/loadBytes.h"
+#include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/BufferTypes.h"
@@ -496,6 +497,7 @@ void CMorphingMesh::updateMorph(u32 index, bool discard)
     if (k == m_Targets.size() || own == nullptr || count == 0) {
         return;
     }
+    debugger::CScopedProfileEvent scope(debugger::EPS_MORPH);
     const u32 flags = discard ? static_cast<u32>(video::EBMF_DISCARD) : 0u;
     CMorphMapping outPositions(morphStream(own, video::EVA_POSITION), video::EBMA_WRITE, first, count, flags);
     CMorphMapping inPositions(morphStream(targetStreams(k), video::EVA_POSITION), video::EBMA_READ, first, count, 0);

@@ -6,13 +6,30 @@ namespace tessel::debugger {
 
 CScopedProfileEvent::CScopedProfileEvent(uint32_t id) : m_id(EPS_NONE)
 {
+    open(id, getScopeName(id), nullptr);
+}
+
+CScopedProfileEvent::CScopedProfileEvent(const char* label) : m_id(EPS_NONE)
+{
+    open(EPS_SCOPE, label != nullptr ? label : getScopeName(EPS_SCOPE), nullptr);
+}
+
+CScopedProfileEvent::CScopedProfileEvent(uint32_t id, const SDrawInfo& draw) : m_id(EPS_NONE)
+{
+    open(id, getScopeName(id), &draw);
+}
+
+void CScopedProfileEvent::open(uint32_t id, const char* name, const SDrawInfo* draw)
+{
+    // The gate comes first: without a tool a scope costs a pointer test and
+    // the connection test, and calls nothing else.
     CGPUDebugger* debugger = CGPUDebugger::getInstance();
     if (id == EPS_NONE || debugger == nullptr || !debugger->isScopeRecordingEnabled()) {
         return;
     }
     m_id = id;
-    const SScopeRecord record = {getScopeName(id), id, {0, 0, 0, 0, 0}, -1};
-    debugger->beginScope(record);
+    const SScopeRecord record = {id, name, 0, 0, 0, -1};
+    debugger->beginScope(record, draw);
 }
 
 void CScopedProfileEvent::close()

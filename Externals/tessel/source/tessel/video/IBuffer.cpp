@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SBufferDesc.h"
@@ -52,12 +53,23 @@ IBuffer::IBuffer(IVideoDriver* driver, const SBufferDesc& desc)
                           static_cast<int>(desc.hostBufferCount), static_cast<int>(TESSEL_MAX_HOST_BUFFER_COUNT));
     }
     setDirty(0);
+    if (debugger::CGPUDebugger* tools = debugger::CGPUDebugger::getInstance()) {
+        tools->registerBuffer(this);
+    }
 }
 
 IBuffer::~IBuffer()
 {
+    unregisterFromGPUDebugger();
     if (ownsClientData() && m_clientData != nullptr) {
         delete[] static_cast<u8*>(m_clientData);
+    }
+}
+
+void IBuffer::unregisterFromGPUDebugger()
+{
+    if (debugger::CGPUDebugger* tools = debugger::CGPUDebugger::getInstance()) {
+        tools->unregisterBuffer(this);
     }
 }
 

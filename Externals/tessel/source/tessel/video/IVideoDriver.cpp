@@ -4,6 +4,7 @@
 
 #include "CForceCommitRequests.h"
 #include "tessel/CZkfDevice.h"
+#include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
@@ -278,6 +279,7 @@ bool IVideoDriver::endScene()
 
 void IVideoDriver::swapBuffers(u32 clearFlags)
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_SWAP);
     swapBuffersImpl(clearFlags);
     m_previousWindow = m_currentWindow;
     if (m_currentWindow != 0) {

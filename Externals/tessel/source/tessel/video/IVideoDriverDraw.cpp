@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/BatchItem.h"
@@ -251,7 +252,8 @@ void IVideoDriver::draw(const boost::intrusive_ptr<CVertexStreams>& streams, con
     if (primitives.IndexCount == 0) {
         return;
     }
-    debugger::CScopedProfileEvent scope(debugger::EPS_DRAW);
+    const debugger::SDrawInfo drawInfo = {streams.get(), &primitives};
+    debugger::CScopedProfileEvent scope(debugger::EPS_DRAW, drawInfo);
     if (getOption(EDO_DYNAMIC_BATCHING) && m_batcher && isBatchableDraw(m_drawMaterial.get(), m_drawTechnique)) {
         drawBatched(streams, primitives, argument);
         return;

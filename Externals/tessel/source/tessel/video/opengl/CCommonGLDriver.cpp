@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CGLDriverResources.h"
+#include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ImageFormats.h"
@@ -61,12 +62,14 @@ boost::intrusive_ptr<IQuery> CCommonGLDriver::createQuery(u32 type)
 
 void CCommonGLDriver::beginQueryImpl(IQuery* query)
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_BEGIN_QUERY);
     const CGLQuery* glQuery = static_cast<const CGLQuery*>(query);
     gl::call(m_gl.glBeginQuery, glQuery->getTarget(), glQuery->getName());
 }
 
 void CCommonGLDriver::endQueryImpl(IQuery* query)
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_END_QUERY);
     gl::call(m_gl.glEndQuery, static_cast<const CGLQuery*>(query)->getTarget());
 }
 

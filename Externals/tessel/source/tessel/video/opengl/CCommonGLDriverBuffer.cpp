@@ -4,6 +4,7 @@
 
 #include "CGLDriverResources.h"
 #include "tessel/core/ProcessBuffer.h"
+#include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CGLMainThreadRequest.h"
 #include "tessel/video/opengl/GLRenderStateValues.h"
@@ -316,6 +317,7 @@ void CCommonGLDriver::CBuffer::addDirtyRangesImpl(const CDirtyRangeSet& ranges, 
 
 void* CCommonGLDriver::CBuffer::mapImpl(u32 access, u32 offset, u32 size, u32 mapFlags)
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_MAP_IMPL);
     if (target() >= 4 || access > EBMA_READ_WRITE || getDriver() == nullptr) {
         return nullptr;
     }
@@ -360,6 +362,7 @@ void* CCommonGLDriver::CBuffer::mapImpl(u32 access, u32 offset, u32 size, u32 ma
 
 void CCommonGLDriver::CBuffer::unmapImpl()
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_UNMAP_IMPL);
     if (getDriver() == nullptr) {
         delete[] m_scratch;
         m_scratch = nullptr;
@@ -384,6 +387,7 @@ void CCommonGLDriver::CBuffer::unmapImpl()
 
 void CCommonGLDriver::CBuffer::flushMappedRangeImpl(u32 offset, u32 size)
 {
+    debugger::CScopedProfileEvent scope(debugger::EPS_FLUSH_MAPPED_RANGE_IMPL);
     if (getDriver() == nullptr) {
         return;
     }

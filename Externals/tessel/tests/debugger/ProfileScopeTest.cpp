@@ -10,6 +10,8 @@
 #include "zkf/debugger/Profiler.h"
 #include "zktest/AssertRecorder.h"
 
+#include "ToolConnection.h"
+
 namespace {
 
 using tessel::debugger::CGPUDebugger;
@@ -99,8 +101,12 @@ TEST(ProfileScopeTest, EitherSwitchOffKeepsScopesClosed)
     };
     for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, true}}) {
         SCOPED_TRACE(testing::Message() << c.connected << c.suspended);
-        CGPUDebugger debugger(nullptr);
-        debugger.setConnected(c.connected);
+        debuggertest::Tool tool;
+        if (c.connected) {
+            ASSERT_TRUE(tool.connect());
+        }
+        CGPUDebugger debugger;
+        debugger.setDevice(nullptr);
         debugger.setSuspended(c.suspended);
         EXPECT_FALSE(debugger.isScopeRecordingEnabled());
         const auto events = captured([&] {
@@ -115,8 +121,10 @@ TEST(ProfileScopeTest, EitherSwitchOffKeepsScopesClosed)
 
 TEST(ProfileScopeTest, NestedScopesReachTheProfilerAndCloseInnermostFirst)
 {
-    CGPUDebugger debugger(nullptr);
-    debugger.setConnected(true);
+    debuggertest::Tool tool;
+    ASSERT_TRUE(tool.connect());
+    CGPUDebugger debugger;
+    debugger.setDevice(nullptr);
     EXPECT_EQ(CGPUDebugger::getInstance(), &debugger);
     const auto events = captured([&] {
         CScopedProfileEvent run(tessel::debugger::EPS_RUN);
@@ -141,8 +149,10 @@ TEST(ProfileScopeTest, NestedScopesReachTheProfilerAndCloseInnermostFirst)
 
 TEST(ProfileScopeTest, ScopeOpenedBeforeRecordingStopsStillCloses)
 {
-    CGPUDebugger debugger(nullptr);
-    debugger.setConnected(true);
+    debuggertest::Tool tool;
+    ASSERT_TRUE(tool.connect());
+    CGPUDebugger debugger;
+    debugger.setDevice(nullptr);
     const auto events = captured([&] {
         {
             CScopedProfileEvent outer(tessel::debugger::EPS_MAP_IMPL);
@@ -161,8 +171,10 @@ TEST(ProfileScopeTest, ScopeOpenedBeforeRecordingStopsStillCloses)
 
 TEST(ProfileScopeTest, UnknownIdsOpenUnderTheUnknownNameAndTheNoScopeIdOpensNothing)
 {
-    CGPUDebugger debugger(nullptr);
-    debugger.setConnected(true);
+    debuggertest::Tool tool;
+    ASSERT_TRUE(tool.connect());
+    CGPUDebugger debugger;
+    debugger.setDevice(nullptr);
     const auto events = captured([&] {
         CScopedProfileEvent none(tessel::debugger::EPS_NONE);
         EXPECT_EQ(debugger.getOpenScopeCount(), 0u);
@@ -177,9 +189,12 @@ TEST(ProfileScopeTest, UnknownIdsOpenUnderTheUnknownNameAndTheNoScopeIdOpensNoth
 
 TEST(ProfileScopeTest, MisorderedCloseIsReportedAndStillClosesTheInnermost)
 {
-    CGPUDebugger debugger(nullptr);
+    debuggertest::Tool tool;
+    ASSERT_TRUE(tool.connect());
+    CGPUDebugger debugger;
+    debugger.setDevice(nullptr);
     AssertCounter asserts;
-    const tessel::debugger::SScopeRecord record = {"[Tessel] morph", tessel::debugger::EPS_MORPH, {}, -1};
+    const tessel::debugger::SScopeRecord record = {tessel::debugger::EPS_MORPH, "[Tessel] morph", 0, 0, 0, -1};
     debugger.beginScope(record);
     debugger.endScope(tessel::debugger::EPS_SKIN);
     EXPECT_EQ(asserts.count, 1);
@@ -191,10 +206,10 @@ TEST(ProfileScopeTest, MisorderedCloseIsReportedAndStillClosesTheInnermost)
 
 TEST(ProfileScopeTest, SecondDebuggerIsReportedAndTheFirstStays)
 {
-    CGPUDebugger first(nullptr);
+    CGPUDebugger first;
     AssertCounter asserts;
     {
-        CGPUDebugger second(nullptr);
+        CGPUDebugger second;
         EXPECT_EQ(asserts.count, 1);
         EXPECT_EQ(CGPUDebugger::getInstance(), &first);
     }

@@ -1,0 +1,268 @@
+// dbgclient's commands for the engine debugger ("TESSEL"):
+//   dbgclient tessel textures ADDRESS PORT FOLDER [--wait MS]
+//       lists the engine's textures, saves each one's thumbnail as
+//       FOLDER/thumbnail-ID.png and its level 0, gathered from the tiles the
+//       engine sends, as FOLDER/texture-ID.png
+//   dbgclient tessel scene ADDRESS PORT [--wait MS]
+//       prints the scene graph, one node a line, indented by depth
+//   dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]
+//       stops the renderer at the next scope SCOPE (0 to 21), prints the
+//       scope trace and the draw state, saves nothing, then lets the frame go
+//       on and switches recording off again
+
+#include "TesselCommands.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DbgClient.h"
+#include "TesselDecoders.h"
+
+namespace dbgclient {
+
+namespace {
+
+constexpr const char* kModule = "TESSEL";
+
+int TesselUsage()
+{
+    std::fprintf(stderr,
+                 "usage: dbgclient tessel textures ADDRESS PORT FOLDER [--wait MS]\n"
+                 "       dbgclient tessel scene ADDRESS PORT [--wait MS]\n"
+                 "       dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]\n");
+    return 2;
+}
+
+bool SavePNG(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (uint32_t y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rgba + size_t(y) * width * 4));
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
+}
+
+struct Args {
+    std::string address;
+    int port = 0;
+    std::vector<const char*> operands;
+    int waitMs = 5000;
+};
+
+bool Parse(int argc, char** argv, Args& args)
+{
+    if (argc < 5)
+        return false;
+    args.address = argv[3];
+    args.port = std::atoi(argv[4]);
+    for (int i = 5; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
+            args.waitMs = std::atoi(argv[++i]);
+        else
+            args.operands.push_back(argv[i]);
+    }
+    return true;
+}
+
+bool Open(const Args& args, Connection& connection)
+{
+    std::string error;
+    if (!connection.Connect(args.address, args.port, 2000, error)) {
+        std::fprintf(stderr, "dbgclient: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The next TESSEL message of `type`, skipping others.
+std::optional<Message> Expect(Connection& connection, int32_t type, int waitMs)
+{
+    while (std::optional<Message> message = connection.Receive(kModule, waitMs)) {
+        if (message->type == type)
+            return message;
+    }
+    return std::nullopt;
+}
+
+int Textures(const Args& args)
+{
+    if (args.operands.size() != 1)
+        return TesselUsage();
+    const std::string folder = args.operands[0];
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    if (!connection.Send({kModule, 0, PayloadWriter().Int32(1).Data()}) || !Expect(connection, 36, args.waitMs)) {
+        std::fprintf(stderr, "dbgclient: no texture list\n");
+        return 1;
+    }
+    // The records follow the list's start at once; a short quiet ends them.
+    std::vector<TesselTexture> textures;
+    while (std::optional<Message> message = connection.Receive(kModule, 500)) {
+        TesselTexture texture;
+        if (message->type != 37 || !DecodeTesselTexture(message->payload, texture)) {
+            std::fprintf(stderr, "dbgclient: bad texture record\n");
+            return 1;
+        }
+        textures.push_back(std::move(texture));
+    }
+    int failures = 0;
+    for (const TesselTexture& texture : textures) {
+        std::printf("%d\t%ux%u\t%s\t%s\t%s\n", int(texture.id), texture.width, texture.height, texture.format.c_str(),
+                    texture.loaded ? "loaded" : "not loaded", texture.name.c_str());
+        if (!texture.thumbnail.empty()) {
+            const std::string path = folder + "/thumbnail-" + std::to_string(texture.id) + ".png";
+            failures +=
+                SavePNG(path, texture.thumbnailWidth, texture.thumbnailHeight, texture.thumbnail.data()) ? 0 : 1;
+        }
+        if (!connection.Send({kModule, 12, PayloadWriter().Int32(texture.id).Int32(0).Data()}))
+            return 1;
+        std::vector<uint8_t> level;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        size_t covered = 0;
+        while (width == 0 || covered < size_t(width) * height) {
+            std::optional<Message> message = Expect(connection, 55, args.waitMs);
+            TesselTile tile;
+            if (!message || !DecodeTesselTile(message->payload, tile) || tile.x + tile.width > tile.levelWidth ||
+                tile.y + tile.height > tile.levelHeight) {
+                ++failures;
+                break;
+            }
+            if (width == 0) {
+                width = tile.levelWidth;
+                height = tile.levelHeight;
+                level.assign(size_t(width) * height * 4, 0);
+            }
+            for (uint32_t row = 0; row < tile.height; ++row) {
+                std::memcpy(&level[((size_t(tile.y) + row) * width + tile.x) * 4],
+                            &tile.pixels[size_t(row) * tile.width * 4], size_t(tile.width) * 4);
+            }
+            covered += size_t(tile.width) * tile.height;
+        }
+        if (width != 0 && covered >= size_t(width) * height) {
+            const std::string path = folder + "/texture-" + std::to_string(texture.id) + ".png";
+            failures += SavePNG(path, width, height, level.data()) ? 0 : 1;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int Scene(const Args& args)
+{
+    if (!args.operands.empty())
+        return TesselUsage();
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    std::vector<TesselSceneNode> nodes;
+    std::optional<Message> message;
+    if (!connection.Send({kModule, 1, {}}) || !(message = Expect(connection, 38, args.waitMs)) ||
+        !DecodeTesselScene(message->payload, nodes)) {
+        std::fprintf(stderr, "dbgclient: no scene graph\n");
+        return 1;
+    }
+    // Children left to print at each open level.
+    std::vector<uint32_t> open;
+    for (const TesselSceneNode& node : nodes) {
+        while (!open.empty() && open.back() == 0)
+            open.pop_back();
+        if (!open.empty())
+            --open.back();
+        std::printf("%s%s\t%s\t%s\t%u\n", std::string(open.size() * 2, ' ').c_str(), node.type.c_str(),
+                    node.name.c_str(), node.uid.c_str(), node.children);
+        open.push_back(node.children);
+    }
+    return 0;
+}
+
+int Break(const Args& args)
+{
+    if (args.operands.size() != 1)
+        return TesselUsage();
+    const int scope = std::atoi(args.operands[0]);
+    if (scope < 0 || scope > 21)
+        return TesselUsage();
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    std::vector<uint8_t> switches(22, 0);
+    switches[size_t(scope)] = 1;
+    if (!connection.Send({kModule, 3, PayloadWriter().Int32(1).Int32(0).Int32(1).Int32(1).Data()}) ||
+        !connection.Send({kModule, 4, switches}))
+        return 1;
+    int status = 1;
+    bool stopped = false;
+    while (std::optional<Message> message = connection.Receive(kModule, args.waitMs)) {
+        if (message->type == 42) {
+            TesselDrawState state;
+            if (DecodeTesselDrawState(message->payload, state))
+                std::printf("%s", FormatTesselDrawState(state).c_str());
+        } else if (message->type == 40) {
+            TesselTrace trace;
+            if (!DecodeTesselTrace(message->payload, trace))
+                break;
+            std::printf("break at record %d\n", int(trace.recordIndex));
+            for (const TesselTraceRecord& record : trace.records) {
+                std::printf(
+                    "%s%s\t%lld\t%lld\n", std::string(size_t(record.depth > 0 ? record.depth : 0) * 2, ' ').c_str(),
+                    record.name.c_str(), static_cast<long long>(record.begin), static_cast<long long>(record.end));
+            }
+            stopped = true;
+        } else if (message->type >= 43 && message->type <= 45) {
+            TesselImage image;
+            if (DecodeTesselImage(message->type, message->payload, image))
+                std::printf("image %d: %ux%u, %zu bytes\n", int(message->type), image.width, image.height,
+                            image.pixels.size());
+            if (message->type == 45 && stopped) {
+                status = 0;
+                break;
+            }
+        }
+    }
+    // Let the frame go on, and leave nothing switched.
+    connection.Send({kModule, 4, std::vector<uint8_t>(22, 0)});
+    connection.Send({kModule, 3, PayloadWriter().Int32(0).Int32(0).Int32(1).Int32(1).Data()});
+    connection.Send({kModule, 5, {}});
+    if (!stopped)
+        std::fprintf(stderr, "dbgclient: the renderer did not stop at scope %d\n", scope);
+    return status;
+}
+
+}  // namespace
+
+int TesselCommand(int argc, char** argv)
+{
+    Args args;
+    if (argc < 3 || !Parse(argc, argv, args))
+        return TesselUsage();
+    if (std::strcmp(argv[2], "textures") == 0)
+        return Textures(args);
+    if (std::strcmp(argv[2], "scene") == 0)
+        return Scene(args);
+    if (std::strcmp(argv[2], "break") == 0)
+        return Break(args);
+    return TesselUsage();
+}
+
+}  // namespace dbgclient

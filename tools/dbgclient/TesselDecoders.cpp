@@ -1,0 +1,354 @@
+#include "TesselDecoders.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace dbgclient {
+
+namespace {
+
+// Little-endian reads that fail past the end and read nothing then.
+class Cursor {
+public:
+    explicit Cursor(const std::vector<uint8_t>& data) : mData(data) {}
+
+    bool Bytes(void* out, size_t size)
+    {
+        if (Left() < size)
+            return false;
+        if (size != 0)
+            std::memcpy(out, mData.data() + mAt, size);
+        mAt += size;
+        return true;
+    }
+    bool Bytes(std::vector<uint8_t>& out, size_t size)
+    {
+        if (Left() < size)
+            return false;
+        out.assign(mData.begin() + long(mAt), mData.begin() + long(mAt + size));
+        mAt += size;
+        return true;
+    }
+    bool U8(uint8_t& v) { return Bytes(&v, 1); }
+    bool Flag(bool& v)
+    {
+        uint8_t byte = 0;
+        if (!U8(byte))
+            return false;
+        v = byte != 0;
+        return true;
+    }
+    bool I16(int32_t& v)
+    {
+        uint8_t b[2];
+        if (!Bytes(b, 2))
+            return false;
+        v = int16_t(uint16_t(b[0] | (b[1] << 8)));
+        return true;
+    }
+    bool U32(uint32_t& v)
+    {
+        uint8_t b[4];
+        if (!Bytes(b, 4))
+            return false;
+        v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        return true;
+    }
+    bool I32(int32_t& v)
+    {
+        uint32_t u = 0;
+        if (!U32(u))
+            return false;
+        v = int32_t(u);
+        return true;
+    }
+    bool I64(int64_t& v)
+    {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        if (!U32(low) || !U32(high))
+            return false;
+        v = int64_t((uint64_t(high) << 32) | low);
+        return true;
+    }
+    bool F32(float& v)
+    {
+        uint32_t u = 0;
+        if (!U32(u))
+            return false;
+        std::memcpy(&v, &u, 4);
+        return true;
+    }
+    bool Floats(float* out, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!F32(out[i]))
+                return false;
+        return true;
+    }
+    bool String(std::string& text)
+    {
+        const void* zero = std::memchr(mData.data() + mAt, 0, Left());
+        if (zero == nullptr)
+            return false;
+        const size_t length = size_t(static_cast<const uint8_t*>(zero) - (mData.data() + mAt));
+        text.assign(reinterpret_cast<const char*>(mData.data() + mAt), length);
+        mAt += length + 1;
+        return true;
+    }
+    // A count of entries of at least `entrySize` bytes each that fits.
+    bool Count(int32_t& count, size_t entrySize)
+    {
+        return I32(count) && count >= 0 && (entrySize == 0 || size_t(count) <= Left() / entrySize);
+    }
+    size_t Left() const { return mData.size() - mAt; }
+
+private:
+    const std::vector<uint8_t>& mData;
+    size_t mAt = 0;
+};
+
+bool ReadBuffer(Cursor& in, TesselBuffer& buffer)
+{
+    buffer = TesselBuffer();
+    if (!in.Flag(buffer.present))
+        return false;
+    if (!buffer.present)
+        return true;
+    if (!in.I32(buffer.counterId) || !in.I32(buffer.references) || !in.I32(buffer.id) || !in.U32(buffer.usage) ||
+        !in.I32(buffer.size) || buffer.size < 0 || !in.Flag(buffer.clientData) || !in.Flag(buffer.bound) ||
+        !in.U32(buffer.kind) || !in.Flag(buffer.hasContents))
+        return false;
+    return !buffer.hasContents || in.Bytes(buffer.contents, size_t(buffer.size));
+}
+
+}  // namespace
+
+bool DecodeTesselTrace(const std::vector<uint8_t>& payload, TesselTrace& trace)
+{
+    trace = TesselTrace();
+    Cursor in(payload);
+    int32_t count = 0;
+    if (!in.I32(trace.recordIndex) || !in.Count(count, 12))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselDrawInfo draw;
+        if (!in.I32(draw.vertexCount) || !in.U32(draw.primitiveType) || !in.I32(draw.indexCount))
+            return false;
+        trace.draws.push_back(draw);
+    }
+    if (!in.Count(count, 29))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselTraceRecord record;
+        if (!in.U32(record.id) || !in.String(record.name) || !in.I64(record.begin) || !in.I64(record.end) ||
+            !in.I32(record.depth) || !in.I32(record.drawIndex))
+            return false;
+        trace.records.push_back(record);
+    }
+    return in.Left() == 0;
+}
+
+bool DecodeTesselScopeTable(const std::vector<uint8_t>& payload, TesselScopeTable& table)
+{
+    table = TesselScopeTable();
+    Cursor in(payload);
+    int32_t count = 0;
+    if (!in.Count(count, 2))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        bool on = false;
+        if (!in.String(name) || !in.Flag(on))
+            return false;
+        table.scopes.emplace_back(name, on);
+    }
+    if (!in.Count(count, 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.String(name))
+            return false;
+        table.watchKinds.push_back(name);
+    }
+    return in.Left() == 0;
+}
+
+bool DecodeTesselBufferList(const std::vector<uint8_t>& payload, std::vector<TesselBuffer>& buffers)
+{
+    buffers.clear();
+    Cursor in(payload);
+    int32_t count = 0;
+    if (!in.Count(count, 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselBuffer buffer;
+        if (!ReadBuffer(in, buffer))
+            return false;
+        buffers.push_back(std::move(buffer));
+    }
+    return in.Left() == 0;
+}
+
+bool DecodeTesselTexture(const std::vector<uint8_t>& payload, TesselTexture& texture)
+{
+    texture = TesselTexture();
+    Cursor in(payload);
+    uint32_t bytesPerPixel = 0;
+    if (!in.I32(texture.counterId) || !in.I32(texture.references) || !in.I16(texture.id) || !in.String(texture.name) ||
+        !in.String(texture.registeredName) || !in.U32(texture.width) || !in.U32(texture.height) ||
+        !in.U32(texture.hostMemory) || !in.U32(texture.videoMemory) || !in.Flag(texture.mipmaps) ||
+        !in.I32(texture.substitution) || !in.String(texture.format) || !in.String(texture.storedFormat) ||
+        !in.Flag(texture.loaded) || !in.U32(texture.thumbnailWidth) || !in.U32(texture.thumbnailHeight) ||
+        !in.U32(bytesPerPixel) || bytesPerPixel != 4 || texture.thumbnailWidth > 4096 || texture.thumbnailHeight > 4096)
+        return false;
+    const size_t size = size_t(texture.thumbnailWidth) * texture.thumbnailHeight * 4;
+    return in.Bytes(texture.thumbnail, size) && in.Left() == 0;
+}
+
+bool DecodeTesselTile(const std::vector<uint8_t>& payload, TesselTile& tile)
+{
+    tile = TesselTile();
+    Cursor in(payload);
+    uint32_t bytesPerPixel = 0;
+    if (!in.I16(tile.textureId) || !in.I16(tile.level) || !in.U32(tile.levelWidth) || !in.U32(tile.levelHeight) ||
+        !in.U32(tile.x) || !in.U32(tile.y) || !in.U32(tile.width) || !in.U32(tile.height) || !in.U32(bytesPerPixel) ||
+        bytesPerPixel != 4 || tile.width > 256 || tile.height > 256)
+        return false;
+    return in.Bytes(tile.pixels, size_t(tile.width) * tile.height * 4) && in.Left() == 0;
+}
+
+bool DecodeTesselScene(const std::vector<uint8_t>& payload, std::vector<TesselSceneNode>& nodes)
+{
+    nodes.clear();
+    Cursor in(payload);
+    while (in.Left() != 0) {
+        TesselSceneNode node;
+        if (!in.String(node.uid) || !in.String(node.type) || !in.String(node.name) || !in.U32(node.children))
+            return false;
+        nodes.push_back(node);
+    }
+    return true;
+}
+
+bool DecodeTesselImage(int32_t type, const std::vector<uint8_t>& payload, TesselImage& image)
+{
+    image = TesselImage();
+    Cursor in(payload);
+    if (!in.U32(image.width) || !in.U32(image.height) || !in.U32(image.bytesPerPixel))
+        return false;
+    if (type == 44 && (!in.F32(image.nearValue) || !in.F32(image.farValue)))
+        return false;
+    if (image.bytesPerPixel != 1 && image.bytesPerPixel != 4)
+        return false;
+    // A failed read-back sends the header alone.
+    if (in.Left() == 0)
+        return true;
+    const uint64_t size = uint64_t(image.width) * image.height * image.bytesPerPixel;
+    return size == in.Left() && in.Bytes(image.pixels, size_t(size));
+}
+
+bool DecodeTesselDrawState(const std::vector<uint8_t>& payload, TesselDrawState& state)
+{
+    state = TesselDrawState();
+    Cursor in(payload);
+    if (!in.U32(state.recordIndex) || !in.Flag(state.hasCamera))
+        return false;
+    if (state.hasCamera) {
+        if (!in.F32(state.nearValue) || !in.F32(state.farValue) || !in.F32(state.aspect) || !in.F32(state.fov) ||
+            !in.Flag(state.orthogonal) || !in.Floats(state.cameraTransform, 16) || !in.Flag(state.hasFrustum))
+            return false;
+        if (state.hasFrustum && !in.Floats(&state.corners[0][0], 24))
+            return false;
+    }
+    if (!in.Floats(state.projection, 16) || !in.Floats(state.view, 16) || !in.Floats(state.world, 16) ||
+        !in.Floats(state.decoding, 16))
+        return false;
+    int32_t count = 0;
+    if (!in.Count(count, 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselBuffer buffer;
+        if (!ReadBuffer(in, buffer))
+            return false;
+        state.streamBuffers.push_back(std::move(buffer));
+    }
+    int32_t again = 0;
+    if (!in.I32(state.vertexCount) || !in.I32(state.smallCount) || !in.I32(again) || again != count)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselStream stream;
+        if (!in.U32(stream.attribute) || !in.U32(stream.componentType) || !in.I16(stream.componentCount) ||
+            !in.I16(stream.stride) || !in.I32(stream.offset) || !in.U32(stream.bufferIndex) ||
+            !in.Flag(stream.hasRange))
+            return false;
+        if (stream.hasRange && !in.Floats(stream.range, 6))
+            return false;
+        state.streams.push_back(stream);
+    }
+    if (!in.U32(state.primitiveType) || !in.U32(state.indexType) || !in.I32(state.indexOffset) ||
+        !in.I32(state.primitiveCount) || !in.I32(state.indexCount) || !in.I32(state.firstVertex) ||
+        !in.I32(state.indexVertexCount) || !ReadBuffer(in, state.indexBuffer))
+        return false;
+    return in.Left() == 0;
+}
+
+std::string FormatTesselDrawState(const TesselDrawState& state)
+{
+    std::string text;
+    char line[256];
+    const auto matrix = [&](const char* name, const float* m) {
+        text += name;
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(line, sizeof line, " %g", double(m[i]));
+            text += line;
+        }
+        text += "\n";
+    };
+    std::snprintf(line, sizeof line, "record %u\n", state.recordIndex);
+    text += line;
+    if (state.hasCamera) {
+        std::snprintf(line, sizeof line, "camera near %g far %g aspect %g fov %g%s\n", double(state.nearValue),
+                      double(state.farValue), double(state.aspect), double(state.fov),
+                      state.orthogonal ? " orthogonal" : "");
+        text += line;
+        matrix("camera transform", state.cameraTransform);
+        for (int i = 0; state.hasFrustum && i < 8; ++i) {
+            std::snprintf(line, sizeof line, "corner %d %g %g %g\n", i, double(state.corners[i][0]),
+                          double(state.corners[i][1]), double(state.corners[i][2]));
+            text += line;
+        }
+    } else {
+        text += "no camera\n";
+    }
+    matrix("projection", state.projection);
+    matrix("view", state.view);
+    matrix("world", state.world);
+    matrix("decoding", state.decoding);
+    for (size_t i = 0; i < state.streams.size(); ++i) {
+        const TesselStream& stream = state.streams[i];
+        std::snprintf(line, sizeof line, "stream %zu attribute %u type %u count %d stride %d offset %d buffer %d\n", i,
+                      stream.attribute, stream.componentType, stream.componentCount, stream.stride, stream.offset,
+                      stream.bufferIndex == 0xFFFFFFFFu ? -1 : int(stream.bufferIndex));
+        text += line;
+        const TesselBuffer& buffer = state.streamBuffers[i];
+        if (buffer.present) {
+            std::snprintf(line, sizeof line, "  buffer id %d size %d usage %u kind %u contents %zu bytes\n", buffer.id,
+                          buffer.size, buffer.usage, buffer.kind, buffer.contents.size());
+            text += line;
+        }
+    }
+    std::snprintf(line, sizeof line,
+                  "vertices %d; primitive type %u index type %u offset %d primitives %d indices %d first %d\n",
+                  state.vertexCount, state.primitiveType, state.indexType, state.indexOffset, state.primitiveCount,
+                  state.indexCount, state.firstVertex);
+    text += line;
+    if (state.indexBuffer.present) {
+        std::snprintf(line, sizeof line, "index buffer id %d size %d contents %zu bytes\n", state.indexBuffer.id,
+                      state.indexBuffer.size, state.indexBuffer.contents.size());
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace dbgclient

@@ -1,0 +1,150 @@
+// The engine debugger's decoders: payloads built here byte by byte, whole
+// and cut short.
+
+#include "TesselDecoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DbgClient.h"
+
+namespace {
+
+using dbgclient::PayloadWriter;
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t drop)
+{
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+PayloadWriter& Float(PayloadWriter& writer, float value)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return writer.Int32(bits);
+}
+
+// A buffer record: present, ids, usage, size, flags, kind, contents.
+void Buffer(PayloadWriter& writer, int32_t id, const std::vector<uint8_t>& contents, bool withContents)
+{
+    writer.Int8(1).Int32(id + 1).Int32(2).Int32(id).Int32(1).Int32(int32_t(contents.size())).Int8(1).Int8(0).Int32(0);
+    writer.Int8(withContents ? 1 : 0);
+    if (withContents)
+        writer.Bytes(contents.data(), contents.size());
+}
+
+TEST(TesselDecodersTest, TraceAndItsCutForms)
+{
+    PayloadWriter writer;
+    writer.Int32(1).Int32(1).Int32(4).Int32(4).Int32(6);
+    writer.Int32(2).Int32(1).String("[Tessel] run").Int64(0).Int64(50).Int32(0).Int32(-1);
+    writer.Int32(5).String("[Tessel] draw").Int64(10).Int64(10).Int32(1).Int32(0);
+    dbgclient::TesselTrace trace;
+    ASSERT_TRUE(dbgclient::DecodeTesselTrace(writer.Data(), trace));
+    EXPECT_EQ(trace.recordIndex, 1);
+    ASSERT_EQ(trace.draws.size(), 1u);
+    EXPECT_EQ(trace.draws[0].primitiveType, 4u);
+    ASSERT_EQ(trace.records.size(), 2u);
+    EXPECT_EQ(trace.records[1].name, "[Tessel] draw");
+    EXPECT_EQ(trace.records[0].end, 50);
+    for (size_t drop : {1u, 4u, 20u}) {
+        EXPECT_FALSE(dbgclient::DecodeTesselTrace(Cut(writer.Data(), drop), trace)) << drop;
+    }
+    // A count far past the payload fails without reading.
+    EXPECT_FALSE(dbgclient::DecodeTesselTrace(PayloadWriter().Int32(0).Int32(0x7fffffff).Data(), trace));
+    std::vector<uint8_t> extra = writer.Data();
+    extra.push_back(0);
+    EXPECT_FALSE(dbgclient::DecodeTesselTrace(extra, trace));
+}
+
+TEST(TesselDecodersTest, DrawStateWithASharedBufferAndNoCamera)
+{
+    PayloadWriter writer;
+    writer.Int32(3).Int8(0);
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 16; ++i)
+            Float(writer, i % 5 == 0 ? 1.0f : 0.0f);
+    const std::vector<uint8_t> vertices = {1, 2, 3, 4, 5, 6, 7, 8};
+    writer.Int32(2);
+    Buffer(writer, 100, vertices, true);
+    writer.Int8(0);
+    writer.Int32(4).Int32(0).Int32(2);
+    writer.Int32(0).Int32(6).Int8(3).Int8(0).Int8(20).Int8(0).Int32(0).Int32(0).Int8(0);
+    writer.Int32(1).Int32(6).Int8(2).Int8(0).Int8(20).Int8(0).Int32(12).Int32(0).Int8(1);
+    for (float v : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+        Float(writer, v);
+    writer.Int32(4).Int32(1).Int32(0).Int32(2).Int32(6).Int32(0).Int32(4);
+    Buffer(writer, 200, {0, 0, 1, 0}, true);
+    dbgclient::TesselDrawState state;
+    ASSERT_TRUE(dbgclient::DecodeTesselDrawState(writer.Data(), state));
+    EXPECT_FALSE(state.hasCamera);
+    ASSERT_EQ(state.streamBuffers.size(), 2u);
+    EXPECT_TRUE(state.streamBuffers[0].present);
+    EXPECT_EQ(state.streamBuffers[0].contents, vertices);
+    EXPECT_FALSE(state.streamBuffers[1].present);
+    ASSERT_EQ(state.streams.size(), 2u);
+    EXPECT_EQ(state.streams[1].offset, 12);
+    EXPECT_TRUE(state.streams[1].hasRange);
+    EXPECT_EQ(state.streams[1].range[3], 1.0f);
+    EXPECT_EQ(state.indexBuffer.id, 200);
+    EXPECT_FALSE(dbgclient::FormatTesselDrawState(state).empty());
+    for (size_t drop : {1u, 5u, 30u, 100u}) {
+        EXPECT_FALSE(dbgclient::DecodeTesselDrawState(Cut(writer.Data(), drop), state)) << drop;
+    }
+}
+
+TEST(TesselDecodersTest, TexturesTilesImagesAndScene)
+{
+    PayloadWriter texture;
+    texture.Int32(1).Int32(2).Int8(7).Int8(0).String("t.png").String("?").Int32(8).Int32(4).Int32(128).Int32(128);
+    texture.Int8(0).Int32(0).String("A8R8G8B8").String("A8R8G8B8").Int8(1).Int32(0).Int32(0).Int32(4);
+    dbgclient::TesselTexture decoded;
+    ASSERT_TRUE(dbgclient::DecodeTesselTexture(texture.Data(), decoded));
+    EXPECT_EQ(decoded.id, 7);
+    EXPECT_EQ(decoded.registeredName, "?");
+    EXPECT_TRUE(decoded.thumbnail.empty());
+    // A thumbnail announced but not sent.
+    PayloadWriter cut;
+    cut.Int32(1).Int32(2).Int8(7).Int8(0).String("t.png").String("?").Int32(8).Int32(4).Int32(128).Int32(128);
+    cut.Int8(0).Int32(0).String("A8R8G8B8").String("A8R8G8B8").Int8(1).Int32(128).Int32(128).Int32(4);
+    EXPECT_FALSE(dbgclient::DecodeTesselTexture(cut.Data(), decoded));
+
+    PayloadWriter tile;
+    tile.Int8(3).Int8(0).Int8(1).Int8(0).Int32(500).Int32(150).Int32(256).Int32(0).Int32(1).Int32(2).Int32(4);
+    tile.Int32(0x01020304).Int32(0x05060708);
+    dbgclient::TesselTile decodedTile;
+    ASSERT_TRUE(dbgclient::DecodeTesselTile(tile.Data(), decodedTile));
+    EXPECT_EQ(decodedTile.x, 256u);
+    EXPECT_EQ(decodedTile.pixels.size(), 8u);
+    EXPECT_FALSE(dbgclient::DecodeTesselTile(Cut(tile.Data(), 1), decodedTile));
+
+    // The depth image carries near and far; a header alone is a failed read.
+    PayloadWriter depth;
+    depth.Int32(2).Int32(1).Int32(4);
+    Float(depth, 1000000.0f);
+    Float(depth, -10000000.0f);
+    dbgclient::TesselImage image;
+    ASSERT_TRUE(dbgclient::DecodeTesselImage(44, depth.Data(), image));
+    EXPECT_EQ(image.nearValue, 1000000.0f);
+    EXPECT_TRUE(image.pixels.empty());
+    depth.Int32(0).Int32(0);
+    ASSERT_TRUE(dbgclient::DecodeTesselImage(44, depth.Data(), image));
+    EXPECT_EQ(image.pixels.size(), 8u);
+    depth.Int8(0);
+    EXPECT_FALSE(dbgclient::DecodeTesselImage(44, depth.Data(), image));
+
+    PayloadWriter scene;
+    scene.String("").String("root").String("").Int32(2);
+    scene.String("").String("cam_").String("camera").Int32(0);
+    std::vector<dbgclient::TesselSceneNode> nodes;
+    ASSERT_TRUE(dbgclient::DecodeTesselScene(scene.Data(), nodes));
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].children, 2u);
+    EXPECT_FALSE(dbgclient::DecodeTesselScene(Cut(scene.Data(), 2), nodes));
+}
+
+}  // namespace
