@@ -6,6 +6,7 @@
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/CallStackModule.h"
 #include "zkf/debugger/DebugAlloc.h"
+#include "zkf/debugger/MemoryMonitor.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/Profiler.h"
@@ -125,6 +126,8 @@ bool Debugger::Start(int32_t renderer)
         RegisterModule(profiler);
     if (PerfCounters* counters = &PerfCounters::GetInstance(); FindModule("PERFCNT") != counters)
         RegisterModule(counters);
+    if (MemoryMonitor* memory = MemoryMonitor::GetInstance(); memory && FindModule("MEMORYMO") != memory)
+        RegisterModule(memory);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);
