@@ -212,7 +212,9 @@ const char* MemoryMonitor::FunctionName(uintptr_t address)
     return name;
 }
 
-MemoryMonitor::CallNode* MemoryMonitor::RecordCallStack(Allocation& record, int32_t size)
+// Never inlined: the frames the capture leaves out are counted from here
+// (capture, this, OnAlloc and the hook that called it).
+__attribute__((noinline)) MemoryMonitor::CallNode* MemoryMonitor::RecordCallStack(Allocation& record, int32_t size)
 {
     uintptr_t frames[kMaxCallStackDepth];
     uint32_t hash = 0;
