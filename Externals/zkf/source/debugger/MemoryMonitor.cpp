@@ -6,6 +6,7 @@
 #include "zkf/debugger/CallStackModule.h"
 #include "zkf/debugger/Debugger.h"
 #include "zkf/debugger/DebuggerLock.h"
+#include "zkf/debugger/MemoryLeakDetector.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/Profiler.h"
 
@@ -692,9 +693,9 @@ void MemoryMonitor::SendLeaks()
 {
     ScopedLock lock;
     MonitorGuard guard;
-    Structure none;
-    none.tags.emplace_back().name = "SYSTEM";
-    WriteSnapshot("Leaks", none, true);
+    MemoryLeakDetector detector(*this);
+    detector.Scan();
+    WriteSnapshot("Leaks", detector.GetLeaks(), true);
 }
 
 }  // namespace zkf::debugger

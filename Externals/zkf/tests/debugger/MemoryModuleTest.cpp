@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +219,31 @@ TEST_F(MemoryModule, ShortPayloadsReadAsZeros)
     ASSERT_TRUE(dbgclient::DecodeMemorySnapshot(answers[0].payload, snapshot));
     EXPECT_FALSE(snapshot.tags[0].hasAllocations);
     EXPECT_TRUE(Ask(client, {"MEMORYMO", 77, {}}).empty());
+}
+
+TEST_F(MemoryModule, LeakScanSendsTheLeaksAsASnapshot)
+{
+    // Real blocks: the scan reads them. The first is held by the second,
+    // which nothing holds.
+    void* held = std::calloc(1, 32);
+    void* holder = std::calloc(1, 32);
+    std::memcpy(holder, &held, sizeof(held));
+    Monitor().OnAlloc({held, 32, "held.cpp", 1, 0});
+    Monitor().OnAlloc({holder, 24, "holder.cpp", 2, 0});
+    const std::vector<dbgclient::Message> answers = Ask(client, SnapshotRequest(0, 1));
+    ASSERT_EQ(answers.size(), 1u);
+    dbgclient::MemorySnapshot snapshot;
+    ASSERT_TRUE(dbgclient::DecodeMemorySnapshot(answers[0].payload, snapshot));
+    EXPECT_EQ(snapshot.name, "Leaks");
+    ASSERT_EQ(snapshot.tags.size(), 1u);
+    EXPECT_EQ(snapshot.tags[0].name, "SYSTEM");
+    ASSERT_TRUE(snapshot.tags[0].hasAllocations);
+    ASSERT_EQ(snapshot.tags[0].allocations.size(), 2u);
+    for (const dbgclient::MemoryAllocation& leak : snapshot.tags[0].allocations)
+        EXPECT_EQ(leak.mark, leak.size == 24 ? 0 : 1) << leak.size;
+    Monitor().Clear();
+    std::free(held);
+    std::free(holder);
 }
 
 // The command-line client against the same host: tags, a snapshot, the
