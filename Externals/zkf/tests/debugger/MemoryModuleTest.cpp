@@ -251,7 +251,9 @@ TEST_F(MemoryModule, LeakScanSendsTheLeaksAsASnapshot)
 TEST(MemoryModuleClient, ShowsTagsSnapshotsEventsAndLeaks)
 {
     Monitor().Clear();
-    Monitor().OnAlloc({At(0x1000), 48, "cli.cpp", 12, 0});
+    // A real block: the leak scan reads it.
+    void* block = std::calloc(1, 48);
+    Monitor().OnAlloc({block, 48, "cli.cpp", 12, 0});
     const std::string address = "127.0.0.1 " + std::to_string(Host().GetPort());
     const std::string program = std::string(DBGCLIENT_PROGRAM) + " ";
     const auto run = [&](const std::string& arguments) {
@@ -283,6 +285,7 @@ TEST(MemoryModuleClient, ShowsTagsSnapshotsEventsAndLeaks)
             EXPECT_NE(outcome.output.find(line), std::string::npos) << outcome.output;
     }
     Monitor().Clear();
+    std::free(block);
 }
 
 }  // namespace
