@@ -29,11 +29,11 @@ namespace {
 
 using zkf::debugger::PerfCounters;
 
-std::atomic<int64_t> sNow{1000};
+std::atomic<int64_t> sMonitorNow{1000};
 
-int64_t TestClock()
+int64_t MonitorTestClock()
 {
-    return sNow.load();
+    return sMonitorNow.load();
 }
 
 // A monitor with nothing recorded and a clock the test moves.
@@ -41,8 +41,8 @@ class MemoryMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Monitor().SetClock(TestClock);
-        sNow = 1000;
+        Monitor().SetClock(MonitorTestClock);
+        sMonitorNow = 1000;
         Monitor().Clear();
     }
     void TearDown() override
@@ -121,7 +121,7 @@ TEST_F(MemoryMonitorTest, AllocationsAndFreesKeepCountBytesAndPeakPerTag)
 
 TEST_F(MemoryMonitorTest, RecordKeepsOriginContextAndTime)
 {
-    sNow = 5000;
+    sMonitorNow = 5000;
     Monitor().OnAlloc({At(0x4000), 48, "game/Unit.cpp", 235, 0});
     Monitor().OnAlloc({At(0x5000), 8, nullptr, 0, 0});
     MemoryMonitor::Allocation record;
