@@ -697,4 +697,155 @@ bool DecodeVisualCategories(const std::vector<uint8_t>& payload, std::vector<Vis
     return reader.Left() == 0;
 }
 
+namespace {
+
+bool ReadStat(PayloadReader& reader, MemoryStat& stat)
+{
+    return reader.Int32(stat.count) && reader.Int32(stat.bytes) && reader.Int32(stat.peak);
+}
+
+bool ReadTagBlock(PayloadReader& reader, MemoryTag& tag)
+{
+    int32_t count = 0;
+    if (!reader.String(tag.name) || !reader.Int32(tag.reserved) || !Count(reader, 13, count))
+        return false;
+    tag.names.resize(size_t(count));
+    for (auto& [name, stat] : tag.names) {
+        if (!reader.String(name) || !ReadStat(reader, stat))
+            return false;
+    }
+    if (!Count(reader, 20, count))
+        return false;
+    tag.contexts.resize(size_t(count));
+    for (MemoryContext& context : tag.contexts) {
+        int32_t children = 0;
+        if (!reader.Int32(context.name) || !ReadStat(reader, context.stat) || !Count(reader, 4, children))
+            return false;
+        context.children.resize(size_t(children));
+        for (int32_t& child : context.children) {
+            if (!reader.Int32(child))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeMemoryTags(const std::vector<uint8_t>& payload, std::vector<MemoryTag>& tags)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!Count(reader, 13, count))
+        return false;
+    tags.resize(size_t(count));
+    for (MemoryTag& tag : tags) {
+        if (!ReadTagBlock(reader, tag))
+            return false;
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeMemorySnapshot(const std::vector<uint8_t>& payload, MemorySnapshot& snapshot)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!reader.String(snapshot.name) || !reader.Int32(count) || count < 1 || size_t(count) > reader.Left() / 13)
+        return false;
+    snapshot.tags.resize(size_t(count - 1));
+    for (MemoryTag& tag : snapshot.tags) {
+        int8_t with = 0;
+        if (!ReadTagBlock(reader, tag) || !reader.Int8(with))
+            return false;
+        tag.hasAllocations = with != 0;
+        if (!tag.hasAllocations)
+            continue;
+        if (!Count(reader, 36, count))
+            return false;
+        tag.allocations.resize(size_t(count));
+        for (MemoryAllocation& a : tag.allocations) {
+            if (!reader.Int32(a.address) || !reader.Int32(a.context) || !reader.Int32(a.size) ||
+                !reader.Int32(a.file) || !reader.Int32(a.line) || !reader.Int32(a.mark) || !reader.Int64(a.time) ||
+                !reader.Int32(a.hash))
+                return false;
+        }
+        if (!Count(reader, 1, count))
+            return false;
+        tag.files.resize(size_t(count));
+        for (std::string& file : tag.files) {
+            if (!reader.String(file))
+                return false;
+        }
+    }
+    std::string section;
+    int32_t reserved = 0;
+    if (!reader.String(section) || section != "CallStack" || !reader.Int32(reserved) || !Count(reader, 13, count))
+        return false;
+    snapshot.functions.resize(size_t(count));
+    for (std::string& function : snapshot.functions) {
+        MemoryStat unused;
+        if (!reader.String(function) || !ReadStat(reader, unused))
+            return false;
+    }
+    if (!Count(reader, 20, count))
+        return false;
+    snapshot.nodes.resize(size_t(count));
+    for (MemoryCallNode& node : snapshot.nodes) {
+        int32_t function = 0;
+        int32_t children = 0;
+        if (!reader.Int32(function) || !ReadStat(reader, node.stat) || !Count(reader, 4, children))
+            return false;
+        node.function = uint32_t(function);
+        node.children.resize(size_t(children));
+        for (uint32_t& child : node.children) {
+            int32_t value = 0;
+            if (!reader.Int32(value))
+                return false;
+            child = uint32_t(value);
+        }
+    }
+    int8_t flag = 0;
+    if (!reader.Int8(flag) || !Count(reader, 8, count))
+        return false;
+    snapshot.callStacks.resize(size_t(count));
+    for (auto& [hash, leaf] : snapshot.callStacks) {
+        if (!reader.Int32(hash) || !reader.Int32(leaf))
+            return false;
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeMemoryEvents(const std::vector<uint8_t>& payload, std::vector<MemoryEvent>& events)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!Count(reader, 34, count))
+        return false;
+    events.resize(size_t(count));
+    for (MemoryEvent& e : events) {
+        int8_t allocation = 0;
+        if (!reader.Int8(allocation) || !reader.Int32(e.address) || !reader.Int32(e.tag) || !reader.Int32(e.context) ||
+            !reader.Int32(e.size) || !reader.String(e.file) || !reader.Int32(e.line) || !reader.Int64(e.time) ||
+            !reader.Int32(e.hash))
+            return false;
+        e.allocation = allocation != 0;
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeCallStack(const std::vector<uint8_t>& payload, std::string& module, std::string& tag,
+                     std::vector<StackFrame>& frames)
+{
+    PayloadReader reader(payload);
+    int32_t count = 0;
+    if (!reader.String(module) || !reader.String(tag) || !Count(reader, 6, count))
+        return false;
+    frames.resize(size_t(count));
+    for (StackFrame& frame : frames) {
+        if (!reader.String(frame.function) || !reader.String(frame.file) || !reader.Int32(frame.line))
+            return false;
+    }
+    return reader.Left() == 0;
+}
+
 }  // namespace dbgclient

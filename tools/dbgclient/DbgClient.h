@@ -248,4 +248,81 @@ struct VisualCategory {
 };
 bool DecodeVisualCategories(const std::vector<uint8_t>& payload, std::vector<VisualCategory>& categories);
 
+// The memory monitor's messages ("MEMORYMO"): tag statistics (6), a snapshot
+// (7) and allocation events (8). Decoding fails (false) on a payload cut
+// short, a negative count or bytes left over.
+struct MemoryStat {
+    int32_t count = 0;
+    int32_t bytes = 0;
+    int32_t peak = 0;
+};
+
+struct MemoryContext {
+    int32_t name = 0;
+    MemoryStat stat;
+    std::vector<int32_t> children;
+};
+
+struct MemoryAllocation {
+    int32_t address = 0;
+    int32_t context = 0;
+    int32_t size = 0;
+    int32_t file = 0;
+    int32_t line = 0;
+    int32_t mark = 0;
+    int64_t time = 0;
+    int32_t hash = 0;
+};
+
+struct MemoryTag {
+    std::string name;
+    int32_t reserved = 0;
+    std::vector<std::pair<std::string, MemoryStat>> names;
+    std::vector<MemoryContext> contexts;
+    bool hasAllocations = false;
+    std::vector<MemoryAllocation> allocations;
+    std::vector<std::string> files;
+};
+
+struct MemoryCallNode {
+    uint32_t function = 0;
+    MemoryStat stat;
+    std::vector<uint32_t> children;
+};
+
+struct MemorySnapshot {
+    std::string name;
+    std::vector<MemoryTag> tags;
+    std::vector<std::string> functions;
+    std::vector<MemoryCallNode> nodes;
+    // Hash and leaf node index, in hash order.
+    std::vector<std::pair<int32_t, int32_t>> callStacks;
+};
+
+struct MemoryEvent {
+    bool allocation = false;
+    int32_t address = 0;
+    int32_t tag = 0;
+    int32_t context = 0;
+    int32_t size = 0;
+    std::string file;
+    int32_t line = 0;
+    int64_t time = 0;
+    int32_t hash = 0;
+};
+
+bool DecodeMemoryTags(const std::vector<uint8_t>& payload, std::vector<MemoryTag>& tags);
+bool DecodeMemorySnapshot(const std::vector<uint8_t>& payload, MemorySnapshot& snapshot);
+bool DecodeMemoryEvents(const std::vector<uint8_t>& payload, std::vector<MemoryEvent>& events);
+
+// A call stack COMMON sends (message 6): the module and tag it is for, then
+// each frame's function, file and line.
+struct StackFrame {
+    std::string function;
+    std::string file;
+    int32_t line = 0;
+};
+bool DecodeCallStack(const std::vector<uint8_t>& payload, std::string& module, std::string& tag,
+                     std::vector<StackFrame>& frames);
+
 }  // namespace dbgclient

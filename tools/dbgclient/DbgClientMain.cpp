@@ -42,6 +42,15 @@
 //   dbgclient tessel textures|scene|break ...
 //       the engine debugger's textures, scene graph and breaks (see
 //       TesselCommands.cpp)
+//   dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]
+//       the memory monitor: every tag with its live count, bytes and peak
+//       ("tag<TAB>name<TAB>count<TAB>bytes<TAB>peak"); a snapshot with its
+//       allocations ("block<TAB>tag<TAB>size<TAB>file:line<TAB>mark<TAB>hash");
+//       or the allocation events of FRAMES (default 2) frames
+//   dbgclient leaks ADDRESS PORT [--wait MS]
+//       runs the leak scan and prints the leaked blocks as a snapshot
+//   dbgclient callstack ADDRESS PORT HASH [--wait MS]
+//       the frames of an allocation's recorded call stack
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -73,7 +82,10 @@ int Usage()
                  "       dbgclient visual ADDRESS PORT [--wait MS]\n"
                  "       dbgclient console ADDRESS PORT [--wait MS]\n"
                  "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
-                 "       dbgclient tessel textures|scene|break ADDRESS PORT ...\n");
+                 "       dbgclient tessel textures|scene|break ADDRESS PORT ...\n"
+                 "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
+                 "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
+                 "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n");
     return 2;
 }
 
@@ -622,6 +634,156 @@ int Network(int argc, char** argv)
     return 0;
 }
 
+void PrintTags(const std::vector<dbgclient::MemoryTag>& tags)
+{
+    for (size_t i = 0; i < tags.size(); ++i) {
+        dbgclient::MemoryStat total;
+        for (const auto& [name, stat] : tags[i].names) {
+            total.count += stat.count;
+            total.bytes += stat.bytes;
+            total.peak += stat.peak;
+        }
+        std::printf("tag\t%s\t%d\t%d\t%d\n", tags[i].name.c_str(), int(total.count), int(total.bytes), int(total.peak));
+    }
+}
+
+void PrintSnapshot(const dbgclient::MemorySnapshot& snapshot)
+{
+    std::printf("snapshot \"%s\": %zu tags, %zu functions, %zu call nodes, %zu call stacks\n", snapshot.name.c_str(),
+                snapshot.tags.size(), snapshot.functions.size(), snapshot.nodes.size(), snapshot.callStacks.size());
+    PrintTags(snapshot.tags);
+    for (const dbgclient::MemoryTag& tag : snapshot.tags) {
+        for (const dbgclient::MemoryAllocation& a : tag.allocations) {
+            const char* file = size_t(a.file) < tag.files.size() ? tag.files[size_t(a.file)].c_str() : "?";
+            std::printf("block\t%s\t%d\t%s:%d\t%d\t%d\n", tag.name.c_str(), int(a.size), file, int(a.line), int(a.mark),
+                        int(a.hash));
+        }
+    }
+}
+
+// One message of the monitor of `type`, decoded by `decode`.
+template <typename T, typename Decode>
+bool ReceiveMemory(dbgclient::Connection& connection, int32_t type, int waitMs, T& out, Decode decode)
+{
+    std::optional<dbgclient::Message> message = Expect(connection, "MEMORYMO", type, waitMs);
+    if (!message || !decode(message->payload, out)) {
+        std::fprintf(stderr, "dbgclient: no memory message %d\n", int(type));
+        return false;
+    }
+    return true;
+}
+
+int Memory(int argc, char** argv)
+{
+    int waitMs = 10000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 5, waitMs);
+    const std::string what = argv[4];
+    dbgclient::Connection connection;
+    if (what == "tags" && operands.empty()) {
+        std::vector<dbgclient::MemoryTag> tags;
+        if (!Open(argv, connection) || !connection.Send({"MEMORYMO", 0, {}}) ||
+            !ReceiveMemory(connection, 6, waitMs, tags, dbgclient::DecodeMemoryTags))
+            return 1;
+        PrintTags(tags);
+        return 0;
+    }
+    if (what == "snapshot" && operands.empty()) {
+        dbgclient::MemorySnapshot snapshot;
+        if (!Open(argv, connection) ||
+            !connection.Send({"MEMORYMO", 1, dbgclient::PayloadWriter().Int32(1).Int32(0).Int32(0).Data()}) ||
+            !ReceiveMemory(connection, 7, waitMs, snapshot, dbgclient::DecodeMemorySnapshot))
+            return 1;
+        PrintSnapshot(snapshot);
+        return 0;
+    }
+    if (what == "events" && operands.size() <= 1) {
+        const int frames = operands.empty() ? 2 : std::atoi(operands[0]);
+        if (frames < 1)
+            return Usage();
+        if (!Open(argv, connection) || !connection.Send({"MEMORYMO", 3, {}}))
+            return 1;
+        // Each answered question is a frame of the host's.
+        for (int frame = 0; frame < frames; ++frame) {
+            if (!AskCommon(connection, {{"COMMON", 1, {}}}, 4, waitMs))
+                return 1;
+        }
+        std::vector<dbgclient::MemoryTag> tags;
+        std::vector<dbgclient::MemoryEvent> events;
+        if (!connection.Send({"MEMORYMO", 4, {}}) ||
+            !ReceiveMemory(connection, 6, waitMs, tags, dbgclient::DecodeMemoryTags) ||
+            !ReceiveMemory(connection, 8, waitMs, events, dbgclient::DecodeMemoryEvents))
+            return 1;
+        PrintTags(tags);
+        std::printf("events: %zu\n", events.size());
+        for (const dbgclient::MemoryEvent& e : events) {
+            if (e.allocation && e.address == 0 && e.size == 0)
+                std::printf("frame\n");
+            else
+                std::printf("%s\t%d\t%d\t%s:%d\n", e.allocation ? "alloc" : "free", int(e.tag), int(e.size),
+                            e.file.c_str(), int(e.line));
+        }
+        return 0;
+    }
+    return Usage();
+}
+
+int Leaks(int argc, char** argv)
+{
+    int waitMs = 10000;
+    if (argc < 4 || !Operands(argc, argv, 4, waitMs).empty())
+        return Usage();
+    dbgclient::Connection connection;
+    dbgclient::MemorySnapshot snapshot;
+    if (!Open(argv, connection) ||
+        !connection.Send({"MEMORYMO", 1, dbgclient::PayloadWriter().Int32(1).Int32(0).Int32(1).Data()}) ||
+        !ReceiveMemory(connection, 7, waitMs, snapshot, dbgclient::DecodeMemorySnapshot))
+        return 1;
+    PrintSnapshot(snapshot);
+    return 0;
+}
+
+int CallStack(int argc, char** argv)
+{
+    int waitMs = 5000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() != 1)
+        return Usage();
+    char* end = nullptr;
+    const long long hash = std::strtoll(operands[0], &end, 0);
+    if (*end != 0)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection) ||
+        !connection.Send({"MEMORYMO", 5, dbgclient::PayloadWriter().Int32(int32_t(hash)).Data()}))
+        return 1;
+    // An unknown hash gets no answer: the identification asked behind it
+    // says when to stop waiting.
+    if (!connection.Send({"COMMON", 1, {}}))
+        return 1;
+    std::optional<dbgclient::Message> stack;
+    while (std::optional<dbgclient::Message> reply = connection.Receive("COMMON", waitMs)) {
+        if (reply->type == 6)
+            stack = std::move(reply);
+        else if (reply->type == 4)
+            break;
+    }
+    std::string module;
+    std::string tag;
+    std::vector<dbgclient::StackFrame> frames;
+    if (!stack || !dbgclient::DecodeCallStack(stack->payload, module, tag, frames)) {
+        std::fprintf(stderr, "dbgclient: no call stack for %lld\n", hash);
+        return 1;
+    }
+    std::printf("call stack of %s:\n", module.c_str());
+    for (const dbgclient::StackFrame& frame : frames)
+        std::printf("%s(%d): %s\n", frame.file.c_str(), int(frame.line), frame.function.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -654,5 +816,11 @@ int main(int argc, char** argv)
         return Network(argc, argv);
     if (std::strcmp(argv[1], "tessel") == 0)
         return dbgclient::TesselCommand(argc, argv);
+    if (std::strcmp(argv[1], "memory") == 0)
+        return Memory(argc, argv);
+    if (std::strcmp(argv[1], "leaks") == 0)
+        return Leaks(argc, argv);
+    if (std::strcmp(argv[1], "callstack") == 0)
+        return CallStack(argc, argv);
     return Usage();
 }

@@ -90,8 +90,8 @@ TEST_F(AppTest, PrepareWithoutWindowRecordsLaunchProperties)
     };
     EXPECT_EQ(properties.GetString("session.launchUid", ""), hash(mac + ":0"));
     EXPECT_EQ(properties.GetString("session.lastLaunchUid", ""), hash(mac + ":-1"));
-    EXPECT_TRUE(zkf::ReportWriter::GetInstance().IsEnabled());
-    zkf::ReportWriter::GetInstance().Enable(false);
+    EXPECT_TRUE(zkf::IsFunctionalTest());
+    zkf::SetFunctionalTest(false);
     EXPECT_EQ(app.GetWindowStatus(0), -1);
     EXPECT_EQ(app.GetWindowStatus(1), -1);
     EXPECT_EQ(app.GetWindowStatus(7), -1);
@@ -274,12 +274,6 @@ TEST(PerfCountersTest, CreatesOnFirstUseWithoutALimitAndClampsWideValues)
     ASSERT_TRUE(counters.Get("bytes", value));
     EXPECT_EQ(value, INT32_MAX);
     counters.Clear();
-}
-
-TEST(ReportWriterTest, TaggedLineCarriesTheFrameTime)
-{
-    zkf::ReportWriter& writer = zkf::ReportWriter::GetInstance();
-    EXPECT_EQ(writer.FormatTaggedLine("level1").rfind("#report level1 frameTime=", 0), 0u);
 }
 
 }  // namespace

@@ -163,3 +163,41 @@ TEST_F(TrackedHeapTest, ReadWholeFileAnswersTheFileAndOneByteMore)
 }
 
 }  // namespace
+
+namespace {
+
+using zkf::debugger::MemoryMonitor;
+
+// The tracked heap reports to the process's real monitor, not only to the
+// recorders above.
+TEST_F(TrackedHeapTest, TrackedBlocksAreLiveInTheMonitorUntilFreed)
+{
+    MemoryMonitor* monitor = MemoryMonitor::GetInstance();
+    const int32_t liveBefore = monitor->TagLiveBytes(0);
+    void* block = TrackedAlloc(48, "game/Garage.cpp", 412);
+    ASSERT_NE(block, nullptr);
+    MemoryMonitor::Allocation record;
+    ASSERT_TRUE(monitor->FindAllocation(block, 0, record));
+    EXPECT_EQ(record.size, 48);
+    EXPECT_STREQ(record.file, "game/Garage.cpp");
+    EXPECT_EQ(record.line, 412);
+    EXPECT_EQ(monitor->TagLiveBytes(0), liveBefore + 48);
+    TrackedFree(block);
+    EXPECT_FALSE(monitor->FindAllocation(block, 0, record));
+    EXPECT_EQ(monitor->TagLiveBytes(0), liveBefore);
+}
+
+TEST_F(TrackedHeapTest, UnitHeapTagsFollowSystem)
+{
+    MemoryMonitor* monitor = MemoryMonitor::GetInstance();
+    // What the Flash player's unit heaps do when they are made.
+    const int32_t tag = monitor->AddTag("[SwfCore] Allocator-0");
+    EXPECT_GT(tag, 0);
+    zkf::debugger::DebugString name;
+    ASSERT_TRUE(monitor->GetTagName(0, name));
+    EXPECT_EQ(name, "SYSTEM");
+    ASSERT_TRUE(monitor->GetTagName(tag, name));
+    EXPECT_EQ(name, "[SwfCore] Allocator-0");
+}
+
+}  // namespace

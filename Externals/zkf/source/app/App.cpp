@@ -1,13 +1,14 @@
 #include "zkf/app/App.h"
 
-#include "platform/posix/ProcessInfo.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/Properties.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/Clock.h"
+#include "zkf/core/MemoryStats.h"
 #include "zkf/core/StringUtils.h"
 #include "zkf/core/ThreadManager.h"
 #include "zkf/debug/DebugDisplay.h"
+#include "zkf/debugger/FpsCounter.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/ReportWriter.h"
 #include "zkf/event/EventManager.h"
@@ -193,7 +194,7 @@ void App::ReadOptions()
         if (argument[0] == '-') {
             option = argument + 1;
             if (Stricmp(argument + 1, "functionalTest") == 0)
-                ReportWriter::GetInstance().Enable(true);
+                SetFunctionalTest(true);
             continue;
         }
         const bool home = Stricmp(option.c_str(), "startHomeMacro") == 0;
@@ -252,7 +253,11 @@ void App::Update()
     if (now - mLastSample > SAMPLE_INTERVAL_MS) {
         if (ThreadManager* threads = ThreadManager::GetInstance())
             threads->GetThreadCounts(mThreadsAll, mThreadsZkf);
-        posix::ReadProcessMemory(mResidentSize, mVirtualSize);
+        MemoryStats memory;
+        GetMemoryStats(memory);
+        mResidentSize = memory.residentSize;
+        mVirtualSize = memory.virtualSize;
+        mFreeMemory = memory.freeMemory;
         mLastSample = now;
     }
     debugger::SetPerfCounter("frame.timestep", now - mLastFrame);
@@ -260,11 +265,11 @@ void App::Update()
     debugger::SetPerfCounter("threads.zkf", static_cast<uint64_t>(mThreadsZkf));
     debugger::SetPerfCounter("runtime.residentSize", mResidentSize / 1024);
     debugger::SetPerfCounter("runtime.virtualSize", mVirtualSize / 1024);
-    debugger::SetPerfCounter("runtime.freeMemory", 0);
+    debugger::SetPerfCounter("runtime.freeMemory", mFreeMemory / 1024);
     debugger::SetPerfCounter("runtime.usedMemory", mResidentSize / 1024);
     mLastFrame = now;
 
-    ReportWriter::GetInstance().UpdateFrameTimer();
+    FpsCounter::GetInstance().Tick();
     if (mInputManager)
         mInputManager->Update();
     FileStream::Update();

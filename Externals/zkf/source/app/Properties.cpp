@@ -3,12 +3,18 @@
 #include "zkf/app/DeviceProperties.h"
 #include "zkf/app/ProfilerExport.h"
 #include "zkf/core/Assert.h"
+#include "zkf/debugger/ReportWriter.h"
 
 namespace zkf {
 
 namespace {
 
 Properties* sThis = nullptr;
+
+std::string ReadForReport(const char* name)
+{
+    return sThis != nullptr ? sThis->GetString(name, "") : std::string();
+}
 
 }  // namespace
 
@@ -20,6 +26,7 @@ Properties::Properties()
         sThis = this;
     DeviceProperties::SetHardware(*this);
     InstallProfilerExport();
+    ReportWriter::SetPropertyReader(&ReadForReport);
 }
 
 Properties::~Properties()

@@ -7,6 +7,7 @@
 #include "zkf/debugger/CallStackModule.h"
 #include "zkf/debugger/ConsoleModule.h"
 #include "zkf/debugger/DebugAlloc.h"
+#include "zkf/debugger/MemoryMonitor.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/Profiler.h"
@@ -136,6 +137,8 @@ bool Debugger::Start(int32_t renderer)
         RegisterModule(network);
     if (VisualizerModule* visualizer = VisualizerModule::GetInstance(); FindModule("VISUALZR") != visualizer)
         RegisterModule(visualizer);
+    if (MemoryMonitor* memory = MemoryMonitor::GetInstance(); memory && FindModule("MEMORYMO") != memory)
+        RegisterModule(memory);
     const char* wait = std::getenv("WAIT_CONNECTION");
     if (wait && std::strcmp(wait, "true") == 0)
         WaitForConnection(10.0f);

@@ -72,6 +72,16 @@ size_t PerfCounters::GetCount()
     return mCounters.size();
 }
 
+void PerfCounters::CopyLatest(std::map<std::string, int32_t>& out)
+{
+    out.clear();
+    // The names first, under the lock, then nothing is held while the
+    // caller formats them.
+    SpinLock::ScopedLock scoped(mLock);
+    for (const auto& [name, counter] : mCounters)
+        out.emplace(name, counter.latest);
+}
+
 void PerfCounters::Clear()
 {
     SpinLock::ScopedLock scoped(mLock);

@@ -228,6 +228,17 @@ void EventRecorder::TickWait()
         --mFramesLeft;
 }
 
+std::string EventRecorder::RestOfLine()
+{
+    std::string rest;
+    std::getline(mText, rest);
+    const size_t first = rest.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = rest.find_last_not_of(" \t\r");
+    return rest.substr(first, last - first + 1);
+}
+
 bool EventRecorder::ReadRecord(bool perform, bool& endsFrame)
 {
     endsFrame = false;
@@ -255,20 +266,20 @@ bool EventRecorder::ReadRecord(bool perform, bool& endsFrame)
             }
             return true;
         case CODE_CAPTURE_END:
-            if (!(mText >> token))
-                return false;
-            if (perform && report.IsEnabled())
-                debugger::Profiler::GetInstance()->StopCapture(token.c_str());
+            // The rest of the line is the path; none sends the capture to
+            // a connected tool.
+            token = RestOfLine();
+            if (perform)
+                report.StopProfilerCapture(token.empty() ? nullptr : token.c_str());
             return true;
         case CODE_CAPTURE_START:
-            if (perform && report.IsEnabled())
-                debugger::Profiler::GetInstance()->StartCapture();
+            if (perform)
+                report.StartProfilerCapture();
             return true;
         case CODE_REPORT_LINE:
-            if (!(mText >> token))
-                return false;
+            token = RestOfLine();
             if (perform)
-                report.WriteTaggedLine(token.c_str());
+                report.WriteTag(token.c_str());
             return true;
         case CODE_WAIT_NOTIFICATION:
             if (!(mText >> token))
@@ -295,8 +306,8 @@ bool EventRecorder::ReadRecord(bool perform, bool& endsFrame)
             int32_t location = 0;
             if (!(mText >> location >> token))
                 return false;
-            if (perform)
-                report.SetPath(token.c_str());
+            if (perform && IsFunctionalTest())
+                FunctionalTestHook(token.c_str());
             return true;
         }
         case CODE_NEW_FRAME: {

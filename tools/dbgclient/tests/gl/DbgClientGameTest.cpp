@@ -16,8 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -189,6 +191,100 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
         EXPECT_TRUE(client.WaitClosed(5000));
     }
     EXPECT_EQ(game.exitCode, 0) << game.output;
+}
+
+// The sample of `counter` in the printed counter blocks that is largest, or
+// -1 when the counter is not shown.
+long long LargestSample(const std::string& output, const std::string& counter)
+{
+    const size_t at = output.find("\n" + counter + ":");
+    if (at == std::string::npos)
+        return -1;
+    const size_t end = output.find('\n', at + 1);
+    std::istringstream samples(output.substr(at + counter.size() + 2, end - at - counter.size() - 2));
+    long long largest = -1;
+    for (long long value = 0; samples >> value;)
+        largest = std::max(largest, value);
+    return largest;
+}
+
+// The memory monitor of the running game: its tags with the tracked heap's
+// live blocks and bytes, a snapshot, the allocation events of a few frames, a
+// leak scan and the counters it publishes beside the application's memory
+// figures. (The game reports only the blocks it asks the tracked heap for
+// itself, which may be none at a given moment.)
+TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
+{
+    zktest::TempFolder folder("dbgclient_memory");
+    ASSERT_FALSE(folder.Path().empty());
+    const zktest::CommandOutcome data =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+    ASSERT_EQ(data.exitCode, 0) << data.output;
+    folder.MakeDir("home");
+
+    const int port = FreePort();
+    zktest::CommandOutcome game;
+    std::atomic<bool> ended{false};
+    std::thread running([&] {
+        game = zktest::RunCommand("cd '" + (folder / "data") +
+                                  "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
+                                  (folder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(port) + " '" +
+                                  ZK_GAME_PROGRAM + "' -frames 300 2>&1");
+        ended = true;
+    });
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{running};
+
+    dbgclient::DiscoverOptions options;
+    options.wantPort = port;
+    options.timeoutMs = 500;
+    std::vector<dbgclient::Answer> answers;
+    std::string error;
+    while (answers.empty() && !ended) {
+        ASSERT_TRUE(dbgclient::Discover(options, answers, error)) << error;
+    }
+    ASSERT_EQ(answers.size(), 1u) << "the game ended without answering:\n" << game.output;
+    const std::string client = std::string("'") + DBGCLIENT_PROGRAM + "' ";
+    const std::string target = " '" + answers[0].from + "' " + std::to_string(port) + " ";
+
+    const zktest::CommandOutcome tags = zktest::RunCommand(client + "memory" + target + "tags --wait 20000");
+    EXPECT_EQ(tags.exitCode, 0) << tags.output;
+    // "tag", the name, then the live count, bytes and peak.
+    ASSERT_EQ(tags.output.rfind("tag\tSYSTEM\t", 0), 0u) << tags.output;
+    std::istringstream system(tags.output.substr(11));
+    long long count = -1;
+    long long bytes = -1;
+    long long peak = -1;
+    system >> count >> bytes >> peak;
+    EXPECT_GE(count, 0) << tags.output;
+    EXPECT_GE(bytes, 0) << tags.output;
+    EXPECT_GE(peak, bytes) << tags.output;
+
+    const zktest::CommandOutcome snapshot = zktest::RunCommand(client + "memory" + target + "snapshot --wait 20000");
+    EXPECT_EQ(snapshot.exitCode, 0) << snapshot.output.substr(0, 2000);
+    EXPECT_EQ(snapshot.output.rfind("snapshot \"Unnamed\": ", 0), 0u) << snapshot.output.substr(0, 2000);
+
+    const zktest::CommandOutcome events = zktest::RunCommand(client + "memory" + target + "events 3 --wait 20000");
+    EXPECT_EQ(events.exitCode, 0) << events.output.substr(0, 2000);
+    EXPECT_NE(events.output.find("\nframe\n"), std::string::npos) << events.output.substr(0, 2000);
+
+    const zktest::CommandOutcome leaks = zktest::RunCommand(client + "leaks" + target + "--wait 30000");
+    EXPECT_EQ(leaks.exitCode, 0) << leaks.output.substr(0, 2000);
+    EXPECT_EQ(leaks.output.rfind("snapshot \"Leaks\": 1 tags", 0), 0u) << leaks.output.substr(0, 2000);
+
+    const zktest::CommandOutcome perf = zktest::RunCommand(client + "perf" + target + "--wait 20000");
+    EXPECT_EQ(perf.exitCode, 0) << perf.output;
+    EXPECT_GE(LargestSample(perf.output, "Alloc.SYSTEM"), 0) << perf.output;
+    EXPECT_GT(LargestSample(perf.output, "runtime.freeMemory"), 0) << perf.output;
+
+    running.join();
+    EXPECT_EQ(game.exitCode, 0) << game.output.substr(0, 4000);
 }
 
 }  // namespace

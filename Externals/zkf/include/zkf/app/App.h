@@ -144,6 +144,7 @@ private:
     int32_t mThreadsZkf = 0;
     uint64_t mResidentSize = 0;
     uint64_t mVirtualSize = 0;
+    uint64_t mFreeMemory = 0;
     uint64_t mFrameCount = 0;
 };
 

@@ -49,6 +49,8 @@ public:
     // A copy of the counter; false when none has that name.
     bool GetCounter(const char* name, Counter& counter);
     size_t GetCount();
+    // Every counter's latest value, in name order.
+    void CopyLatest(std::map<std::string, int32_t>& out);
     // Forgets every counter, rewinds to slot 0 and switches the sending off
     // (tests start from here).
     void Clear();

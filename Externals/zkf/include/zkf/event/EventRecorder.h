@@ -127,6 +127,8 @@ private:
     void TickWait();
     // Reads one record; false at the end of the text. `perform` runs it.
     bool ReadRecord(bool perform, bool& endsFrame);
+    // The rest of the current record's line without surrounding blanks.
+    std::string RestOfLine();
     void WriteFrameRecord();
 
     bool mIsLocal = false;

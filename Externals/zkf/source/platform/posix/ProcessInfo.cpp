@@ -47,6 +47,39 @@ bool ReadProcessMemory(uint64_t& resident, uint64_t& virtualSize)
     return read;
 }
 
+bool ParseAvailableMemory(const char* meminfo, uint64_t& bytes)
+{
+    bytes = 0;
+    for (const char* line = meminfo; line != nullptr && *line != 0;) {
+        if (std::strncmp(line, "MemAvailable:", 13) == 0) {
+            char* end = nullptr;
+            const unsigned long long kib = std::strtoull(line + 13, &end, 10);
+            if (end == line + 13)
+                return false;
+            bytes = uint64_t(kib) * 1024;
+            return true;
+        }
+        line = std::strchr(line, '\n');
+        if (line != nullptr)
+            ++line;
+    }
+    return false;
+}
+
+bool ReadAvailableMemory(uint64_t& bytes)
+{
+    bytes = 0;
+    FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file) {
+        return false;
+    }
+    char text[8192];
+    const size_t length = std::fread(text, 1, sizeof(text) - 1, file);
+    text[length] = 0;
+    std::fclose(file);
+    return ParseAvailableMemory(text, bytes);
+}
+
 bool IsInputTerminal()
 {
     return isatty(STDIN_FILENO) != 0;

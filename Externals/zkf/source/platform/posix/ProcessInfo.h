@@ -11,6 +11,11 @@ namespace zkf::posix {
 bool IsTracerAttached();
 // Resident and virtual size in bytes; false, with both 0, when unreadable.
 bool ReadProcessMemory(uint64_t& resident, uint64_t& virtualSize);
+// The system's available memory in bytes ("MemAvailable" of /proc/meminfo);
+// false, with 0, when unreadable.
+bool ReadAvailableMemory(uint64_t& bytes);
+// The same from the text of a meminfo file.
+bool ParseAvailableMemory(const char* meminfo, uint64_t& bytes);
 // True when standard input is a terminal someone could answer at.
 bool IsInputTerminal();
 
