@@ -20,6 +20,9 @@
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/String.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/ASValue.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/line3d.h"
@@ -153,6 +156,8 @@ void ScreenSize(int32_t& width, int32_t& height)
 }  // namespace trafficvehicle
 
 using trafficvehicle::vector3df;
+
+bool TownNPCCar::s_errandWait = false;
 
 TownNPCCar::TownNPCCar(std::string name) : m_modelName(std::move(name))
 {
@@ -327,6 +332,9 @@ void TownNPCCar::Step(int64_t step)
 
 void TownNPCCar::Drive(int64_t step)
 {
+    if (s_errandWait && !m_activity.empty() && m_activity != kActivityBusy && m_activity != kActivityCoin) {
+        return;
+    }
     float speed = kSpeed;
     float rate = kTurnRate;
     if (m_activity == kActivityBusy) {
@@ -375,6 +383,11 @@ void TownNPCCar::Drive(int64_t step)
     MoveTo(p);
     if (m_activity.empty()) {
         m_activity = DataManager::GetInstance()->GetBuildingBadge(this);
+        if (!m_activity.empty()) {
+            ZKLegacy::Api::debug_out("TownNPCCar: %s takes the errand \"%s\"\n", m_modelName.c_str(),
+                                     m_activity.c_str());
+            m_bubbleLogged = false;
+        }
     }
 }
 
@@ -407,6 +420,13 @@ void TownNPCCar::ReportBubble(int32_t index)
     record.X = screen.X / pointSize;
     record.Y = screen.Y / pointSize;
     record.Object = this;
+    if (!m_bubbleLogged) {
+        // Where a player (or a script) finds the bubble, in window pixels.
+        m_bubbleLogged = true;
+        ZKLegacy::Api::debug_out("TownNPCCar: %s shows its \"%s\" bubble at %d %d\n", m_modelName.c_str(),
+                                 m_activity.c_str(), static_cast<int>(record.X * pointSize),
+                                 static_cast<int>(record.Y * pointSize));
+    }
     DataManager::GetInstance()->m_BubbleList.push_back(std::move(record));
 }
 
@@ -760,6 +780,7 @@ void TownNPCCar::DropCoins()
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     Game* game = Game::GetInstance();
     tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
+    std::string said;
     for (int32_t k = 0; k < piles; ++k) {
         const int32_t angle =
             (spread * k + start + spread / 2 - GameRandom::Next() % spread) % trafficvehicle::kFullTurn;
@@ -767,7 +788,10 @@ void TownNPCCar::DropCoins()
         // piles pay every coin counted.
         const int32_t pile = k == 0 ? amount + m_coinCount % piles : amount;
         objects->SpawnCoinPickUp(grid, "coin", static_cast<float>(angle), pile, scene);
+        said += " " + std::to_string(pile);
     }
+    ZKLegacy::Api::debug_out("TownNPCCar: %s drops %d coins in %d piles:%s\n", m_modelName.c_str(),
+                             static_cast<int>(m_coinCount), static_cast<int>(piles), said.c_str());
     m_activity.clear();
 }
 
@@ -792,6 +816,14 @@ void TownNPCCar::OnTapped(int32_t index)
         MenuStringManager::GetInstance()->GetString(key.c_str(), game != nullptr ? game->GetLanguageTable() : 0);
     flash->SetText(trafficvehicle::kMovie, trafficvehicle::kDialogText, text != nullptr ? text : "");
     flash->SetText(trafficvehicle::kMovie, trafficvehicle::kDialogShadow, text != nullptr ? text : "");
+    {
+        // What the movie's field now holds, read back, as the player reads it.
+        swfcore::ASValue shown;
+        flash->GetCharacterHandle(trafficvehicle::kMovie, trafficvehicle::kDialogText)
+            .getMember(shown, swfcore::String("text"));
+        swfcore::String scratch;
+        ZKLegacy::Api::debug_out("TownNPCCar: %s says \"%s\"\n", m_modelName.c_str(), shown.toString(scratch).c_str());
+    }
     const std::string& templateName = GetTemplateName();
     if (templateName.size() > trafficvehicle::kCharacterNameStart) {
         const size_t end = templateName.find('_', trafficvehicle::kCharacterNameStart);
@@ -830,6 +862,8 @@ void TownNPCCar::OnGotoConfirmed()
     flash->SetVisible(trafficvehicle::kMovie, trafficvehicle::kDialog, false);
     flash->SetVisible(trafficvehicle::kMovie, trafficvehicle::kPointer, false);
     SetDestinationBuilding(TycoonObjectManager::GetInstance()->getBuilding(m_destinationName));
+    ZKLegacy::Api::debug_out("TownNPCCar: %s drives to %s along %d road pieces\n", m_modelName.c_str(),
+                             m_destinationName.c_str(), static_cast<int>(m_Path.size()));
     m_savedActivity = m_activity;
     m_activity = kActivityBusy;
     PlayAnimation(kClipSpecialAction, false);

@@ -118,6 +118,12 @@ public:
     bool StartSpecialAction(int64_t nowMilliseconds);
     // The coins of the last drop.
     int32_t GetCoinCount() const { return m_coinCount; }
+    // A developer's switch, off unless the program's "-errand-wait" sets
+    // it: a vehicle given an errand word stops where it is until its bubble
+    // is tapped, so that a scripted tap finds the bubble where the log said
+    // it showed.
+    static void SetErrandWait(bool wait) { s_errandWait = wait; }
+    static bool IsErrandWait() { return s_errandWait; }
     // ---- end errands ----
 
     // ---- Roads and path ----
@@ -219,6 +225,9 @@ private:
     TownTrackItem::ExtraRoadLink m_specialTarget;
     int32_t m_index = -1;
     int32_t m_interactions = 0;
+    // Whether the log has told where this errand's bubble first showed.
+    bool m_bubbleLogged = false;
+    static bool s_errandWait;
     // Where a vehicle without a model stands, in world units.
     tessel::core::vector3df m_place;
 

@@ -181,6 +181,33 @@ TEST_F(TrafficVehicleTest, AnUpdateRunsStepsOfTenAndTheRest)
     }
 }
 
+// The developer's errand wait: a vehicle with an errand word stands where
+// it is; without an errand, with coins to hand out or driving to its
+// building it drives as always. Off, the errand's vehicle drives too.
+TEST_F(TrafficVehicleTest, TheErrandWaitStopsOnlyAnErrandsVehicle)
+{
+    const struct {
+        const char* activity;
+        bool wait;
+        bool moves;
+    } cases[] = {
+        {"", true, true}, {"coin", true, true}, {"busy", true, true}, {"court", true, false}, {"court", false, true},
+    };
+    std::vector<TownTrackItem*> line = Line(3);
+    HoldErrands();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.activity) + (c.wait ? " waiting" : ""));
+        TownNPCCar::SetErrandWait(c.wait);
+        TownNPCCar car("van");
+        car.PlaceOnPiece(line[0]);
+        car.SetActivity(c.activity);
+        const vector3df start = car.GetDrivingPosition();
+        car.Update(100);
+        EXPECT_EQ(car.GetDrivingPosition() != start, c.moves);
+    }
+    TownNPCCar::SetErrandWait(false);
+}
+
 // Driving and turning rates: 450 units and 140 degrees a second, four times
 // both while driving to an errand's building.
 TEST_F(TrafficVehicleTest, BusyVehiclesDriveAndTurnFourTimesFaster)
