@@ -85,10 +85,14 @@ constexpr int kErrandFrames = 230;
 // after the game made its data manager and its bubble stands still by
 // frame 170. The bubble is tapped at 171/172 (at the point of the design
 // space the first run of this script found it, below); the dialog is up
-// and the camera has panned to the errand's building by frame 186; the
+// and the camera has panned to the errand's building by kDialog; the
 // building, in the middle of the window once panned, is tapped at 188/189,
 // and the vehicle is inside with its coins dropped a few frames later.
 constexpr int kDriving[] = {100, 120};
+constexpr int kDialog = 186;
+// The dialog's pointer, a triangle of the movie's 32 x 28 points in its own
+// flat colour, hangs from the middle of the window.
+constexpr int kPointerColour[] = {255, 240, 60};
 constexpr int kBubbleTapX = 700;
 constexpr int kBubbleTapY = 280;
 constexpr const char* kErrandScript =
@@ -215,6 +219,7 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
     for (int frame : kDriving) {
         command += " -capture-at " + std::to_string(frame) + " '" + (folder / (std::to_string(frame) + ".ppm")) + "'";
     }
+    command += " -capture-at " + std::to_string(kDialog) + " '" + (folder / "dialog.ppm") + "'";
     outcome = zktest::RunCommand(command + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     const std::string& log = outcome.output;
@@ -253,6 +258,24 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(LineAfter(log, vehicle + " says "), "\"" + line + "\"") << log;
     EXPECT_NE(log.find("FlashManager::ReplaceTexture tycoon.swf CarIcon3 1"), std::string::npos) << log;
+    // The pointer shows below the middle of the window, where the camera
+    // brought the building.
+    Capture dialog;
+    ASSERT_TRUE(dialog.Read(folder.Read("dialog.ppm")));
+    const uint32_t pointerWidth = 32 * kErrandWidth / 800;
+    const uint32_t pointerHeight = 28 * kErrandHeight / 480;
+    int pointer = 0;
+    for (uint32_t y = kErrandHeight / 2; y < kErrandHeight / 2 + pointerHeight; ++y) {
+        for (uint32_t x = kErrandWidth / 2; x < kErrandWidth / 2 + pointerWidth; ++x) {
+            const uint8_t* p = dialog.At(x, y);
+            pointer += (std::abs(p[0] - kPointerColour[0]) <= 8 && std::abs(p[1] - kPointerColour[1]) <= 8 &&
+                        std::abs(p[2] - kPointerColour[2]) <= 8)
+                           ? 1
+                           : 0;
+        }
+    }
+    // The triangle fills half its box.
+    EXPECT_GT(pointer, static_cast<int>(pointerWidth * pointerHeight) / 3) << "no pointer at the middle";
 
     // The building tapped takes the vehicle in, and its coins fall in one
     // to three piles that pay them all.
