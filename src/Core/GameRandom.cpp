@@ -6,6 +6,8 @@ namespace {
 // rand), whose high bits make the draws: small, fast and the same on every
 // platform.
 uint32_t sGameRandomState = 1;
+bool sSeedFixed = false;
+uint32_t sFixedSeed = 0;
 
 }  // namespace
 
@@ -18,4 +20,20 @@ int32_t GameRandom::Next()
 void GameRandom::Seed(uint32_t seed)
 {
     sGameRandomState = seed;
+}
+
+void GameRandom::FixSeed(uint32_t seed)
+{
+    sSeedFixed = true;
+    sFixedSeed = seed;
+}
+
+void GameRandom::ReleaseFixedSeed()
+{
+    sSeedFixed = false;
+}
+
+void GameRandom::SeedFromClock(uint32_t clock)
+{
+    Seed(sSeedFixed ? sFixedSeed : clock);
 }

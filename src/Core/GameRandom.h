@@ -14,4 +14,12 @@ public:
     // The next draw, 0 to kMax.
     static int32_t Next();
     static void Seed(uint32_t seed);
+
+    // A run that must replay (a test of the whole program) fixes the seed
+    // once; from then on SeedFromClock seeds with it instead of the clock.
+    static void FixSeed(uint32_t seed);
+    static void ReleaseFixedSeed();
+    // The town's fresh sequence: seeded from `clock`, or from the fixed
+    // seed when there is one.
+    static void SeedFromClock(uint32_t clock);
 };

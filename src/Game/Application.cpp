@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/GameRandom.h"
 #include "Game/Device/ResolutionSelector.h"
 #include "Game/Game.h"
+#include "Game/Town/TrafficVehicle.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/GameStates.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -94,6 +96,10 @@ void Application::ReadArguments(int argc, char** argv)
             m_sampleRace = true;
             continue;
         }
+        if (argv[i] != nullptr && std::strcmp(argv[i], "-errand-wait") == 0) {
+            TownNPCCar::SetErrandWait(true);
+            continue;
+        }
         if (argv[i] == nullptr || i + 1 >= argc || argv[i + 1] == nullptr) {
             continue;
         }
@@ -112,6 +118,8 @@ void Application::ReadArguments(int argc, char** argv)
             ReadFixedFrameTime(argv[i + 1]);
         } else if (std::strcmp(argv[i], "-capture-state") == 0) {
             ReadCaptureState(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "-seed") == 0) {
+            ReadSeed(argv[i + 1]);
         }
     }
 }
@@ -163,6 +171,20 @@ void Application::ReadFixedFrameTime(const char* text)
         return;
     }
     m_fixedFrameTime = value;
+}
+
+void Application::ReadSeed(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || value > UINT32_MAX) {
+        ZKLegacy::Api::debug_out("Application: -seed wants a whole number from 0 to %" PRIu32
+                                 ", not \"%s\"; the clock seeds the game\n",
+                                 UINT32_MAX, text);
+        return;
+    }
+    GameRandom::FixSeed(static_cast<uint32_t>(value));
 }
 
 void Application::ReadCaptureState(const char* text)

@@ -62,6 +62,11 @@ public:
     // without a capture. The first frame with the state on top is reported.
     // "-sample-race" (a developer's switch, without a value): the first
     // loading hands over to the sample race instead of the town.
+    // "-seed N" (0 to 2^32 - 1): the town's random draws start from N
+    // instead of the clock, so that a run replays (a value that is not such
+    // a number is reported and the clock kept). "-errand-wait" (a
+    // developer's switch): a town vehicle given an errand stops until its
+    // bubble is tapped (TownNPCCar::SetErrandWait).
     void ReadArguments(int argc, char** argv);
     bool IsSampleRaceWanted() const { return m_sampleRace; }
 
@@ -75,6 +80,7 @@ private:
     // alone; the first frame puts the clock in place.
     void AdvanceFrameClock(int64_t dt);
     void ReadCaptureState(const char* text);
+    void ReadSeed(const char* text);
     // "-capture-at FRAME FILE": the first frame drawn from the framework's
     // frame FRAME on is written to FILE; any number of them.
     void ReadTimedCapture(const char* frame, const char* path);

@@ -369,25 +369,28 @@ const char* const kXpDrawing[] = {"-size",
                                   "png:exclude-chunk=date,time"};
 
 // The sample race's rival, the vehicle of the racing list's race, and its
-// face on the results panel ("<rival>_VS.png"): a green shield with a dark
-// rim on a clear 64 x 64 square.
+// portrait on the results panel ("<rival>_VS.png"): a green shield with a
+// dark rim on a clear 8 x 8 square, the size of every character's portrait
+// (the dialogs and the challengers' panels show them at that size).
 constexpr const char* kSampleRival = "KORVALE";
 const char* const kVersusDrawing[] = {"-size",
-                                      "64x64",
+                                      "8x8",
                                       "xc:none",
                                       "-fill",
                                       "#2e9a4a",
                                       "-stroke",
                                       "#123a1c",
                                       "-strokewidth",
-                                      "3",
+                                      "1",
                                       "-draw",
-                                      "polygon 8,6 56,6 56,34 32,58 8,34",
+                                      "polygon 1,1 6,1 6,4 3.5,6.5 1,4",
                                       "-define",
                                       "png:exclude-chunk=date,time"};
 
-// The other vehicles' faces ("<vehicle>_VS.png", shown on the vehicle
-// collection's rows) are the rival's shield turned to a hue of their own.
+// The other vehicles' portraits ("<vehicle>_VS.png", shown on the vehicle
+// collection's rows) are the rival's shield turned to a hue of their own;
+// so are those of the characters the town's traffic and the track's
+// challengers drive (every race car model), listed or not.
 constexpr const char* kVersusSuffix = "_VS.png";
 // The pictures of the town's elements ("<element>.png", shown when the
 // player lacks the coins for one): a house on a clear 64 x 64 square, each
@@ -885,6 +888,15 @@ int RunMinimal(const std::vector<std::string>& arguments)
     std::vector<std::string> xp = {"convert"};
     xp.insert(xp.end(), std::begin(kXpDrawing), std::end(kXpDrawing));
     xp.push_back("PNG32:" + directory + "/xp.png");
+    for (const auto& model : kCarModels) {
+        const std::string file = model.file;
+        const std::string prefix = "char_";
+        const std::string suffix = "_low.bdae";
+        const std::string character = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+        if (std::find(vehicleNames.begin(), vehicleNames.end(), character) == vehicleNames.end()) {
+            vehicleNames.push_back(character);
+        }
+    }
     std::vector<std::string> versus = {"convert"};
     versus.insert(versus.end(), std::begin(kVersusDrawing), std::end(kVersusDrawing));
     versus.push_back("PNG32:" + directory + "/" + kSampleRival + "_VS.png");

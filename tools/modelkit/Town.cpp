@@ -42,9 +42,11 @@ constexpr const char* kTownEffectFile = "Buildings.bdae";
 constexpr float kRoadSize = 2.0f;
 constexpr float kRoadThickness = 0.05f;
 constexpr float kTrackThickness = 0.05f;
-// The entrances stand half a tile in front of a building's front (-z) edge,
-// over the road it faces, half a tile either side of its middle.
-constexpr float kEntranceReach = 0.5f;
+// The entrances stand a tile in front of a building's front (-z) edge, on
+// the middle line of the 2 x 2 road it faces, where the traffic drives (a
+// vehicle sent to the building must reach one without turning off the
+// road), half a tile either side of the building's middle.
+constexpr float kEntranceReach = 1.0f;
 constexpr float kEntranceSpread = 0.5f;
 
 // A "ground" is a flat slab whose top is the ground plane: the placement

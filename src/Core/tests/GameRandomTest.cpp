@@ -30,4 +30,27 @@ TEST(GameRandomTest, ASeedReplaysItsDrawsWhichStayInRange)
     EXPECT_EQ(seen.size(), 8u) << "every eighth of the range is drawn";
 }
 
+// A fixed seed stands in for the clock until it is released.
+TEST(GameRandomTest, AFixedSeedReplacesTheClockUntilReleased)
+{
+    const auto firstDraws = []() {
+        std::vector<int32_t> values;
+        for (int i = 0; i < 8; ++i) {
+            values.push_back(GameRandom::Next());
+        }
+        return values;
+    };
+    GameRandom::Seed(5);
+    const std::vector<int32_t> fixed = firstDraws();
+    GameRandom::Seed(1234);
+    const std::vector<int32_t> clock = firstDraws();
+
+    GameRandom::FixSeed(5);
+    GameRandom::SeedFromClock(1234);
+    EXPECT_EQ(firstDraws(), fixed);
+    GameRandom::ReleaseFixedSeed();
+    GameRandom::SeedFromClock(1234);
+    EXPECT_EQ(firstDraws(), clock);
+}
+
 }  // namespace gamerandomtest

@@ -270,6 +270,7 @@ void DataManager::ResetBadgeTimer()
     // town's rhythm.
     m_badgeDelay = (GameRandom::Next() % kBadgeDelayChoices) * kBadgeDelayStep + kBadgeDelayStep;
     m_badgeTimerStart = GetWallClock();
+    ZKLegacy::Api::debug_out("DataManager: the next errand in %d s\n", static_cast<int>(m_badgeDelay));
 }
 
 std::string DataManager::GetBuildingBadge(TrafficVehicle* visitor)

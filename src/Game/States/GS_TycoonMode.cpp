@@ -156,7 +156,7 @@ int GS_TycoonMode::Create()
     SetUpModelPools();
     BindQuestIcons();
     LoadTownCharacters();
-    GameRandom::Seed(static_cast<uint32_t>(DataManager::GetWallClock()));
+    GameRandom::SeedFromClock(static_cast<uint32_t>(DataManager::GetWallClock()));
     return 1;
 }
 

@@ -20,6 +20,9 @@
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/String.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/ASValue.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/line3d.h"
@@ -55,7 +58,6 @@ constexpr float kAheadCone = 0.8f;
 // The ray that finds the road piece beside a building.
 constexpr float kProbeHeight = 1000.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 // Coins dropped: 30 to 70 in steps of 10, in one to three piles.
 constexpr int32_t kCoinBase = 30;
 constexpr int32_t kCoinStep = 10;
@@ -154,6 +156,8 @@ void ScreenSize(int32_t& width, int32_t& height)
 
 using trafficvehicle::vector3df;
 
+bool TownNPCCar::s_errandWait = false;
+
 TownNPCCar::TownNPCCar(std::string name) : m_modelName(std::move(name))
 {
     SetTemplateName(m_modelName);
@@ -243,11 +247,39 @@ void TownNPCCar::MoveTo(const vector3df& position)
     }
 }
 
+// The turn that takes +z into `heading`, as quaternion::rotationFromTo
+// makes it, with +z's terms worked out: every step of every vehicle turns
+// its node, and the general form's double-precision roots and divisions
+// were most of a driving step.
+tessel::core::quaternion TownNPCCar::TurnFromForward(vector3df heading)
+{
+    using tessel::core::quaternion;
+    using trafficvehicle::kIdentity;
+    const float lengthSQ = heading.getLengthSQ();
+    if (lengthSQ == 0.0f) {
+        return kIdentity;
+    }
+    if (std::fabs(lengthSQ - 1.0f) > 1e-5f) {
+        heading *= 1.0f / std::sqrt(lengthSQ);
+    }
+    const float d = heading.Z;
+    if (d >= 1.0f) {
+        return kIdentity;
+    }
+    if (d <= -1.0f) {
+        // Half a turn, about the axis rotationFromTo takes: +x x +z.
+        return quaternion(0.0f, -1.0f, 0.0f, 0.0f);
+    }
+    // (0, 0, 1) x heading = (-y, x, 0); the halved angle's terms, of unit
+    // length as they stand.
+    const float s = std::sqrt((1.0f + d) * 2.0f);
+    const float inverse = 1.0f / s;
+    return quaternion(-heading.Y * inverse, heading.X * inverse, 0.0f, s * 0.5f);
+}
+
 void TownNPCCar::TurnNodeToHeading()
 {
-    tessel::core::quaternion turn;
-    turn.rotationFromTo(vector3df(0.0f, 0.0f, 1.0f), m_heading);
-    setRotation(turn);
+    setRotation(TurnFromForward(m_heading));
 }
 
 void TownNPCCar::PlayAnimation(const std::string& name, bool loop)
@@ -327,6 +359,9 @@ void TownNPCCar::Step(int64_t step)
 
 void TownNPCCar::Drive(int64_t step)
 {
+    if (s_errandWait && !m_activity.empty() && m_activity != kActivityBusy && m_activity != kActivityCoin) {
+        return;
+    }
     float speed = kSpeed;
     float rate = kTurnRate;
     if (m_activity == kActivityBusy) {
@@ -350,11 +385,19 @@ void TownNPCCar::Drive(int64_t step)
     const vector3df look = p + to * kLookAhead;
 
     const float cosine = std::clamp(m_heading.dotProduct(to), 0.0f, 1.0f);
-    const float angle = std::acos(cosine) * trafficvehicle::kRadiansToDegrees;
     if (m_heading.crossProduct(to).Y > 0.0f) {
         rate = -rate;
     }
-    if (std::fabs(rate) * seconds > angle) {
+    // The step's turn reaches the angle to the target (at most 90 degrees,
+    // the cosine being clamped) when its cosine is below the target's: the
+    // same test without an arc cosine a step. The turn's cosine changes only
+    // with the step and the speed.
+    const float turn = std::fabs(rate) * seconds;
+    if (turn != m_stepTurn) {
+        m_stepTurn = turn;
+        m_stepTurnCosine = std::cos(turn * trafficvehicle::kDegreesToRadians);
+    }
+    if (turn > 90.0f || m_stepTurnCosine < cosine) {
         if (to.getLengthSQ() > 0.0f) {
             m_heading = to;
         }
@@ -363,11 +406,11 @@ void TownNPCCar::Drive(int64_t step)
     }
     TurnNodeToHeading();
 
-    if (m_hasSpecialTarget && (p - target).getLength() < kEntranceReach) {
+    if (m_hasSpecialTarget && (p - target).getLengthSQ() < kEntranceReach * kEntranceReach) {
         StartBuildingAnimation(true);
         return;
     }
-    if ((look - target).getLength() < kPieceReach && m_nextTrackItem != nullptr) {
+    if ((look - target).getLengthSQ() < kPieceReach * kPieceReach && m_nextTrackItem != nullptr) {
         m_previousTrackItem = currentTrackItem;
         currentTrackItem = m_nextTrackItem;
         ChooseNext();
@@ -375,6 +418,11 @@ void TownNPCCar::Drive(int64_t step)
     MoveTo(p);
     if (m_activity.empty()) {
         m_activity = DataManager::GetInstance()->GetBuildingBadge(this);
+        if (!m_activity.empty()) {
+            ZKLegacy::Api::debug_out("TownNPCCar: %s takes the errand \"%s\"\n", m_modelName.c_str(),
+                                     m_activity.c_str());
+            m_bubbleLogged = false;
+        }
     }
 }
 
@@ -407,6 +455,13 @@ void TownNPCCar::ReportBubble(int32_t index)
     record.X = screen.X / pointSize;
     record.Y = screen.Y / pointSize;
     record.Object = this;
+    if (!m_bubbleLogged) {
+        // Where a player (or a script) finds the bubble, in window pixels.
+        m_bubbleLogged = true;
+        ZKLegacy::Api::debug_out("TownNPCCar: %s shows its \"%s\" bubble at %d %d\n", m_modelName.c_str(),
+                                 m_activity.c_str(), static_cast<int>(record.X * pointSize),
+                                 static_cast<int>(record.Y * pointSize));
+    }
     DataManager::GetInstance()->m_BubbleList.push_back(std::move(record));
 }
 
@@ -760,6 +815,7 @@ void TownNPCCar::DropCoins()
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     Game* game = Game::GetInstance();
     tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
+    std::string said;
     for (int32_t k = 0; k < piles; ++k) {
         const int32_t angle =
             (spread * k + start + spread / 2 - GameRandom::Next() % spread) % trafficvehicle::kFullTurn;
@@ -767,7 +823,11 @@ void TownNPCCar::DropCoins()
         // piles pay every coin counted.
         const int32_t pile = k == 0 ? amount + m_coinCount % piles : amount;
         objects->SpawnCoinPickUp(grid, "coin", static_cast<float>(angle), pile, scene);
+        said.push_back(' ');
+        said.append(std::to_string(pile));
     }
+    ZKLegacy::Api::debug_out("TownNPCCar: %s drops %d coins in %d piles:%s\n", m_modelName.c_str(),
+                             static_cast<int>(m_coinCount), static_cast<int>(piles), said.c_str());
     m_activity.clear();
 }
 
@@ -792,6 +852,14 @@ void TownNPCCar::OnTapped(int32_t index)
         MenuStringManager::GetInstance()->GetString(key.c_str(), game != nullptr ? game->GetLanguageTable() : 0);
     flash->SetText(trafficvehicle::kMovie, trafficvehicle::kDialogText, text != nullptr ? text : "");
     flash->SetText(trafficvehicle::kMovie, trafficvehicle::kDialogShadow, text != nullptr ? text : "");
+    {
+        // What the movie's field now holds, read back, as the player reads it.
+        swfcore::ASValue shown;
+        flash->GetCharacterHandle(trafficvehicle::kMovie, trafficvehicle::kDialogText)
+            .getMember(shown, swfcore::String("text"));
+        swfcore::String scratch;
+        ZKLegacy::Api::debug_out("TownNPCCar: %s says \"%s\"\n", m_modelName.c_str(), shown.toString(scratch).c_str());
+    }
     const std::string& templateName = GetTemplateName();
     if (templateName.size() > trafficvehicle::kCharacterNameStart) {
         const size_t end = templateName.find('_', trafficvehicle::kCharacterNameStart);
@@ -830,6 +898,8 @@ void TownNPCCar::OnGotoConfirmed()
     flash->SetVisible(trafficvehicle::kMovie, trafficvehicle::kDialog, false);
     flash->SetVisible(trafficvehicle::kMovie, trafficvehicle::kPointer, false);
     SetDestinationBuilding(TycoonObjectManager::GetInstance()->getBuilding(m_destinationName));
+    ZKLegacy::Api::debug_out("TownNPCCar: %s drives to %s along %d road pieces\n", m_modelName.c_str(),
+                             m_destinationName.c_str(), static_cast<int>(m_Path.size()));
     m_savedActivity = m_activity;
     m_activity = kActivityBusy;
     PlayAnimation(kClipSpecialAction, false);

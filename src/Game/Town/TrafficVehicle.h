@@ -10,6 +10,7 @@
 #include "Game/Racing/TrackAnimator.h"
 #include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TycoonObject.h"
+#include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
 
 namespace tessel::scene {
@@ -118,6 +119,12 @@ public:
     bool StartSpecialAction(int64_t nowMilliseconds);
     // The coins of the last drop.
     int32_t GetCoinCount() const { return m_coinCount; }
+    // A developer's switch, off unless the program's "-errand-wait" sets
+    // it: a vehicle given an errand word stops where it is until its bubble
+    // is tapped, so that a scripted tap finds the bubble where the log said
+    // it showed.
+    static void SetErrandWait(bool wait) { s_errandWait = wait; }
+    static bool IsErrandWait() { return s_errandWait; }
     // ---- end errands ----
 
     // ---- Roads and path ----
@@ -150,6 +157,9 @@ public:
     tessel::core::vector3df GetDrivingPosition() const { return NodePosition(); }
     // A unit vector in the ground plane.
     const tessel::core::vector3df& GetHeading() const { return m_heading; }
+    // The turn of the node that takes +z into `heading`: the one
+    // quaternion::rotationFromTo makes, at a fraction of its cost.
+    static tessel::core::quaternion TurnFromForward(tessel::core::vector3df heading);
     void SetHeading(const tessel::core::vector3df& heading) { m_heading = heading; }
     // The building link it drives through, while it has one.
     bool HasSpecialTarget() const { return m_hasSpecialTarget; }
@@ -219,6 +229,12 @@ private:
     TownTrackItem::ExtraRoadLink m_specialTarget;
     int32_t m_index = -1;
     int32_t m_interactions = 0;
+    // The last step's turn in degrees and its cosine.
+    float m_stepTurn = -1.0f;
+    float m_stepTurnCosine = 1.0f;
+    // Whether the log has told where this errand's bubble first showed.
+    bool m_bubbleLogged = false;
+    static bool s_errandWait;
     // Where a vehicle without a model stands, in world units.
     tessel::core::vector3df m_place;
 

@@ -1,7 +1,7 @@
 // "-frame-ms N": every frame advances the game by the same time, whatever
 // the clock says; a value that is no whole number of milliseconds in range
 // is reported and the clock kept. The developer's "-sample-race" has no
-// value and may stand anywhere.
+// value and may stand anywhere; "-seed N" fixes the town's random draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/GameRandom.h"
 #include "Game/Application.h"
+#include "Game/Town/TrafficVehicle.h"
 #include "TownDataFixture.h"
 #include "zkf/app/AppGlobals.h"
 
@@ -112,6 +114,45 @@ TEST_F(ApplicationFrameTimeTest, TheSampleRaceSwitchTakesNoValueAndMayStandAnywh
         EXPECT_EQ(m_app->IsSampleRaceWanted(), row.sampleRace);
         EXPECT_EQ(m_app->ComputeFrameTime(), row.frameTime);
     }
+}
+
+// "-seed N" fixes the town's seed, so that seeding from the clock replays
+// N's draws; a bad value is reported and leaves the clock's seed.
+// "-errand-wait" takes no value.
+TEST_F(ApplicationFrameTimeTest, TheSeedReplacesTheClocksSeedAndABadOneIsReported)
+{
+    const auto firstDraw = [](uint32_t seed) {
+        GameRandom::Seed(seed);
+        return GameRandom::Next();
+    };
+    const int32_t seeded = firstDraw(77);
+    const int32_t clock = firstDraw(5000);
+    ASSERT_NE(seeded, clock);
+    struct Row {
+        std::vector<std::string> words;
+        bool fixed;
+        bool errandWait;
+    };
+    const Row rows[] = {
+        {{"-seed", "77"}, true, false},          {{"-errand-wait", "-seed", "77", "-frame-ms", "40"}, true, true},
+        {{"-seed", "-77"}, false, false},        {{"-seed", "7x"}, false, false},
+        {{"-seed", "4294967296"}, false, false}, {{"-seed", ""}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words[0] + " " + row.words[1]);
+        TownTraceCatcher trace;
+        GameRandom::ReleaseFixedSeed();
+        TownNPCCar::SetErrandWait(false);
+        m_app.reset();
+        m_app = std::make_unique<Application>();
+        Arguments(row.words);
+        GameRandom::SeedFromClock(5000);
+        EXPECT_EQ(GameRandom::Next(), row.fixed ? seeded : clock);
+        EXPECT_EQ(trace.Starting("Application: -seed wants a whole number").size(), row.fixed ? 0u : 1u);
+        EXPECT_EQ(TownNPCCar::IsErrandWait(), row.errandWait);
+    }
+    GameRandom::ReleaseFixedSeed();
+    TownNPCCar::SetErrandWait(false);
 }
 
 }  // namespace applicationframetimetest

@@ -215,10 +215,11 @@ TEST_F(TownSceneServicesTest, ReplacingABuildingKeepsItsEntrancesOnTheSameRoads)
     EXPECT_NE(onNorth.direction, onSouth.direction);
     EXPECT_EQ(onNorth.farPiece, southRoad);
     EXPECT_EQ(onSouth.farPiece, northRoad);
-    // The entrances stand as high as the building, 2 units over the ground.
-    EXPECT_TRUE(onNorth.ownPoint.equals(vector3df(150, 2, -1050), 0.01f))
+    // The entrances stand as high as the building, 2 units over the ground,
+    // on the middle line of the roads (x = 0), where the traffic drives.
+    EXPECT_TRUE(onNorth.ownPoint.equals(vector3df(0, 2, -1050), 0.01f))
         << onNorth.ownPoint.X << " " << onNorth.ownPoint.Y << " " << onNorth.ownPoint.Z;
-    EXPECT_TRUE(onNorth.farPoint.equals(vector3df(150, 2, -750), 0.01f));
+    EXPECT_TRUE(onNorth.farPoint.equals(vector3df(0, 2, -750), 0.01f));
     EXPECT_EQ(onSouth.ownPoint, onNorth.farPoint);
     EXPECT_TRUE(alone->AsBuilding() != nullptr);
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "CarTestOptions.h"
+#include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
+#include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_Edit.h"
@@ -25,7 +27,9 @@
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameStringTable.h"
 #include "KitMovie.h"
+#include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
@@ -370,6 +374,39 @@ TEST_F(TownTycoonStateTest, AVehiclesBubbleReachesTheVehicle)
     EXPECT_FALSE(Data()->town_pickups.empty());
     EXPECT_EQ(vehicle->GetActivity(), "");
     EXPECT_EQ(Data()->interactingVehicle, nullptr);
+}
+
+// An errand's tap shows the dialog as the movie holds it: the errand's line
+// of the string table in the text and its shadow, the character's portrait
+// asked for the dialog's bitmap, and the pointer shown at its first frame.
+TEST_F(TownTycoonStateTest, AnErrandsTapShowsItsLineThePortraitAndThePointer)
+{
+    constexpr const char* kLine = "I have a date at the court. Drive me there?";
+    const GameStringTable strings(m_folder, *Game::GetInstance(),
+                                  std::string("DIALOG.KORVALE_COURT_01.text\t") + kLine + "\n");
+    Push();
+    const struct {
+        const char* model;
+        const char* portrait;
+    } cases[] = {{"char_BRUNDT_low.bdae", "BRUNDT_VS.png"}, {"char_PELLO_low", "PELLO_VS.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Flash()->SetVisible("tycoon.swf", "mc_GotoBuilding", false);
+        Flash()->SetVisible("tycoon.swf", "mc_bubbles.ButtonPointer", false);
+        Flash()->GotoFrame("tycoon.swf", "mc_bubbles.ButtonPointer", 2, false);
+        TownTraceCatcher trace;
+        TownNPCCar vehicle(c.model);
+        vehicle.SetActivity("court");
+        vehicle.SetDestinationName("BDG_US_COURT");
+        vehicle.OnTapped(0);
+        EXPECT_TRUE(Flash()->IsVisible("tycoon.swf", "mc_GotoBuilding"));
+        EXPECT_EQ(kitmovie::HostedMovies::Member("tycoon.swf", "mc_GotoBuilding.tf_text", "text"), kLine);
+        EXPECT_EQ(kitmovie::HostedMovies::Member("tycoon.swf", "mc_GotoBuilding.tf_shadow", "text"), kLine);
+        EXPECT_EQ(trace.Count(std::string("FlashManager::ReplaceTextureByName tycoon.swf CarIcon3 ") + c.portrait), 1);
+        EXPECT_TRUE(Flash()->IsVisible("tycoon.swf", "mc_bubbles.ButtonPointer"));
+        EXPECT_EQ(kitmovie::HostedMovies::Clip("tycoon.swf", "mc_bubbles.ButtonPointer").getCurrentFrame(), 0);
+        Data()->interactingVehicle = nullptr;
+    }
 }
 
 // Every Resume adds the vehicles bought since, once each, and stands the

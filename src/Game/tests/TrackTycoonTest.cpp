@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CarTestAccess.h"
+#include "CarTestOptions.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Racing/GameVehicleSound.h"
 #include "Game/Racing/TrackNPCCar.h"
 #include "Game/Racing/TrackNPCFleet.h"
 #include "Game/States/GS_StartRace.h"
@@ -23,8 +26,13 @@
 #include "Game/Town/ChallengeCar.h"
 #include "Game/Town/TycoonObject.h"
 #include "KitMovie.h"
+#include "Modules/aulo/AuloSoundManager.h"
+#include "Modules/aulo/SoundArchiveName.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
+#include "aulo/engine/AuloEngine.h"
+#include "aulo/engine/AuloEngineInternal.h"
+#include "aulo/engine/DriverCallbackInterface.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
@@ -451,5 +459,123 @@ TEST_F(TrackTycoonTest, APortraitThatFailsToLoadKeepsTheOldBitmap)
         EXPECT_EQ(trace.Count("GS_TrackTycoon: no portrait " + character + "_VS.png for panel 1"), 1);
     }
 }
+
+#if defined(AULO_TOOLS_DIR)
+
+// The mixer without a device: the test asks for its blocks.
+class BlockDriver : public aulo::DriverCallbackInterface {
+public:
+    static constexpr int kFrames = 1024;
+    static constexpr double kSeconds = 1024.0 / 44100.0;
+    void Init(const void* param) override
+    {
+        DriverCallbackInterface::Init(param);
+        SetMixRate(44100);
+        SetBlockDuration(static_cast<float>(kSeconds));
+        mInitialized = true;
+    }
+    void Shutdown() override { mInitialized = false; }
+};
+
+// The track builder with the game's sound manager on the sample sound
+// package, mixed block by block.
+class TrackTycoonSoundTest : public TrackTycoonTest {
+protected:
+    void SetUp() override
+    {
+        TrackTycoonTest::SetUp();
+        AuloSoundManager::DestroyInstance();
+        aulo::AuloEngine::DestroyAuloEngine();
+        m_previous = std::filesystem::current_path();
+        cartestoptions::SetBool("Sound_Enabled", true);
+        cartestoptions::SetFloat("Sound_VehicleEngineVolume", 0.6f);
+        cartestoptions::SetFloat("Sound_VehicleEngineMinIdleRPMSpeed", 800.0f);
+        m_folder.MakeDir("sound");
+        ASSERT_EQ(zktest::RunProgram({"python3", AULO_TOOLS_DIR "/sound_package.py", m_folder / "sound",
+                                      kSoundArchiveName, "--scenario", AULO_TOOLS_DIR "/soundpack_sample.json"},
+                                     m_folder.Path()),
+                  0);
+        std::filesystem::current_path(m_folder / "sound");
+        aulo::AuloEngine::SetManualTicks(true);
+        aulo::AuloEngine::GetAuloEngine()->Initialize();
+        m_mixer = std::make_unique<BlockDriver>();
+        m_mixer->Init(nullptr);
+        aulo::AuloEngineInternal::GetInstance()->SetDriver(m_mixer.get());
+        ASSERT_NE(AuloSoundManager::GetInstance(), nullptr);
+        Tick();
+    }
+    void TearDown() override
+    {
+        ClearStack();
+        TrackNPCFleet::DestroyInstance();
+        AuloSoundManager::DestroyInstance();
+        aulo::AuloEngine::DestroyAuloEngine();
+        aulo::AuloEngine::SetManualTicks(false);
+        m_mixer.reset();
+        std::filesystem::current_path(m_previous);
+        cartestoptions::SetBool("Sound_Enabled", false);
+        TrackTycoonTest::TearDown();
+    }
+    // One block: sources, emitters and the mixer with the plug-ins' pass.
+    void Tick()
+    {
+        aulo::AuloEngineInternal* internal = aulo::AuloEngineInternal::GetInstance();
+        internal->UpdateSources();
+        internal->UpdateEmitters(BlockDriver::kSeconds);
+        std::vector<int16_t> block(2 * BlockDriver::kFrames);
+        m_mixer->FillBuffer(block.data(), BlockDriver::kFrames);
+    }
+    // The fleet's engine states after a block.
+    std::vector<int32_t> EngineStates(const std::vector<TrackNPCCar*>& vehicles)
+    {
+        Tick();
+        std::vector<int32_t> states;
+        for (TrackNPCCar* vehicle : vehicles) {
+            states.push_back(vehicle->GetVehicleSound() != nullptr ? vehicle->GetVehicleSound()->GetState() : -1);
+        }
+        return states;
+    }
+
+    std::filesystem::path m_previous;
+    std::unique_ptr<BlockDriver> m_mixer;
+};
+
+// The fleet's engines, playing, fall silent with Pause and play again with
+// Resume; an engine that was not playing stays as it was.
+TEST_F(TrackTycoonSoundTest, ResumeRestartsTheFleetsEngines)
+{
+    GS_TrackTycoon* track = PushTrack();
+    TrackNPCFleet::GetInstance()->Create();
+    const std::vector<TrackNPCCar*> vehicles = TrackNPCFleet::GetInstance()->GetVehicles();
+    ASSERT_GE(vehicles.size(), 2u);
+    for (TrackNPCCar* vehicle : vehicles) {
+        vehicle->InitVehicleSound();
+        ASSERT_NE(vehicle->GetVehicleSound(), nullptr);
+    }
+    const std::vector<int32_t> playing(vehicles.size(), GameVehicleSound::kStatePlaying);
+    std::vector<int32_t> states;
+    for (int i = 0; i < 20 && states != playing; ++i) {
+        states = EngineStates(vehicles);
+    }
+    ASSERT_EQ(states, playing);
+
+    track->Pause();
+    for (int32_t state : EngineStates(vehicles)) {
+        EXPECT_NE(state, GameVehicleSound::kStatePlaying);
+    }
+    track->Resume();
+    EXPECT_EQ(EngineStates(vehicles), playing);
+
+    // Paused again, one engine stopped on its own: Resume leaves it stopped.
+    track->Pause();
+    EngineStates(vehicles);
+    vehicles[0]->ReleaseVehicleSound();
+    track->Resume();
+    const std::vector<int32_t> after = EngineStates(vehicles);
+    EXPECT_EQ(after[0], -1);
+    EXPECT_EQ(after[1], GameVehicleSound::kStatePlaying);
+}
+
+#endif
 
 }  // namespace tracktycoontest

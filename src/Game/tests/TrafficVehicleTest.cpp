@@ -26,6 +26,7 @@
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
+#include "tessel/core/quaternion.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SAnimateTraversal.h"
 #include "zktest/RunProgram.h"
@@ -179,6 +180,53 @@ TEST_F(TrafficVehicleTest, AnUpdateRunsStepsOfTenAndTheRest)
         EXPECT_EQ(same, c.same) << car->GetHeading().X << " " << car->GetHeading().Z << " vs "
                                 << reference->GetHeading().X << " " << reference->GetHeading().Z;
     }
+}
+
+// The node's turn toward a heading is the general rotation from +z to it:
+// any way round the ground plane, straight ahead and straight back, a
+// heading not of unit length and one a little off the ground.
+TEST(TrafficVehicleTurn, TheTurnToAHeadingIsTheRotationFromForward)
+{
+    const vector3df headings[] = {{0, 0, 1},         {0, 0, -1},       {1, 0, 0}, {-1, 0, 0}, {0.6f, 0, 0.8f},
+                                  {-0.6f, 0, -0.8f}, {0.8f, 0, -0.6f}, {3, 0, 4}, {0, 0, -2}, {0.6f, 0.05f, 0.79f}};
+    const vector3df probes[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0.3f, -0.5f, 0.8f}};
+    for (const vector3df& heading : headings) {
+        SCOPED_TRACE(std::to_string(heading.X) + " " + std::to_string(heading.Y) + " " + std::to_string(heading.Z));
+        tessel::core::quaternion general;
+        general.rotationFromTo(vector3df(0, 0, 1), heading);
+        const tessel::core::quaternion turn = TownNPCCar::TurnFromForward(heading);
+        EXPECT_NEAR(turn.dotProduct(turn), 1.0f, 1e-5f);
+        for (const vector3df& probe : probes) {
+            EXPECT_TRUE(turn.rotateVect(probe).equals(general.rotateVect(probe), 1e-5f));
+        }
+    }
+}
+
+// The developer's errand wait: a vehicle with an errand word stands where
+// it is; without an errand, with coins to hand out or driving to its
+// building it drives as always. Off, the errand's vehicle drives too.
+TEST_F(TrafficVehicleTest, TheErrandWaitStopsOnlyAnErrandsVehicle)
+{
+    const struct {
+        const char* activity;
+        bool wait;
+        bool moves;
+    } cases[] = {
+        {"", true, true}, {"coin", true, true}, {"busy", true, true}, {"court", true, false}, {"court", false, true},
+    };
+    std::vector<TownTrackItem*> line = Line(3);
+    HoldErrands();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.activity) + (c.wait ? " waiting" : ""));
+        TownNPCCar::SetErrandWait(c.wait);
+        TownNPCCar car("van");
+        car.PlaceOnPiece(line[0]);
+        car.SetActivity(c.activity);
+        const vector3df start = car.GetDrivingPosition();
+        car.Update(100);
+        EXPECT_EQ(car.GetDrivingPosition() != start, c.moves);
+    }
+    TownNPCCar::SetErrandWait(false);
 }
 
 // Driving and turning rates: 450 units and 140 degrees a second, four times

@@ -277,8 +277,7 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
                           {"envmap.tga", true},     {"coinsTextIcon.png", false},
                           {"XP-star.png", false},   {"darkstain.png", false},
                           {"arrow.png", false},     {"Smoke.png", false},
-                          {"skid_marks.tga", true}, {"xp.png", false},
-                          {"KORVALE_VS.png", false}};
+                          {"skid_marks.tga", true}, {"xp.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
@@ -1295,8 +1294,10 @@ TEST_F(MinimalCommandTest, HoldsTheStringTablesWithEveryKeyTheGameNames)
 }
 
 // Enough vehicles that the vehicle collection runs past its fourteen priced
-// rows, each with its face; the town's elements each with a picture, in
-// hues of their own.
+// rows, each with its 8 x 8 portrait, as every character the traffic and
+// the challengers drive has (the grand prix's challenger PELLO, whom no
+// list names, too); the town's elements each with a picture, in hues of
+// their own.
 TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
 {
     const Json::Value vehicles = DumpedRecords(Path("zephList.data"));
@@ -1309,6 +1310,10 @@ TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
     for (const Json::Value& race : DumpedRecords(Path("racingList.data"))) {
         pictures.push_back(race["vehicle"].asString() + "_VS.png");
     }
+    for (const char* character : {"KORVALE", "HASK", "BRUNDT", "VITTORAN", "PELLO"}) {
+        pictures.push_back(std::string(character) + "_VS.png");
+    }
+    const size_t portraits = pictures.size();
     for (const char* element : {"house_small", "BDG_US_MOTEL", "DECO_US_FOUNTAIN", "RD_SPLIT_4WAY_TURN_DIRT"}) {
         pictures.push_back(std::string(element) + ".png");
     }
@@ -1322,8 +1327,9 @@ TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
         file->seek(0);
         const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->getDimension().Width, 64u);
-        EXPECT_EQ(image->getDimension().Height, 64u);
+        const uint32_t side = static_cast<size_t>(&picture - pictures.data()) < portraits ? 8u : 64u;
+        EXPECT_EQ(image->getDimension().Width, side);
+        EXPECT_EQ(image->getDimension().Height, side);
         contents.insert(sFolder->Read("a/" + picture));
     }
     // Not one picture for all: the hues differ.

@@ -206,9 +206,9 @@ TEST_F(TownModelsTest, EntrancesAndRoadLanePoints)
         const char* node;
         vector3df at;
     } cases[] = {
-        {"BDG_US_COURT", "entrance_left", {-0.5f, 0, -1.5f}},
-        {"BDG_US_COURT", "entrance_right", {0.5f, 0, -1.5f}},
-        {"BDG_US_S_STADIUM", "entrance_left", {-0.5f, 0, -2.5f}},
+        {"BDG_US_COURT", "entrance_left", {-0.5f, 0, -2.0f}},
+        {"BDG_US_COURT", "entrance_right", {0.5f, 0, -2.0f}},
+        {"BDG_US_S_STADIUM", "entrance_left", {-0.5f, 0, -3.0f}},
         {"RD_TOWN_STRAIGHT", "P1", {0, 0, -1}},
         {"RD_TOWN_STRAIGHT", "P2", {0, 0, 1}},
         {"RD_TOWN_CURVE", "P1", {0, 0, -1}},
