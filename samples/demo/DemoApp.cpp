@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace zkf::demo {
 
@@ -37,6 +38,16 @@ DemoApp::DemoApp(int argc, char** argv)
             mGUIPath = argv[i + 1];
         else if (Stricmp(argv[i], "-effects") == 0)
             mEffectsPath = argv[i + 1];
+    }
+    // The framework has moved the working folder to the program's own by
+    // now: files named relative to the shell's folder ($PWD) are held
+    // absolute.
+    const char* shellFolder = std::getenv("PWD");
+    const std::filesystem::path base =
+        shellFolder != nullptr && shellFolder[0] == '/' ? std::filesystem::path(shellFolder) : std::filesystem::path();
+    for (std::string* path : {&mGUIPath, &mEffectsPath}) {
+        if (!path->empty() && std::filesystem::path(*path).is_relative() && !base.empty())
+            *path = (base / *path).string();
     }
 }
 
