@@ -1,11 +1,14 @@
 #include "DemoApp.h"
 
 #include "tessel/IDevice.h"
+#include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/createDevice.h"
+#include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CImage.h"
+#include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace zkf::demo {
 
@@ -30,6 +34,20 @@ DemoApp::DemoApp(int argc, char** argv)
             mFrameLimit = std::strtoll(argv[i + 1], nullptr, 10);
         else if (Stricmp(argv[i], "-capture") == 0)
             mCapturePath = argv[i + 1];
+        else if (Stricmp(argv[i], "-gui") == 0)
+            mGUIPath = argv[i + 1];
+        else if (Stricmp(argv[i], "-effects") == 0)
+            mEffectsPath = argv[i + 1];
+    }
+    // The framework has moved the working folder to the program's own by
+    // now: files named relative to the shell's folder ($PWD) are held
+    // absolute.
+    const char* shellFolder = std::getenv("PWD");
+    const std::filesystem::path base =
+        shellFolder != nullptr && shellFolder[0] == '/' ? std::filesystem::path(shellFolder) : std::filesystem::path();
+    for (std::string* path : {&mGUIPath, &mEffectsPath}) {
+        if (!path->empty() && std::filesystem::path(*path).is_relative() && !base.empty())
+            *path = (base / *path).string();
     }
 }
 
@@ -71,7 +89,18 @@ bool DemoApp::Init(CreationSettings& settings)
         pivot->setName("pivot");
         root->addChild(pivot.get());
     }
+    // The 2D drawer's effects come from "./DefaultEffects.bdae" in the
+    // folder the application runs in, unless another file is named.
+    if (!mEffectsPath.empty()) {
+        const std::string effects = mEffectsPath;
+        m_DevicePtr->getVideoDriver()->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
+            [effects](const char*, tessel::video::IMaterialRendererFactory* factory) {
+                return tessel::collada::CColladaDefaultEffectDatabase::open(effects.c_str(), factory);
+            });
+    }
     mSceneReady = mScene.Create(m_DevicePtr->getVideoDriver());
+    if (!LoadGUI())
+        return false;
     int32_t width = 0;
     int32_t height = 0;
     GetRawWindowSize(width, height);
@@ -107,12 +136,39 @@ void DemoApp::DrawFrame()
     }
     if (mSceneReady)
         mScene.Draw(driver, mFramesDrawn);
+    DrawGUI(driver);
     const bool lastFrame = mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) + 1 >= mFrameLimit;
     if (lastFrame && !mCapturePath.empty())
         WriteCapture();
     driver->endScene();
     driver->swapBuffers();
     driver->onEndFrame();
+}
+
+bool DemoApp::LoadGUI()
+{
+    if (mGUIPath.empty())
+        return true;
+    tessel::gui::CGUIEnvironment* environment = m_DevicePtr->getGUIEnvironment();
+    if (environment == nullptr || !environment->loadGUI(mGUIPath.c_str())) {
+        std::printf("DemoApp: cannot load the GUI file %s\n", mGUIPath.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    mGUIReady = true;
+    std::printf("DemoApp: GUI %s\n", mGUIPath.c_str());
+    return true;
+}
+
+void DemoApp::DrawGUI(tessel::video::IVideoDriver* driver)
+{
+    if (!mGUIReady)
+        return;
+    // The environment takes the window's input from the device itself; here
+    // it only draws, over the scene.
+    driver->begin2DMode();
+    m_DevicePtr->getGUIEnvironment()->drawAll();
+    driver->end2DMode();
 }
 
 void DemoApp::WriteCapture() const

@@ -10,7 +10,10 @@
 
 namespace tessel {
 class IDevice;
+namespace video {
+class IVideoDriver;
 }
+}  // namespace tessel
 
 namespace zkf::demo {
 
@@ -19,7 +22,12 @@ namespace zkf::demo {
 // through the driver, updates and draws its scene (a camera and an empty
 // node), draws a shaded cube and a textured quad (DemoScene) and counts the
 // frames. With -frames N it quits by itself after N frames; with -capture
-// FILE it writes the last frame drawn to FILE as a binary PPM image.
+// FILE it writes the last frame drawn to FILE as a binary PPM image; with
+// -gui FILE it loads that GUI file into the engine's GUI environment and
+// draws the environment over the scene every frame (the mouse works its
+// elements: check boxes toggle, windows drag). The 2D drawer that draws the
+// GUI takes its effects from "DefaultEffects.bdae" in the folder the
+// application runs in, or from the file given with -effects FILE.
 class DemoApp : public App {
 public:
     DemoApp(int argc, char** argv);
@@ -39,11 +47,17 @@ private:
     void DrawFrame();
 
     void WriteCapture() const;
+    // False when a GUI file was named and cannot be loaded.
+    bool LoadGUI();
+    void DrawGUI(tessel::video::IVideoDriver* driver);
 
     boost::intrusive_ptr<tessel::IDevice> m_DevicePtr;
     DemoScene mScene;
     bool mSceneReady = false;
     std::string mCapturePath;
+    std::string mGUIPath;
+    std::string mEffectsPath;
+    bool mGUIReady = false;
     int64_t mFrameLimit = -1;
     uint64_t mFramesDrawn = 0;
 };

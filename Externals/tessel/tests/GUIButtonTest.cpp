@@ -218,11 +218,20 @@ TEST_F(GUIButtonTest, SpritesNeedABankAndFollowThePressedState)
             std::to_string(clickTime + 25) + " centred",
     };
     EXPECT_EQ(bank->draws, expected);
-    // The panes of both states in the skin's colours.
+    // The raised and the pressed pane of the environment's metallic skin:
+    // three edge fills and a face shading from "3DFace" towards
+    // "3DDarkShadow".
     gui::IGUISkin* skin = environment->getSkin();
+    const u32 darkShadow = skin->getColor(gui::IGUISkin::kDarkShadowColor).color;
+    const u32 shadow = skin->getColor(gui::IGUISkin::kShadowColor).color;
+    const u32 face = skin->getColor(gui::IGUISkin::kFaceColor).color;
+    const u32 highlight = skin->getColor(gui::IGUISkin::kHighlightColor).color;
+    const u32 shaded = 0x65727272;
     const std::vector<guitest::SFill> panes = {
-        {recti(10, 10, 61, 41), skin->getColor(gui::IGUISkin::kFaceColor).color},
-        {recti(10, 10, 61, 41), skin->getColor(gui::IGUISkin::kShadowColor).color}};
+        {recti(10, 10, 61, 41), darkShadow}, {recti(10, 10, 60, 40), highlight},
+        {recti(11, 11, 60, 40), shadow},     guitest::gradientFill(recti(11, 11, 59, 39), face, face, shaded, shaded),
+        {recti(10, 10, 61, 41), highlight},  {recti(10, 10, 60, 40), darkShadow},
+        {recti(11, 11, 60, 40), shadow},     guitest::gradientFill(recti(12, 12, 60, 40), face, face, shaded, shaded)};
     EXPECT_EQ(driver->fills, panes);
     driver->fills.clear();
     button->setDrawBorder(false);

@@ -21,6 +21,7 @@
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIElement.h"
 #include "tessel/os/Timer.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 #include "zkf/event/EventManager.h"
@@ -90,27 +91,53 @@ public:
     int inputEvents = 0;
 };
 
-// One filled rectangle.
+// One filled rectangle; a gradient also carries its other three corner
+// colours (lower left, lower right, upper right after `color`'s upper left).
 struct SFill {
     recti rectangle;
     u32 color;
-    bool operator==(const SFill& other) const { return rectangle == other.rectangle && color == other.color; }
+    bool gradient = false;
+    u32 corners[3] = {0, 0, 0};
+    bool operator==(const SFill& other) const
+    {
+        return rectangle == other.rectangle && color == other.color && gradient == other.gradient &&
+               corners[0] == other.corners[0] && corners[1] == other.corners[1] && corners[2] == other.corners[2];
+    }
 };
+
+// A gradient with corners (a, b, c, d) in the driver's order.
+inline SFill gradientFill(const recti& rectangle, u32 a, u32 b, u32 c, u32 d)
+{
+    return {rectangle, a, true, {b, c, d}};
+}
 
 inline std::ostream& operator<<(std::ostream& out, const SFill& f)
 {
-    return out << "(" << f.rectangle.UpperLeftCorner.X << "," << f.rectangle.UpperLeftCorner.Y << ")-("
-               << f.rectangle.LowerRightCorner.X << "," << f.rectangle.LowerRightCorner.Y << ") " << std::hex << f.color
-               << std::dec;
+    out << "(" << f.rectangle.UpperLeftCorner.X << "," << f.rectangle.UpperLeftCorner.Y << ")-("
+        << f.rectangle.LowerRightCorner.X << "," << f.rectangle.LowerRightCorner.Y << ") " << std::hex << f.color;
+    if (f.gradient) {
+        out << "/" << f.corners[0] << "/" << f.corners[1] << "/" << f.corners[2];
+    }
+    return out << std::dec;
 }
 
-// The null driver, writing down the rectangles it is asked to fill.
+// The null driver, writing down the rectangles it is asked to fill; with a
+// 2D drawer made for it, gradients reach it as untextured rectangles of four
+// colours and are written down too.
 class FillRecordingDriver : public tessel::video::CNullDriver {
 public:
     FillRecordingDriver() : tessel::video::CNullDriver(nullptr) {}
     void draw2DRectangle(const recti& rectangle, tessel::video::SColor color, const recti* /*clip*/) override
     {
         fills.push_back({rectangle, color.color});
+    }
+    void draw2DImageImpl(const recti& destination, const recti& source, const tessel::video::SColor* colors,
+                         const recti* /*clip*/) override
+    {
+        if (source == recti(0, 0, 0, 0) && colors != nullptr) {
+            fills.push_back(
+                gradientFill(destination, colors[0].color, colors[1].color, colors[2].color, colors[3].color));
+        }
     }
     std::vector<SFill> fills;
 };
@@ -191,6 +218,7 @@ protected:
 
     zkf::EventManager events;
     boost::intrusive_ptr<FillRecordingDriver> driver{new FillRecordingDriver()};
+    boost::intrusive_ptr<tessel::video::C2DDrawer> drawer{new tessel::video::C2DDrawer(driver.get())};
     boost::intrusive_ptr<tessel::gui::CGUIEnvironment> environment;
     boost::intrusive_ptr<RecordingParent> parent;
 };

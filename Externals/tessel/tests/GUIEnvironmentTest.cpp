@@ -417,12 +417,13 @@ TEST_F(GUIEnvironmentTest, StaticTextsDrawTheirLinesWithTheSkinsFont)
     hidden->setVisible(false);
     shown->setOverrideColor(video::SColor(0xFF00FF00));
     EXPECT_FALSE(shown->isWordWrapEnabled());
-    EXPECT_EQ(shown->getTextHeight(), 24);
+    // Without word wrap the text is one draw, and the font breaks it at its
+    // line feed; its height is one line's.
+    EXPECT_EQ(shown->getTextHeight(), 12);
     EXPECT_EQ(hidden->getTextHeight(), 12);
     environment->drawAll();
     const std::vector<std::string> expected = {
-        "5 chars at 10,20 colour " + std::to_string(0xFF00FF00u),
-        "5 chars at 10,32 colour " + std::to_string(0xFF00FF00u),
+        "11 chars at 10,20 colour " + std::to_string(0xFF00FF00u),
     };
     EXPECT_EQ(font->draws, expected);
 }
@@ -456,16 +457,12 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         Make make;
     } kinds[] = {
         {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
-        {"image", [&](auto& e) { return !e.addImage(r, p, 3, L"text"); }},
-        {"texture image", [&](auto& e) { return !e.addImage(nullptr, vector2di(4, 5), true, p, 3, L"text"); }},
-        {"check box", [&](auto& e) { return !e.addCheckBox(true, r, p, 3, L"text"); }},
         {"list box", [&](auto& e) { return !e.addListBox(r, p, 3, true); }},
         {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
         {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
         {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
         {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
-        {"fader", [&](auto& e) { return !e.addInOutFader(nullptr, p, 3); }},
         {"tab control", [&](auto& e) { return !e.addTabControl(r, p, true, true, 3); }},
         {"tab", [&](auto& e) { return !e.addTab(r, p, 3); }},
         {"context menu", [&](auto& e) { return !e.addContextMenu(r, p, 3); }},
@@ -489,6 +486,33 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
     EXPECT_EQ(std::wstring(text->getText()), L"caption");
     EXPECT_EQ(std::wstring(environment->addStaticText(nullptr, r)->getText()), L"");
     EXPECT_TRUE(environment->addStaticText(nullptr, r)->isWordWrapEnabled());
+
+    // Images, check boxes and faders are made under their parent too; an
+    // image from a texture takes the texture's size (none: 0 x 0) and a
+    // fader without a rectangle covers the screen.
+    const struct {
+        const char* name;
+        boost::intrusive_ptr<IGUIElement> element;
+        gui::EElementType type;
+        recti rectangle;
+        const wchar_t* text;
+    } made[] = {
+        {"image", environment->addImage(r, p, 3, L"text"), gui::EGUIET_IMAGE, r, L"text"},
+        {"texture image", environment->addImage(nullptr, vector2di(4, 5), true, p, 3, L"text"), gui::EGUIET_IMAGE,
+         recti(4, 5, 4, 5), L"text"},
+        {"check box", environment->addCheckBox(true, r, p, 3, L"text"), gui::EGUIET_CHECK_BOX, r, L"text"},
+        {"fader", environment->addInOutFader(nullptr, p, 3), gui::EGUIET_IN_OUT_FADER, recti(0, 0, 200, 100), L""},
+        {"fader in a rectangle", environment->addInOutFader(&r, nullptr, 3), gui::EGUIET_IN_OUT_FADER, r, L""},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(m.element);
+        EXPECT_EQ(m.element->getType(), m.type);
+        EXPECT_EQ(m.element->getParent(), m.element == made[4].element ? environment.get() : p);
+        EXPECT_EQ(m.element->getID(), 3);
+        EXPECT_EQ(m.element->getDesiredRect(), m.rectangle);
+        EXPECT_EQ(std::wstring(m.element->getText()), m.text);
+    }
 }
 
 }  // namespace

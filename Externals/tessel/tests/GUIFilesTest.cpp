@@ -13,9 +13,13 @@
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUICheckBox.h"
 #include "tessel/gui/IGUIElementFactory.h"
+#include "tessel/gui/IGUIImage.h"
+#include "tessel/gui/IGUIInOutFader.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/gui/IGUIWindow.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "zktest/RunProgram.h"
@@ -137,8 +141,10 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"staticText", true, gui::EGUIET_STATIC_TEXT},
         {"table", true, gui::EGUIET_TABLE},
         {"modalScreen", true, gui::EGUIET_MODAL_SCREEN},
+        {"checkBox", true, gui::EGUIET_CHECK_BOX},
+        {"image", true, gui::EGUIET_IMAGE},
+        {"inOutFader", true, gui::EGUIET_IN_OUT_FADER},
         // Kinds whose element class is still to come.
-        {"checkBox", false, gui::EGUIET_UNKNOWN},
         {"tabControl", false, gui::EGUIET_UNKNOWN},
     };
     for (const auto& c : cases) {
@@ -468,6 +474,75 @@ TEST_F(GUIFilesTest, DeepNestingStopsTheLoadInsteadOfTheStack)
     writeConverted("deep.xml", nested);
     EXPECT_FALSE(environment->loadGUI("deep.xml"));
     EXPECT_EQ(logged("GUI file nests its elements too deeply", "deep.xml", ELL_ERROR), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every attribute of `element` as "name=value" lines, in writing order.
+std::vector<std::string> attributeLines(const IGUIElement& element)
+{
+    boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes());
+    element.serializeAttributes(attributes.get());
+    std::vector<std::string> lines;
+    for (s32 i = 0; i < attributes->getAttributeCount(); ++i) {
+        const std::wstring value = attributes->getStringW(i);
+        lines.push_back(std::string(attributes->getAttributeName(i)) + "=" + std::string(value.begin(), value.end()));
+    }
+    return lines;
+}
+
+TEST_F(GUIFilesTest, TheSimpleElementsAreMadeByNameAndReadBackAlike)
+{
+    const boost::intrusive_ptr<IGUIElement> window = environment->addElement("window");
+    ASSERT_TRUE(window);
+    window->setDesiredRect(recti(10, 10, 300, 250));
+    const char* const names[] = {"staticText", "image", "checkBox", "inOutFader"};
+    std::vector<std::vector<std::string>> written;
+    for (const char* name : names) {
+        const boost::intrusive_ptr<IGUIElement> element = environment->addElement(name, window.get());
+        ASSERT_TRUE(element) << name;
+        EXPECT_STREQ(element->getTypeName(), name);
+        element->setText(L"caption");
+        element->setDesiredRect(recti(5, 30, 150, 60));
+    }
+    std::vector<IGUIElement*> made;
+    for (const auto& child : window->getChildren()) {
+        if (!child->isInternalPart()) {
+            made.push_back(child.get());
+        }
+    }
+    ASSERT_EQ(made.size(), 4u);
+    auto& text = static_cast<gui::IGUIStaticText&>(*made[0]);
+    text.setOverrideColor(video::SColor(0xFF102030));
+    text.setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_LOWERRIGHT);
+    text.setDrawBorder(true);
+    auto& image = static_cast<gui::IGUIImage&>(*made[1]);
+    image.setColor(video::SColor(0x80FF8040));
+    image.setScaleImage(true);
+    static_cast<gui::IGUICheckBox&>(*made[2]).setChecked(true);
+    static_cast<gui::IGUIInOutFader&>(*made[3]).setColor(video::SColor(0xFF00FF00), video::SColor(0x1000FF00));
+    for (IGUIElement* element : made) {
+        written.push_back(attributeLines(*element));
+    }
+
+    ASSERT_TRUE(environment->saveGUI("simple.xml"));
+    environment->clear();
+    ASSERT_TRUE(environment->loadGUI("simple.xml"));
+    ASSERT_EQ(environment->getChildren().size(), 1u);
+    std::vector<IGUIElement*> read;
+    for (const auto& child : environment->getChildren()[0]->getChildren()) {
+        if (!child->isInternalPart()) {
+            read.push_back(child.get());
+        }
+    }
+    ASSERT_EQ(read.size(), 4u);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_STREQ(read[i]->getTypeName(), names[i]);
+        EXPECT_EQ(attributeLines(*read[i]), written[i]) << names[i];
+    }
+    EXPECT_TRUE(static_cast<gui::IGUICheckBox*>(read[2])->isChecked());
 }
 
 }  // namespace

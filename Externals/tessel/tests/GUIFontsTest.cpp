@@ -180,7 +180,7 @@ TEST(GUISkinTest, TheEnvironmentStartsWithAMetallicSkinWhoseFontsFallBackToTheDe
     EXPECT_EQ(unknown->getColor(3).color, classic->getColor(3).color);
     EXPECT_EQ(skin->getSize(2), 15);  // the window buttons
     EXPECT_EQ(skin->getSize(10), 0);
-    EXPECT_EQ(skin->getColor(21).color, 0xFF000000u);
+    EXPECT_EQ(skin->getColor(21).color, 0u);
     EXPECT_EQ(environment->getSkin(), skin);  // created skins are not made current
 }
 

@@ -207,11 +207,12 @@ TEST_P(GUIScrollBarSlider, IsPlacedAlongTheBar)
     gui::IGUISkin* skin = environment->getSkin();
     ASSERT_GE(driver->fills.size(), 1u);
     EXPECT_EQ(driver->fills[0], (guitest::SFill{c.bar, skin->getColor(gui::IGUISkin::kScrollBarColor).color}));
-    // The slider's pane, then the two arrows' panes.
+    // The slider's raised pane, then the two arrows' panes: four fills each,
+    // the first over the whole pane in "3DDarkShadow".
     const bool slider = c.max != 0;
-    ASSERT_EQ(driver->fills.size(), slider ? 4u : 3u);
+    ASSERT_EQ(driver->fills.size(), slider ? 13u : 9u);
     if (slider) {
-        EXPECT_EQ(driver->fills[1], (guitest::SFill{c.slider, skin->getColor(gui::IGUISkin::kFaceColor).color}));
+        EXPECT_EQ(driver->fills[1], (guitest::SFill{c.slider, skin->getColor(gui::IGUISkin::kDarkShadowColor).color}));
     }
 }
 

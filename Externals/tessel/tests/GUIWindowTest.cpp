@@ -202,10 +202,29 @@ TEST_F(GUIWindowTest, ItDrawsItsBackgroundTitleBarAndButton)
     const auto window = environment->addWindow(recti(20, 30, 220, 130), false, nullptr, parent.get());
     gui::IGUISkin* skin = environment->getSkin();
     window->draw();
+    const u32 darkShadow = skin->getColor(gui::IGUISkin::kDarkShadowColor).color;
+    const u32 shadow = skin->getColor(gui::IGUISkin::kShadowColor).color;
+    const u32 face = skin->getColor(gui::IGUISkin::kFaceColor).color;
+    const u32 highlight = skin->getColor(gui::IGUISkin::kHighlightColor).color;
+    const u32 title = skin->getColor(gui::IGUISkin::kWindowBorderColor).color;
+    // The title colour at a fifth over opaque black.
+    const u32 titleShade = 0xE0170203;
+    const u32 buttonShade = 0x65727272;
+    // The frame, the metallic body and title bar, then the close button's
+    // raised pane.
     const std::vector<guitest::SFill> expected = {
-        {recti(20, 30, 220, 130), skin->getColor(gui::IGUISkin::kFaceColor).color},
-        {recti(22, 32, 218, 51), skin->getColor(gui::IGUISkin::kWindowBorderColor).color},
-        {recti(201, 33, 216, 48), skin->getColor(gui::IGUISkin::kFaceColor).color},
+        {recti(20, 30, 220, 31), highlight},
+        {recti(20, 30, 21, 130), highlight},
+        {recti(219, 30, 220, 130), darkShadow},
+        {recti(218, 31, 219, 129), shadow},
+        {recti(20, 129, 220, 130), darkShadow},
+        {recti(21, 128, 219, 129), shadow},
+        guitest::gradientFill(recti(21, 31, 218, 128), face, face, face, shadow),
+        guitest::gradientFill(recti(22, 32, 218, 49), title, titleShade, title, titleShade),
+        {recti(201, 33, 216, 48), darkShadow},
+        {recti(201, 33, 215, 47), highlight},
+        {recti(202, 34, 215, 47), shadow},
+        guitest::gradientFill(recti(202, 34, 214, 46), face, face, buttonShade, buttonShade),
     };
     EXPECT_EQ(driver->fills, expected);
 }

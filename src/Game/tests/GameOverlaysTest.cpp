@@ -160,8 +160,9 @@ TEST_F(GameOverlaysTest, TheGUIIsDrawnInTheDrivers2DMode)
     environment->getSkin()->setFont(font.get(), tessel::gui::IGUISkin::kDefaultFont);
     game.CreateOverlayTexts(800, 600);
     game.RenderGUI();
-    // "FPS: " and "RAM: "; the hidden load-step text draws nothing.
-    EXPECT_EQ(driver->log, (std::vector<std::string>{"2D on", "text of 5", "text of 5", "2D off"}));
+    // "FPS: \nRAM: " in one draw (the font starts the second line); the
+    // hidden load-step text draws nothing.
+    EXPECT_EQ(driver->log, (std::vector<std::string>{"2D on", "text of 11", "2D off"}));
 }
 
 }  // namespace

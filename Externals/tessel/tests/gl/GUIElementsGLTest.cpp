@@ -7,6 +7,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "GUIOpaqueSkin.h"
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIButton.h"
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
         environment = device->getGUIEnvironment();
         ASSERT_NE(environment, nullptr);
-        skin = environment->getSkin();
+        skin = gltest::useOpaqueClassicSkin(*environment);
         ASSERT_NE(skin, nullptr);
     }
     void TearDown() override
@@ -72,9 +73,9 @@ protected:
         const u8* p = image.getData() + y * image.getPitch() + x * 4;
         return SColor(255, p[0], p[1], p[2]);
     }
-    static bool near(SColor a, SColor b)
+    static bool near(SColor a, SColor b, u32 tolerance = 1)
     {
-        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
+        const auto close = [tolerance](u32 x, u32 y) { return (x > y ? x - y : y - x) <= tolerance; };
         return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
     }
     void expectColour(const CImage& image, int x, int y, SColor expected)
@@ -114,7 +115,7 @@ protected:
 
 TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
 {
-    // The window covers (8, 8)-(120, 80); its title bar (10, 10)-(118, 29).
+    // The window covers (8, 8)-(120, 80); its title bar (10, 10)-(118, 27).
     const auto window = environment->addWindow(recti(8, 8, 120, 80), false, L"Win");
     const auto button = environment->addButton(recti(10, 30, 50, 50), window.get());
     const auto bar = environment->addScrollBar(true, recti(10, 56, 100, 66), window.get());
@@ -124,8 +125,10 @@ TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
 
     const SColor title = skinColour(gui::IGUISkin::kWindowBorderColor);
     const SColor face = skinColour(gui::IGUISkin::kFaceColor);
-    expectColour(*image, 11, 11, title);
-    expectColour(*image, 95, 27, title);
+    // The title bar shades away from the title colour at its upper left.
+    const SColor corner = pixel(*image, 10, 10);
+    EXPECT_TRUE(near(corner, title, 6)) << std::hex << corner.color;
+    expectColour(*image, 95, 28, face);  // the background below the title bar
     expectColour(*image, 9, 9, face);    // the background's edge around the title bar
     expectColour(*image, 15, 76, face);  // the background below
     // The close button at (101, 11)-(116, 26) carries the built-in close
@@ -142,20 +145,23 @@ TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
             if (!near(pixel(*image, x, y), caption)) {
                 continue;
             }
-            const bool inTitle = x >= 13 && x < 101 && y >= 10 && y < 29;
+            // Its glyphs may reach a row or two below the title bar.
+            const bool inTitle = x >= 12 && x < 101 && y >= 10 && y < 29;
             (inTitle ? captionPixels : strayPixels) += 1;
         }
     }
     EXPECT_GT(captionPixels, 10);
     EXPECT_EQ(strayPixels, 0);
-    // The pressed button at (18, 38)-(58, 58).
-    expectColour(*image, 20, 40, skinColour(gui::IGUISkin::kShadowColor));
-    expectColour(*image, 57, 57, skinColour(gui::IGUISkin::kShadowColor));
+    // The pressed button at (18, 38)-(58, 58): highlight at the right and
+    // bottom edges, shadow inside the dark upper-left edge, the face within.
+    expectColour(*image, 19, 39, skinColour(gui::IGUISkin::kShadowColor));
+    expectColour(*image, 57, 57, skinColour(gui::IGUISkin::kHighlightColor));
+    expectColour(*image, 20, 40, face);
     // The scroll bar at (18, 64)-(108, 74): arrows of 10, the slider at 28 to
     // 38, the tray between.
     const SColor tray = skinColour(gui::IGUISkin::kScrollBarColor);
     expectColour(*image, 33, 69, face);
-    expectColour(*image, 28, 64, face);
+    expectColour(*image, 28, 64, skinColour(gui::IGUISkin::kHighlightColor));
     expectColour(*image, 38, 69, tray);
     expectColour(*image, 60, 69, tray);
     expectColour(*image, 97, 73, tray);
@@ -184,11 +190,10 @@ TEST_F(GUIElementsGLTest, APressedButtonShiftsItsOwnImageOnePixel)
     button->setPressed(true);
     image = drawGUI();
     ASSERT_TRUE(image);
-    const SColor shadow = skinColour(gui::IGUISkin::kShadowColor);
-    expectColour(*image, 38, 38, shadow);
+    expectColour(*image, 38, 38, face);
     expectColour(*image, 39, 39, red);
     expectColour(*image, 42, 42, red);
-    expectColour(*image, 43, 43, shadow);
+    expectColour(*image, 43, 43, face);
 }
 
 // A modal screen under the root holding a button at (30, 30)-(70, 50), whose
@@ -225,8 +230,8 @@ TEST_F(GUIModalFrameGLTest, ABlinkingFrameLiesOnePixelOutsideItsChild)
     for (const auto& at : {std::pair{29, 29}, std::pair{70, 50}, std::pair{50, 29}, std::pair{29, 40}}) {
         expectColour(*image, at.first, at.second, frame);
     }
-    expectColour(*image, 30, 30, face);
-    expectColour(*image, 69, 49, face);
+    expectColour(*image, 32, 32, face);
+    expectColour(*image, 67, 47, face);
     expectColour(*image, 28, 28, SColor(255, 10, 20, 30));
     expectColour(*image, 71, 51, SColor(255, 10, 20, 30));
 }
@@ -238,7 +243,7 @@ TEST_F(GUIModalFrameGLTest, TheFrameIsOffInTheNextPhase)
     ASSERT_TRUE(image);
     expectColour(*image, 29, 29, SColor(255, 10, 20, 30));
     expectColour(*image, 70, 50, SColor(255, 10, 20, 30));
-    expectColour(*image, 30, 30, skinColour(gui::IGUISkin::kFaceColor));
+    expectColour(*image, 32, 32, skinColour(gui::IGUISkin::kFaceColor));
 }
 
 }  // namespace

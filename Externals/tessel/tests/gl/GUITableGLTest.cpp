@@ -5,6 +5,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "GUIOpaqueSkin.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUITable.h"
 #include "tessel/gui/IGUIScrollBar.h"
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
         environment = device->getGUIEnvironment();
         ASSERT_NE(environment, nullptr);
-        skin = environment->getSkin();
+        skin = gltest::useOpaqueClassicSkin(*environment);
         ASSERT_NE(skin, nullptr);
         element = environment->addTable(recti(8, 8, 120, 100));
         table = static_cast<gui::CGUITable*>(element.get());
@@ -163,8 +164,8 @@ TEST_F(GUITableGLTest, TheSelectedRowIsHighlightedWithinItsRectangle)
     expectColour(*image, 9, top0 + 3, line, "the line at column 0's start");
     expectColour(*image, 49, top1 + 3, line, "the column line over the highlight");
     // The header's panes, and the rest of the header right of the columns.
-    expectColour(*image, 47, 10, face, "column 0's header");
-    expectColour(*image, 87, 10, face, "column 1's header");
+    expectColour(*image, 45, 10, face, "column 0's header");
+    expectColour(*image, 85, 10, face, "column 1's header");
     expectColour(*image, 110, 10, face, "the header's rest");
     expectColour(*image, 110, top2 + 3, kClear, "below the header's rest");
 }

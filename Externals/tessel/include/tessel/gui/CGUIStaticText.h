@@ -9,65 +9,72 @@
 
 namespace tessel::gui {
 
-// The static text the game's overlays and the environment's tooltips use:
-// an optional filled background, an optional border (the skin's flat sunken
-// pane), and the text line by line from the upper-left corner, clipped to the
-// element. Lines end at each '\n' and, with word wrap, before a word that
-// would pass the right edge; a word wider than the element keeps a line of
-// its own. A border keeps the text the skin's text distance away from the
-// left and right edges.
+// The label element, also the game's overlays and the environment's
+// tooltips. With word wrap the text is broken into lines that fit the width
+// less six pixels, at spaces and after hyphens, and at every carriage return
+// or line feed (a CR LF pair is one break: the LF leaves the text). The
+// lines are kept and broken again only when the text, the width, the font
+// or the switch change, never once per frame.
 class CGUIStaticText : public IGUIStaticText {
 public:
     CGUIStaticText(const wchar_t* text, bool border, IGUIEnvironment* environment, IGUIElement* parent, s32 id,
-                   const core::recti& rectangle, bool fillBackground);
+                   const core::recti& rectangle, bool background = false);
     ~CGUIStaticText() override;
 
-    void draw() override;
-    void setText(const char* text) override;
-    void setText(const wchar_t* text) override;
-
+    void setOverrideFont(IGUIFont* font) override;
+    boost::intrusive_ptr<IGUIFont> getOverrideFont() const override { return m_OverrideFont; }
+    void setOverrideColor(video::SColor color) override;
+    video::SColor getOverrideColor() const override { return m_OverrideColor; }
+    void enableOverrideColor(bool enable) override { m_OverrideColorEnabled = enable; }
+    bool isOverrideColorEnabled() const override { return m_OverrideColorEnabled; }
+    void setBackgroundColor(video::SColor color) override;
+    void setBorderColor(const video::SColor& color) override;
+    void setDrawBackground(bool draw) override { m_Background = draw; }
+    void setDrawBorder(bool draw) override { m_Border = draw; }
+    void setTextAlignment(EElementAlignment horizontal, EElementAlignment vertical) override;
     void setWordWrap(bool wordWrap) override;
     bool isWordWrapEnabled() const override { return m_WordWrap; }
-    void setOverrideColor(video::SColor color) override;
-    video::SColor getOverrideColor() const { return m_OverrideColor; }
-    // Giving a background colour also fills the background (the developer
-    // overlays rely on it to be seen over any scene).
-    void setBackgroundColor(video::SColor color) override;
-    void setDrawBackground(bool draw) { m_FillBackground = draw; }
-    video::SColor getBackgroundColor() const { return m_BackgroundColor; }
-    bool isDrawingBackground() const { return m_FillBackground; }
-    bool hasBorder() const { return m_Border; }
-    void setOverrideFont(IGUIFont* font) override;
-    IGUIFont* getOverrideFont() const { return m_OverrideFont.get(); }
     s32 getTextHeight() const override;
+    s32 getTextWidth() const override;
 
+    void updateLayout() override;
+    void setText(const char* text) override;
+    void setText(const wchar_t* text) override;
+    void draw() override;
+
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
+
+    // Splits the text into the lines drawn with word wrap; nothing changes
+    // without word wrap or without a skin.
+    void breakLines();
+
+    // The lines of the last break with word wrap.
+    const std::vector<std::wstring>& getLines() const { return m_TextLines; }
+    bool hasBorder() const { return m_Border; }
+    bool isDrawingBackground() const { return m_Background; }
+    video::SColor getBackgroundColor() const { return m_BackgroundColor; }
+    video::SColor getBorderColor() const { return m_BorderColor; }
+    EElementAlignment getHorizontalAlignment() const { return m_HTextAlign; }
+    EElementAlignment getVerticalAlignment() const { return m_VTextAlign; }
     // The override font, else the skin's default font; null without either.
     IGUIFont* getActiveFont() const;
-    // The lines drawn now, wrapped for the current font and width.
-    const std::vector<std::wstring>& getLines() const;
 
 private:
-    // The rectangle the lines start from and wrap inside.
-    core::recti textArea() const;
-    // Breaks the caption again when it, the switch, the font or the width
-    // changed since the last break, so that drawing a steady text allocates
-    // nothing.
-    void refreshLines() const;
-    void breakLines(IGUIFont* font, s32 width) const;
-
-    mutable std::vector<std::wstring> m_Lines;
-    mutable bool m_LinesDirty = true;
-    // Compared only, never used: holding the font would keep its texture
-    // beyond the driver when a text outlives the environment.
-    mutable const IGUIFont* m_BrokenFont = nullptr;
-    mutable s32 m_BrokenWidth = 0;
+    std::vector<std::wstring> m_TextLines;
     bool m_Border;
-    bool m_FillBackground;
-    bool m_WordWrap = false;
+    EElementAlignment m_HTextAlign = EGUIA_UPPERLEFT;
+    EElementAlignment m_VTextAlign = EGUIA_UPPERLEFT;
     bool m_OverrideColorEnabled = false;
-    video::SColor m_OverrideColor{0xFFFFFFFF};
-    video::SColor m_BackgroundColor{0xFF000000};
+    bool m_WordWrap = false;
+    bool m_Background;
+    video::SColor m_OverrideColor{101, 255, 255, 255};
+    video::SColor m_BackgroundColor{101, 210, 210, 210};
+    video::SColor m_BorderColor{0u};
     boost::intrusive_ptr<IGUIFont> m_OverrideFont;
+    // Compared only, never held: holding the font would keep its texture
+    // beyond the driver when a text outlives the environment.
+    const IGUIFont* m_LinesFont = nullptr;
 };
 
 }  // namespace tessel::gui

@@ -4,11 +4,17 @@
 
 namespace tessel::gui {
 
-// A check box with a caption. Only the element base so far: the environment declares its
-// creation with this type, and the element brings its own operations.
+// A box the user checks and unchecks, with a caption to its right.
 class IGUICheckBox : public IGUIElement {
 public:
-    using IGUIElement::IGUIElement;
+    IGUICheckBox(IGUIEnvironment* environment, IGUIElement* parent, s32 id, const core::recti& rectangle)
+        : IGUIElement(EGUIET_CHECK_BOX, environment, parent, id, rectangle)
+    {
+    }
+
+    // Sends no event.
+    virtual void setChecked(bool checked) = 0;
+    virtual bool isChecked() const = 0;
 };
 
 }  // namespace tessel::gui

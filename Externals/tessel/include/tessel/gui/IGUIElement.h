@@ -102,6 +102,16 @@ public:
                          boost::intrusive_ptr<IGUIElement>& closest, bool includeInvisible = false) const;
     bool isAncestorOf(const IGUIElement* element) const;
 
+    // The names later elements are written against; each is the landed
+    // operation under another name, so an override of the landed one is
+    // what these reach.
+    void updateAbsolutePosition() { updateLayout(); }
+    bool isPointInside(const core::vector2di& point) const { return containsPoint(point); }
+    void remove() { removeFromParent(); }
+    bool bringToFront(IGUIElement* child) { return raiseChild(boost::intrusive_ptr<IGUIElement>(child)); }
+    void setSubElement(bool subElement) { setInternalPart(subElement); }
+    bool isMyChild(const IGUIElement* element) const { return isAncestorOf(element); }
+
     IGUIElement* getParent() const { return m_Parent; }
     EElementType getType() const { return m_Type; }
     IGUIEnvironment* getEnvironment() const { return m_Environment; }

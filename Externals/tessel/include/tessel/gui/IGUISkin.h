@@ -3,6 +3,7 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/rect.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/gui/EGUIElementTypes.h"
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/SColor.h"
 
@@ -111,6 +112,14 @@ public:
     static constexpr int kIconCursorDown = 6;
     static constexpr int kIconCursorLeft = 7;
     static constexpr int kIconCursorRight = 8;
+    // What the panes, the check box and the tab bodies take from the skin.
+    static constexpr int kDarkShadowColor = 0;
+    static constexpr int kLightColor = 4;
+    static constexpr int kWindowColor = 17;
+    static constexpr int kCheckBoxWidth = 3;
+    static constexpr int kButtonHeight = 7;
+    static constexpr int kIconCheckBoxChecked = 10;
+    static constexpr int kMenuFont = 3;
 
     // The number of colours and sizes a skin answers.
     static constexpr int kColorCount = 21;
@@ -118,42 +127,43 @@ public:
     // The number of default texts and icons a skin answers.
     static constexpr int kDefaultTextCount = 8;
     static constexpr int kIconCount = 23;
+    static constexpr int kFontCount = 5;
 
+    // Operations in the skin's declared order. The bodies here belong to a
+    // skin without settings of its own (test stand-ins): it answers opaque
+    // white, size 0 and empty texts, ignores setters and draws nothing.
+    // Colour `which` (0 to 20).
+    virtual video::SColor getColor(int /*which*/) const { return video::SColor(0xFFFFFFFF); }
+    virtual void setColor(int /*which*/, video::SColor /*color*/) {}
+    // Size `which` (0 to 9) in pixels.
+    virtual int getSize(int /*which*/) const { return 0; }
+    // Default text `which` (0 to 7: "OK", "Cancel", "Yes", "No", "Close",
+    // "Maximize", "Minimize", "Restore").
+    virtual const wchar_t* getDefaultText(int /*which*/) const { return L""; }
+    virtual void setDefaultText(int /*which*/, const wchar_t* /*text*/) {}
+    virtual void setSize(int /*which*/, int /*size*/) {}
     // The font of number `which`, or null.
     virtual IGUIFont* getFont(int which) const = 0;
-    // A skin without fonts of its own ignores this.
     virtual void setFont(IGUIFont* /*font*/, int /*which*/) {}
     virtual IGUISpriteBank* getSpriteBank() const { return nullptr; }
     virtual void setSpriteBank(IGUISpriteBank* /*bank*/) {}
-    // EGST_UNKNOWN for a skin that is none of the kinds.
-    virtual int getType() const { return EGST_UNKNOWN; }
-    // Colour `which` (0 to 20); a skin without colours answers opaque white.
-    virtual video::SColor getColor(int /*which*/) const { return video::SColor(0xFFFFFFFF); }
-    // Size `which` (0 to 9) in pixels; 0 for a skin without sizes.
-    virtual int getSize(int /*which*/) const { return 0; }
-    // Default text `which` (0 to 7: "OK", "Cancel", "Yes", "No", "Close",
-    // "Maximize", "Minimize", "Restore"); empty for a skin without texts.
-    virtual const wchar_t* getDefaultText(int /*which*/) const { return L""; }
     // The sprite of the skin's sprite bank that draws icon `which`.
     virtual u32 getIcon(int which) const { return which >= 0 ? static_cast<u32>(which) : 0; }
+    virtual void setIcon(int /*which*/, u32 /*sprite*/) {}
 
-    // A skin without settings of its own writes and reads none.
-    void serializeAttributes(io::IAttributes* /*out*/,
-                             io::SAttributeReadWriteOptions* /*options*/ = nullptr) const override
-    {
-    }
-    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
-    {
-    }
-
-    // ---- drawing; `element` is the element drawn for and may be null ----
-    // A skin without panes draws nothing.
+    // ---- drawing; `element` is the element drawn for and may be null, and
+    // a null clip means no clipping ----
     virtual void draw3DButtonPaneStandard(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
                                           const core::recti* /*clip*/ = nullptr)
     {
     }
     virtual void draw3DButtonPanePressed(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
                                          const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    virtual void draw3DSunkenPane(IGUIElement* /*element*/, video::SColor /*backgroundColor*/, bool /*flat*/,
+                                  bool /*fillBackground*/, const core::recti& /*rectangle*/,
+                                  const core::recti* /*clip*/ = nullptr)
     {
     }
     // Answers the title bar's rectangle, also when it is not drawn.
@@ -163,13 +173,25 @@ public:
     {
         return rectangle;
     }
-    virtual void draw3DSunkenPane(IGUIElement* /*element*/, video::SColor /*backgroundColor*/, bool /*flat*/,
-                                  bool /*fillBackground*/, const core::recti& /*rectangle*/,
-                                  const core::recti* /*clip*/ = nullptr)
+    virtual void draw3DMenuPane(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
+                                const core::recti* /*clip*/ = nullptr)
     {
     }
-    virtual void draw2DRectangle(IGUIElement* /*element*/, video::SColor /*color*/, const core::recti& /*rectangle*/,
-                                 const core::recti* /*clip*/ = nullptr)
+    virtual void draw3DToolBar(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
+                               const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    // `alignment` EGUIA_UPPERLEFT puts the tab row at the top, any other
+    // value at the bottom.
+    virtual void draw3DTabButton(IGUIElement* /*element*/, bool /*active*/, const core::recti& /*rectangle*/,
+                                 const core::recti* /*clip*/ = nullptr,
+                                 EElementAlignment /*alignment*/ = EGUIA_UPPERLEFT)
+    {
+    }
+    // A `tabHeight` of -1 takes the "ButtonHeight" size.
+    virtual void draw3DTabBody(IGUIElement* /*element*/, bool /*border*/, bool /*background*/,
+                               const core::recti& /*rectangle*/, const core::recti* /*clip*/ = nullptr,
+                               s32 /*tabHeight*/ = -1, EElementAlignment /*alignment*/ = EGUIA_UPPERLEFT)
     {
     }
     // Draws icon `icon` from the sprite bank, centred on `position`, at the
@@ -177,6 +199,20 @@ public:
     virtual void drawIcon(IGUIElement* /*element*/, int /*icon*/, const core::vector2di& /*position*/,
                           u32 /*startTime*/ = 0, u32 /*currentTime*/ = 0, bool /*loop*/ = false,
                           const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    virtual void draw2DRectangle(IGUIElement* /*element*/, video::SColor /*color*/, const core::recti& /*rectangle*/,
+                                 const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    // EGST_UNKNOWN for a skin that is none of the kinds.
+    virtual int getType() const { return EGST_UNKNOWN; }
+
+    void serializeAttributes(io::IAttributes* /*out*/,
+                             io::SAttributeReadWriteOptions* /*options*/ = nullptr) const override
+    {
+    }
+    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
     {
     }
 };

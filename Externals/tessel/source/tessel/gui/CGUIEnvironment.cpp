@@ -9,7 +9,10 @@
 #include "tessel/gui/BuiltInFontImage.h"
 #include "tessel/gui/CDefaultGUIElementFactory.h"
 #include "tessel/gui/CGUIButton.h"
+#include "tessel/gui/CGUICheckBox.h"
 #include "tessel/gui/CGUIFont.h"
+#include "tessel/gui/CGUIImage.h"
+#include "tessel/gui/CGUIInOutFader.h"
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
@@ -317,24 +320,44 @@ boost::intrusive_ptr<IGUIScrollBar> CGUIEnvironment::addScrollBar(bool horizonta
     return new CGUIScrollBar(horizontal, this, parent != nullptr ? parent : this, id, rectangle);
 }
 
-boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
-                                                          s32 /*id*/, const wchar_t* /*text*/)
+boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(const core::recti& rectangle, IGUIElement* parent, s32 id,
+                                                          const wchar_t* text)
 {
-    return nullptr;
+    boost::intrusive_ptr<IGUIImage> image(new CGUIImage(this, parent != nullptr ? parent : this, id, rectangle));
+    if (text != nullptr) {
+        image->setText(text);
+    }
+    return image;
 }
 
-boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(video::ITexture* /*texture*/,
-                                                          const core::vector2di& /*position*/, bool /*useAlphaChannel*/,
-                                                          IGUIElement* /*parent*/, s32 /*id*/, const wchar_t* /*text*/)
+boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(video::ITexture* texture, const core::vector2di& position,
+                                                          bool useAlphaChannel, IGUIElement* parent, s32 id,
+                                                          const wchar_t* text)
 {
-    return nullptr;
+    const core::dimension2di size = texture != nullptr ? texture->getSize() : core::dimension2di(0, 0);
+    const core::recti rectangle(position.X, position.Y, position.X + size.Width, position.Y + size.Height);
+    boost::intrusive_ptr<IGUIImage> image(new CGUIImage(this, parent != nullptr ? parent : this, id, rectangle));
+    if (text != nullptr) {
+        image->setText(text);
+    }
+    if (useAlphaChannel) {
+        image->setUseAlphaChannel(true);
+    }
+    if (texture != nullptr) {
+        image->setImage(texture);
+    }
+    return image;
 }
 
-boost::intrusive_ptr<IGUICheckBox> CGUIEnvironment::addCheckBox(bool /*checked*/, const core::recti& /*rectangle*/,
-                                                                IGUIElement* /*parent*/, s32 /*id*/,
-                                                                const wchar_t* /*text*/)
+boost::intrusive_ptr<IGUICheckBox> CGUIEnvironment::addCheckBox(bool checked, const core::recti& rectangle,
+                                                                IGUIElement* parent, s32 id, const wchar_t* text)
 {
-    return nullptr;
+    boost::intrusive_ptr<IGUICheckBox> box(
+        new CGUICheckBox(checked, this, parent != nullptr ? parent : this, id, rectangle));
+    if (text != nullptr) {
+        box->setText(text);
+    }
+    return box;
 }
 
 boost::intrusive_ptr<IGUIListBox> CGUIEnvironment::addListBox(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
@@ -375,10 +398,17 @@ boost::intrusive_ptr<IGUISpinBox> CGUIEnvironment::addSpinBox(const wchar_t* /*t
     return nullptr;
 }
 
-boost::intrusive_ptr<IGUIInOutFader> CGUIEnvironment::addInOutFader(const core::recti* /*rectangle*/,
-                                                                    IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIInOutFader> CGUIEnvironment::addInOutFader(const core::recti* rectangle, IGUIElement* parent,
+                                                                    s32 id)
 {
-    return nullptr;
+    core::recti covered(0, 0, 0, 0);
+    if (rectangle != nullptr) {
+        covered = *rectangle;
+    } else if (m_Driver != nullptr) {
+        const core::dimension2di size = renderTargetSize(m_Driver);
+        covered = core::recti(0, 0, size.Width, size.Height);
+    }
+    return new CGUIInOutFader(this, parent != nullptr ? parent : this, id, covered);
 }
 
 boost::intrusive_ptr<IGUITabControl> CGUIEnvironment::addTabControl(const core::recti& /*rectangle*/,
@@ -695,7 +725,9 @@ void CGUIEnvironment::showToolTip()
     core::recti rectangle(x, y - size.Height - 1, x + size.Width, y - 2);
     constrainInside(rectangle, m_AbsoluteRect);
 
-    m_ToolTip = addStaticText(text.c_str(), rectangle, true, true, this, -1, true);
+    // Measured to fit the text on one line: word wrap, which breaks six
+    // pixels inside the width, would break it.
+    m_ToolTip = addStaticText(text.c_str(), rectangle, true, false, this, -1, true);
     m_ToolTip->setOverrideColor(m_Skin->getColor(IGUISkin::kToolTipTextColor));
     m_ToolTip->setBackgroundColor(m_Skin->getColor(IGUISkin::kToolTipBackgroundColor));
     m_ToolTip->setOverrideFont(font);

@@ -8,65 +8,93 @@ namespace tessel::gui {
 
 namespace {
 
-// Colours 0 to 20 per kind (A8R8G8B8): dark shadow, shadow, face, highlight,
-// light highlight, active border, active caption, app workspace, button
-// text, disabled text, highlight, highlighted text, inactive border,
-// inactive caption, tooltip text, tooltip background, scroll bar, window,
-// window symbol, icon, highlighted icon.
-constexpr u32 kSkinColors[3][IGUISkin::kColorCount] = {
-    {0xFF404040, 0xFF808080, 0xFFC0C0C0, 0xFFE0E0E0, 0xFFFFFFFF, 0xFF102060, 0xFFFFFFFF,
-     0xFF707070, 0xFF000000, 0xFF808080, 0xFF203080, 0xFFFFFFFF, 0xFFA0A0A0, 0xFFD0D0D0,
-     0xFF000000, 0xFFFFFFE0, 0xFFD8D8D8, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFC0C0C0},
-    {0xFF303848, 0xFF687890, 0xFFB8C4D4, 0xFFDCE4EE, 0xFFF8FBFF, 0xFF284878, 0xFFF0F4FF,
-     0xFF5C6878, 0xFF101418, 0xFF7C8898, 0xFF3C6CB4, 0xFFFFFFFF, 0xFF98A4B4, 0xFFC8D0DC,
-     0xFF101418, 0xFFF4F6E8, 0xFFC8D0DC, 0xFFF4F7FA, 0xFF101418, 0xFFFFFFFF, 0xFFB8C4D4},
-    {0xFF101010, 0xFF383028, 0xFF605040, 0xFF907860, 0xFFC0A080, 0xFFFF8000, 0xFFFFE0C0,
-     0xFF282018, 0xFFFFE8D0, 0xFF806850, 0xFFC06000, 0xFFFFFFFF, 0xFF604020, 0xFF907050,
-     0xFFFFFFFF, 0xFF402810, 0xFF403020, 0xFF302418, 0xFFFFD0A0, 0xFFFFE0C0, 0xFFFFA040},
+// Colours by kind (A8R8G8B8), as named in GUISkinColorNames: the first set
+// for the classic and metallic styles, the second for "burning" and any
+// type above it.
+constexpr u32 kSkinColors[2][IGUISkin::kColorCount] = {
+    {0x65323232, 0x65828282, 0x65D2D2D2, 0x65FFFFFF, 0x65D2D2D2, 0x65730E10, 0xC8FFFFFF,
+     0x65646464, 0xF00A0A0A, 0xF0828282, 0x656B2408, 0xF0FFFFFF, 0x65A5A5A5, 0x65D2D2D2,
+     0xC8000000, 0xC8E1FFFF, 0x65E6E6E6, 0x65FFFFFF, 0xC80A0A0A, 0xC8FFFFFF, 0xC86B2408},
+    {0x60827976, 0x50F1E8E4, 0xC0D9D2CB, 0x40DCCCC7, 0x803A312E, 0x80404040, 0xF0D0D0D0,
+     0xC0646464, 0xD0161616, 0x3C141414, 0x6C606060, 0xD0E0E0E0, 0xF0A5A5A5, 0xF0D2D2D2,
+     0xF033200F, 0xC0D9D2CB, 0xF0E0E0E0, 0xF0F0F0F0, 0xD0161616, 0xD0161616, 0xD0606060},
 };
 
-// Sizes 0 to 9: scroll bar width, menu height, window button width, check
-// box width, message box width, message box height, button width, button
-// height, text distances x and y.
-constexpr int kSkinSizes[3][IGUISkin::kSizeCount] = {
-    {14, 18, 15, 16, 500, 200, 80, 30, 2, 0},
-    {14, 18, 15, 16, 500, 200, 80, 30, 3, 1},
-    {16, 20, 15, 16, 520, 220, 84, 32, 3, 1},
+// Sizes by kind, as named in GUISkinSizeNames, in the same two sets.
+constexpr s32 kSkinSizes[2][IGUISkin::kSizeCount] = {
+    {14, 30, 15, 18, 500, 200, 80, 30, 2, 0},
+    {14, 48, 15, 18, 500, 200, 80, 30, 3, 2},
 };
 
 constexpr const wchar_t* kDefaultTexts[IGUISkin::kDefaultTextCount] = {
     L"OK", L"Cancel", L"Yes", L"No", L"Close", L"Maximize", L"Minimize", L"Restore",
 };
 
-int tableOf(int type)
-{
-    return type >= EGST_WINDOWS_CLASSIC && type <= EGST_BURNING_SKIN ? type : EGST_WINDOWS_CLASSIC;
-}
+// The built-in font's bank carries the icons after its glyphs, from sprite
+// 225 on; "windowResize" and "menuMore" are the ones out of kind order.
+constexpr u32 kDefaultIcons[IGUISkin::kIconCount] = {225, 226, 227, 228, 242, 229, 230, 231, 232, 232, 233, 234,
+                                                     235, 236, 237, 238, 239, 240, 241, 243, 244, 245, 246};
+
+constexpr video::SColor kOpaqueWhite(0xFFFFFFFFu);
+constexpr video::SColor kOpaqueBlack(0xFF000000u);
 
 }  // namespace
 
-CGUISkin::CGUISkin(int type, video::IVideoDriver* driver) : m_Type(type), m_Driver(driver)
+CGUISkin::CGUISkin(int type, video::IVideoDriver* driver)
+    : m_Driver(driver), m_UseGradient(type == EGST_WINDOWS_METALLIC || type == EGST_BURNING_SKIN), m_Type(type)
 {
-    const int table = tableOf(type);
+    const int set = type >= EGST_BURNING_SKIN ? 1 : 0;
     for (int i = 0; i < kColorCount; ++i) {
-        m_Colors[i] = video::SColor(kSkinColors[table][i]);
+        m_Colors[i] = video::SColor(kSkinColors[set][i]);
     }
     for (int i = 0; i < kSizeCount; ++i) {
-        m_Sizes[i] = kSkinSizes[table][i];
+        m_Sizes[i] = kSkinSizes[set][i];
     }
     for (int i = 0; i < kDefaultTextCount; ++i) {
         m_Texts[i] = kDefaultTexts[i];
     }
-    // The built-in font's bank carries the icons after its glyphs, from
-    // sprite 225 on; "windowResize" is the one out of kind order.
-    static constexpr u32 kDefaultIcons[kIconCount] = {225, 226, 227, 228, 242, 229, 230, 231, 232, 232, 233, 234,
-                                                      235, 236, 237, 238, 239, 240, 241, 243, 244, 245, 246};
     for (int i = 0; i < kIconCount; ++i) {
         m_Icons[i] = kDefaultIcons[i];
     }
 }
 
 CGUISkin::~CGUISkin() = default;
+
+video::SColor CGUISkin::getColor(int which) const
+{
+    return which >= 0 && which < kColorCount ? m_Colors[which] : video::SColor(0u);
+}
+
+void CGUISkin::setColor(int which, video::SColor color)
+{
+    if (which >= 0 && which < kColorCount) {
+        m_Colors[which] = color;
+    }
+}
+
+int CGUISkin::getSize(int which) const
+{
+    return which >= 0 && which < kSizeCount ? m_Sizes[which] : 0;
+}
+
+const wchar_t* CGUISkin::getDefaultText(int which) const
+{
+    return which >= 0 && which < kDefaultTextCount ? m_Texts[which].c_str() : m_Texts[0].c_str();
+}
+
+void CGUISkin::setDefaultText(int which, const wchar_t* text)
+{
+    if (which >= 0 && which < kDefaultTextCount) {
+        m_Texts[which] = text != nullptr ? text : L"";
+    }
+}
+
+void CGUISkin::setSize(int which, int size)
+{
+    if (which >= 0 && which < kSizeCount) {
+        m_Sizes[which] = size;
+    }
+}
 
 IGUIFont* CGUISkin::getFont(int which) const
 {
@@ -83,42 +111,6 @@ void CGUISkin::setFont(IGUIFont* font, int which)
     }
 }
 
-video::SColor CGUISkin::getColor(int which) const
-{
-    return which >= 0 && which < kColorCount ? m_Colors[which] : video::SColor(0xFF000000);
-}
-
-void CGUISkin::setColor(int which, video::SColor color)
-{
-    if (which >= 0 && which < kColorCount) {
-        m_Colors[which] = color;
-    }
-}
-
-int CGUISkin::getSize(int which) const
-{
-    return which >= 0 && which < kSizeCount ? m_Sizes[which] : 0;
-}
-
-void CGUISkin::setSize(int which, int size)
-{
-    if (which >= 0 && which < kSizeCount) {
-        m_Sizes[which] = size;
-    }
-}
-
-const wchar_t* CGUISkin::getDefaultText(int which) const
-{
-    return which >= 0 && which < kDefaultTextCount ? m_Texts[which].c_str() : L"";
-}
-
-void CGUISkin::setDefaultText(int which, const wchar_t* text)
-{
-    if (which >= 0 && which < kDefaultTextCount) {
-        m_Texts[which] = text != nullptr ? text : L"";
-    }
-}
-
 u32 CGUISkin::getIcon(int which) const
 {
     return which >= 0 && which < kIconCount ? m_Icons[which] : 0;
@@ -131,69 +123,275 @@ void CGUISkin::setIcon(int which, u32 sprite)
     }
 }
 
+void CGUISkin::fill(video::SColor color, const core::recti& rectangle, const core::recti* clip)
+{
+    m_Driver->draw2DRectangle(rectangle, color, clip);
+}
+
+void CGUISkin::gradient(const core::recti& rectangle, video::SColor a, video::SColor b, video::SColor c,
+                        video::SColor d, const core::recti* clip)
+{
+    m_Driver->draw2DRectangle(rectangle, a, b, c, d, clip);
+}
+
+void CGUISkin::drawButtonFace(const core::recti& rectangle, const core::recti* clip)
+{
+    const video::SColor face = getColor(kFaceColor);
+    if (!m_UseGradient) {
+        fill(face, rectangle, clip);
+        return;
+    }
+    const video::SColor shaded = face.getInterpolated(getColor(kDarkShadowColor), 0.4f);
+    gradient(rectangle, face, face, shaded, shaded, clip);
+}
+
+void CGUISkin::drawPaneFrame(const core::recti& r, const core::recti* clip)
+{
+    const s32 x1 = r.UpperLeftCorner.X;
+    const s32 y1 = r.UpperLeftCorner.Y;
+    const s32 x2 = r.LowerRightCorner.X;
+    const s32 y2 = r.LowerRightCorner.Y;
+    fill(getColor(kHighlightColor), core::recti(x1, y1, x2, y1 + 1), clip);
+    fill(getColor(kHighlightColor), core::recti(x1, y1, x1 + 1, y2), clip);
+    fill(getColor(kDarkShadowColor), core::recti(x2 - 1, y1, x2, y2), clip);
+    fill(getColor(kShadowColor), core::recti(x2 - 2, y1 + 1, x2 - 1, y2 - 1), clip);
+    fill(getColor(kDarkShadowColor), core::recti(x1, y2 - 1, x2, y2), clip);
+    fill(getColor(kShadowColor), core::recti(x1 + 1, y2 - 2, x2 - 1, y2 - 1), clip);
+}
+
 void CGUISkin::draw3DButtonPaneStandard(IGUIElement* element, const core::recti& rectangle, const core::recti* clip)
 {
-    draw2DRectangle(element, getColor(kFaceColor), rectangle, clip);
+    if (m_Driver == nullptr) {
+        return;
+    }
+    core::recti r = rectangle;
+    if (m_Type == EGST_BURNING_SKIN) {
+        r.UpperLeftCorner -= core::vector2di(1, 1);
+        r.LowerRightCorner += core::vector2di(1, 1);
+        draw3DSunkenPane(element, getColor(kWindowColor).getInterpolated(kOpaqueWhite, 0.9f), false, true, r, clip);
+        return;
+    }
+    fill(getColor(kDarkShadowColor), r, clip);
+    r.LowerRightCorner -= core::vector2di(1, 1);
+    fill(getColor(kHighlightColor), r, clip);
+    r.UpperLeftCorner += core::vector2di(1, 1);
+    fill(getColor(kShadowColor), r, clip);
+    r.LowerRightCorner -= core::vector2di(1, 1);
+    drawButtonFace(r, clip);
 }
 
-void CGUISkin::draw3DButtonPanePressed(IGUIElement* element, const core::recti& rectangle, const core::recti* clip)
+void CGUISkin::draw3DButtonPanePressed(IGUIElement* /*element*/, const core::recti& rectangle, const core::recti* clip)
 {
-    draw2DRectangle(element, getColor(kShadowColor), rectangle, clip);
+    if (m_Driver == nullptr) {
+        return;
+    }
+    core::recti r = rectangle;
+    fill(getColor(kHighlightColor), r, clip);
+    r.LowerRightCorner -= core::vector2di(1, 1);
+    fill(getColor(kDarkShadowColor), r, clip);
+    r.UpperLeftCorner += core::vector2di(1, 1);
+    fill(getColor(kShadowColor), r, clip);
+    r.UpperLeftCorner += core::vector2di(1, 1);
+    drawButtonFace(r, clip);
 }
 
-core::recti CGUISkin::draw3DWindowBackground(IGUIElement* element, bool drawTitleBar, video::SColor titleBarColor,
+void CGUISkin::draw3DSunkenPane(IGUIElement* /*element*/, video::SColor backgroundColor, bool flat, bool fillBackground,
+                                const core::recti& rectangle, const core::recti* clip)
+{
+    if (m_Driver == nullptr) {
+        return;
+    }
+    core::recti r = rectangle;
+    if (flat) {
+        if (fillBackground) {
+            fill(backgroundColor, r, clip);
+        }
+        const s32 x1 = r.UpperLeftCorner.X;
+        const s32 y1 = r.UpperLeftCorner.Y;
+        const s32 x2 = r.LowerRightCorner.X;
+        const s32 y2 = r.LowerRightCorner.Y;
+        fill(getColor(kShadowColor), core::recti(x1, y1, x2, y1 + 1), clip);
+        fill(getColor(kShadowColor), core::recti(x1, y1, x1 + 1, y2), clip);
+        fill(getColor(kHighlightColor), core::recti(x2 - 1, y1, x2, y2), clip);
+        fill(getColor(kHighlightColor), core::recti(x1, y2 - 1, x2, y2), clip);
+        return;
+    }
+    if (fillBackground) {
+        fill(getColor(kHighlightColor), r, clip);
+    }
+    r.LowerRightCorner -= core::vector2di(1, 1);
+    fill(getColor(kShadowColor), r, clip);
+    r.UpperLeftCorner += core::vector2di(1, 1);
+    fill(getColor(kLightColor), r, clip);
+    r.LowerRightCorner -= core::vector2di(1, 1);
+    fill(getColor(kDarkShadowColor), r, clip);
+    r.UpperLeftCorner += core::vector2di(1, 1);
+    fill(backgroundColor, r, clip);
+}
+
+core::recti CGUISkin::draw3DWindowBackground(IGUIElement* /*element*/, bool drawTitleBar, video::SColor titleBarColor,
                                              const core::recti& rectangle, const core::recti* clip)
 {
-    // The title bar holds the window's buttons, which sit three pixels
-    // below the top and are a window button wide and high.
-    const core::vector2di& upper = rectangle.UpperLeftCorner;
-    const core::recti titleBar(upper.X + 2, upper.Y + 2, rectangle.LowerRightCorner.X - 2,
-                               upper.Y + 2 + getSize(kWindowButtonWidth) + 4);
-    draw2DRectangle(element, getColor(kFaceColor), rectangle, clip);
-    if (drawTitleBar) {
-        draw2DRectangle(element, titleBarColor, titleBar, clip);
+    if (m_Driver == nullptr) {
+        return rectangle;
+    }
+    drawPaneFrame(rectangle, clip);
+    const s32 x1 = rectangle.UpperLeftCorner.X;
+    const s32 y1 = rectangle.UpperLeftCorner.Y;
+    const s32 x2 = rectangle.LowerRightCorner.X;
+    const s32 y2 = rectangle.LowerRightCorner.Y;
+    const core::recti body(x1 + 1, y1 + 1, x2 - 2, y2 - 2);
+    const video::SColor face = getColor(kFaceColor);
+    if (!m_UseGradient) {
+        fill(face, body, clip);
+    } else if (m_Type == EGST_BURNING_SKIN) {
+        const video::SColor light = getColor(kWindowColor).getInterpolated(kOpaqueWhite, 0.9f);
+        const video::SColor lighter = getColor(kWindowColor).getInterpolated(kOpaqueWhite, 0.8f);
+        gradient(body, light, light, lighter, lighter, clip);
+    } else {
+        gradient(body, face, face, face, getColor(kShadowColor), clip);
+    }
+
+    const core::recti titleBar(x1 + 2, y1 + 2, x2 - 2, y1 + 2 + getSize(kWindowButtonWidth) + 2);
+    if (!drawTitleBar) {
+        return titleBar;
+    }
+    if (m_Type == EGST_BURNING_SKIN) {
+        const video::SColor faded = titleBarColor.getInterpolated(kOpaqueWhite, 0.8f);
+        gradient(titleBar, titleBarColor, titleBarColor, faded, faded, clip);
+    } else {
+        const video::SColor darker = titleBarColor.getInterpolated(kOpaqueBlack, 0.2f);
+        gradient(titleBar, titleBarColor, darker, titleBarColor, darker, clip);
     }
     return titleBar;
 }
 
-void CGUISkin::draw3DSunkenPane(IGUIElement* element, video::SColor backgroundColor, bool flat, bool fillBackground,
-                                const core::recti& rectangle, const core::recti* clip)
+void CGUISkin::draw3DMenuPane(IGUIElement* element, const core::recti& rectangle, const core::recti* clip)
 {
-    if (fillBackground) {
-        draw2DRectangle(element, backgroundColor, rectangle, clip);
-    }
-    const s32 left = rectangle.UpperLeftCorner.X;
-    const s32 top = rectangle.UpperLeftCorner.Y;
-    const s32 right = rectangle.LowerRightCorner.X;
-    const s32 bottom = rectangle.LowerRightCorner.Y;
-    if (right - left < 1 || bottom - top < 1) {
+    if (m_Driver == nullptr) {
         return;
     }
-    const video::SColor shadow = getColor(kShadowColor);
-    const video::SColor light = flat ? shadow : getColor(kHighlightColor);
-    draw2DRectangle(element, shadow, core::recti(left, top, right, top + 1), clip);
-    draw2DRectangle(element, shadow, core::recti(left, top + 1, left + 1, bottom), clip);
-    draw2DRectangle(element, light, core::recti(left + 1, bottom - 1, right, bottom), clip);
-    draw2DRectangle(element, light, core::recti(right - 1, top + 1, right, bottom - 1), clip);
+    if (m_Type == EGST_BURNING_SKIN) {
+        core::recti r = rectangle;
+        r.UpperLeftCorner.Y -= 3;
+        draw3DButtonPaneStandard(element, r, clip);
+        return;
+    }
+    drawPaneFrame(rectangle, clip);
+    const core::recti body(rectangle.UpperLeftCorner.X + 1, rectangle.UpperLeftCorner.Y + 1,
+                           rectangle.LowerRightCorner.X - 2, rectangle.LowerRightCorner.Y - 2);
+    const video::SColor face = getColor(kFaceColor);
+    if (m_UseGradient) {
+        const video::SColor shadow = getColor(kShadowColor);
+        gradient(body, face, face, shadow, shadow, clip);
+    } else {
+        fill(face, body, clip);
+    }
+}
+
+void CGUISkin::draw3DToolBar(IGUIElement* /*element*/, const core::recti& rectangle, const core::recti* clip)
+{
+    if (m_Driver == nullptr) {
+        return;
+    }
+    const s32 x1 = rectangle.UpperLeftCorner.X;
+    const s32 y1 = rectangle.UpperLeftCorner.Y;
+    const s32 x2 = rectangle.LowerRightCorner.X;
+    const s32 y2 = rectangle.LowerRightCorner.Y;
+    fill(getColor(kShadowColor), core::recti(x1, y2 - 1, x2, y2), clip);
+    core::recti r(x1, y1, x2, y2 - 1);
+    video::SColor face = getColor(kFaceColor);
+    video::SColor shadow = getColor(kShadowColor);
+    if (!m_UseGradient) {
+        fill(face, r, clip);
+    } else if (m_Type == EGST_BURNING_SKIN) {
+        // The burning style's tool bar is nearly opaque whatever the colours.
+        face.color |= 0xF0000000u;
+        shadow.color |= 0xF0000000u;
+        r.LowerRightCorner.Y = y2;
+        gradient(r, face, shadow, face, shadow, clip);
+    } else {
+        gradient(r, face, face, shadow, shadow, clip);
+    }
+}
+
+void CGUISkin::draw3DTabButton(IGUIElement* /*element*/, bool /*active*/, const core::recti& rectangle,
+                               const core::recti* clip, EElementAlignment alignment)
+{
+    if (m_Driver == nullptr) {
+        return;
+    }
+    const s32 x1 = rectangle.UpperLeftCorner.X;
+    const s32 y1 = rectangle.UpperLeftCorner.Y;
+    const s32 x2 = rectangle.LowerRightCorner.X;
+    const s32 y2 = rectangle.LowerRightCorner.Y;
+    if (alignment == EGUIA_UPPERLEFT) {
+        fill(getColor(kHighlightColor), core::recti(x1 + 1, y1, x2 - 2, y1 + 1), clip);
+        fill(getColor(kHighlightColor), core::recti(x1, y1 + 1, x1 + 1, y2), clip);
+        fill(getColor(kFaceColor), core::recti(x1 + 1, y1 + 1, x2 - 2, y2), clip);
+        fill(getColor(kShadowColor), core::recti(x2 - 2, y1 + 1, x2 - 1, y2), clip);
+        fill(getColor(kDarkShadowColor), core::recti(x2 - 1, y1 + 2, x2, y2), clip);
+        return;
+    }
+    fill(getColor(kHighlightColor), core::recti(x1 + 1, y2 - 1, x2 - 2, y2), clip);
+    fill(getColor(kHighlightColor), core::recti(x1, y1, x1 + 1, y2 - 1), clip);
+    fill(getColor(kFaceColor), core::recti(x1 + 1, y1 - 1, x2 - 2, y2 - 1), clip);
+    fill(getColor(kShadowColor), core::recti(x2 - 2, y1 - 1, x2 - 1, y2 - 1), clip);
+    fill(getColor(kDarkShadowColor), core::recti(x2 - 1, y1 - 1, x2, y2 - 2), clip);
+}
+
+void CGUISkin::draw3DTabBody(IGUIElement* /*element*/, bool border, bool background, const core::recti& rectangle,
+                             const core::recti* clip, s32 tabHeight, EElementAlignment alignment)
+{
+    if (m_Driver == nullptr) {
+        return;
+    }
+    const s32 h = tabHeight == -1 ? getSize(kButtonHeight) : tabHeight;
+    const s32 x1 = rectangle.UpperLeftCorner.X;
+    const s32 y1 = rectangle.UpperLeftCorner.Y;
+    const s32 x2 = rectangle.LowerRightCorner.X;
+    const s32 y2 = rectangle.LowerRightCorner.Y;
+    const bool top = alignment == EGUIA_UPPERLEFT;
+    if (border) {
+        if (top) {
+            fill(getColor(kHighlightColor), core::recti(x1, y1 + h + 2, x1 + 1, y2), clip);
+            fill(getColor(kShadowColor), core::recti(x2 - 1, y1 + h + 2, x2, y2), clip);
+            fill(getColor(kShadowColor), core::recti(x1, y2 - 1, x2, y2), clip);
+        } else {
+            fill(getColor(kHighlightColor), core::recti(x1, y1, x1 + 1, y2 - h - 2), clip);
+            fill(getColor(kShadowColor), core::recti(x2 - 1, y1, x2, y2 - h - 2), clip);
+            fill(getColor(kHighlightColor), core::recti(x1, y1, x2, y1 + 1), clip);
+        }
+    }
+    if (!background) {
+        return;
+    }
+    const core::recti area =
+        top ? core::recti(x1 + 1, y1 + h + 2, x2 - 1, y2 - 1) : core::recti(x1 + 1, y1 - 1, x2 - 1, y2 - h - 2);
+    const video::SColor face = getColor(kFaceColor);
+    if (m_UseGradient) {
+        const video::SColor shadow = getColor(kShadowColor);
+        gradient(area, face, face, shadow, shadow, clip);
+    } else {
+        fill(face, area, clip);
+    }
+}
+
+void CGUISkin::drawIcon(IGUIElement* /*element*/, int icon, const core::vector2di& position, u32 startTime,
+                        u32 currentTime, bool loop, const core::recti* clip)
+{
+    if (m_Driver == nullptr || !m_SpriteBank || icon < 0 || icon >= kIconCount) {
+        return;
+    }
+    m_SpriteBank->draw2DSprite(m_Icons[icon], position, clip, kOpaqueBlack, startTime, currentTime, loop, true);
 }
 
 void CGUISkin::draw2DRectangle(IGUIElement* /*element*/, video::SColor color, const core::recti& rectangle,
                                const core::recti* clip)
 {
     if (m_Driver != nullptr) {
-        m_Driver->draw2DRectangle(rectangle, color, clip);
+        fill(color, rectangle, clip);
     }
-}
-
-void CGUISkin::drawIcon(IGUIElement* element, int icon, const core::vector2di& position, u32 startTime, u32 currentTime,
-                        bool loop, const core::recti* clip)
-{
-    if (!m_SpriteBank) {
-        return;
-    }
-    const bool enabled = element == nullptr || element->isEnabled();
-    const video::SColor color = getColor(enabled ? kWindowSymbolColor : kDisabledTextColor);
-    m_SpriteBank->draw2DSprite(getIcon(icon), position, clip, color, startTime, currentTime, loop, true);
 }
 
 void CGUISkin::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* /*options*/) const
@@ -221,24 +419,16 @@ void CGUISkin::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWrit
         return;
     }
     for (int i = 0; i < kColorCount; ++i) {
-        if (in->existsAttribute(GUISkinColorNames[i])) {
-            m_Colors[i] = in->getColor(GUISkinColorNames[i]);
-        }
+        m_Colors[i] = in->getColor(GUISkinColorNames[i]);
     }
     for (int i = 0; i < kSizeCount; ++i) {
-        if (in->existsAttribute(GUISkinSizeNames[i])) {
-            m_Sizes[i] = in->getInt(GUISkinSizeNames[i]);
-        }
+        m_Sizes[i] = in->getInt(GUISkinSizeNames[i]);
     }
     for (int i = 0; i < kDefaultTextCount; ++i) {
-        if (in->existsAttribute(GUISkinTextNames[i])) {
-            m_Texts[i] = in->getStringW(GUISkinTextNames[i]);
-        }
+        m_Texts[i] = in->getStringW(GUISkinTextNames[i]);
     }
     for (int i = 0; i < kIconCount; ++i) {
-        if (in->existsAttribute(GUISkinIconNames[i])) {
-            m_Icons[i] = static_cast<u32>(in->getInt(GUISkinIconNames[i]));
-        }
+        m_Icons[i] = static_cast<u32>(in->getInt(GUISkinIconNames[i]));
     }
 }
 

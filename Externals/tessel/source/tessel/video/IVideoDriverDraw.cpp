@@ -140,7 +140,11 @@ void IVideoDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
             m_batchSourceMaterial = material;
         }
         m_batchAttributeMap = heldMap;
-        m_stateFlags &= ~EDSF_BATCH_LAYOUT_CHANGED;
+        // Drawing a batch moves on to the next buffer, which may not be laid
+        // out for this pass yet. The same material set again (the next
+        // frame's first 2D rectangle) must lay it out too: only clearing the
+        // flag left that frame's draws in a buffer of the wrong layout.
+        beginBatchIfLayoutChanged();
         if (m_batchMaterial) {
             setMaterialInternal(m_batchMaterial, 0, heldMap);
         } else {
