@@ -6,8 +6,10 @@
 #include "zkf/remote/RemoteController.h"
 
 #include "zkf/event/AppEvents.h"
+#include "zkf/event/ByteArray.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventReceiver.h"
+#include "zkf/event/EventSerializer.h"
 #include "zktest/LoopbackListener.h"
 #include "zktest/ScopedEnv.h"
 
@@ -110,14 +112,19 @@ TEST_F(PlatformTest, RemoteControllerConnectsOverLoopbackAndSendsEvents)
     app.GetPlatform()->StartRemoteController("", port);
     zkf::RemoteController* remote = app.GetRemoteController();
     ASSERT_NE(remote, nullptr);
+    // Every step is a retry: the clock moves on by the retry delay.
+    uint64_t now = 0;
+    remote->SetClock([&now] { return now += zkf::RemoteController::RETRY_MS; });
     remote->Update();  // starts connecting
     ASSERT_TRUE(listener.Accept());
 
     zkf::SystemEvent event;
     event.mState = zkf::SYSTEM_STATE_BACKGROUND;
-    uint8_t message[4 + sizeof(event)] = {sizeof(event), 0, 0, 0};
-    std::memcpy(message + 4, &event, sizeof(event));
-    ASSERT_TRUE(listener.Send(message, sizeof(message)));
+    zkf::ByteArray payload;
+    ASSERT_TRUE(mGlobals->GetEventManager()->GetSerializer(event.mType)->Write(payload, event));
+    std::vector<uint8_t> message = {'R', 'M', 'E', static_cast<uint8_t>(4 + payload.GetSize())};
+    message.insert(message.end(), payload.GetData(), payload.GetData() + payload.GetSize());
+    ASSERT_TRUE(listener.Send(message.data(), message.size()));
     // Bounded by steps, not time: loopback delivers as soon as it can.
     for (int step = 0; step < 100000 && log.states.empty(); ++step)
         remote->Update();
