@@ -23,10 +23,17 @@
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
+//   dbgclient macro ADDRESS PORT COMMAND... [--wait MS]
+//       drives the MACRO module (list, play, pause, stop, record, select,
+//       recorders, entries, types, set, text, watch) and prints its answers
+//   dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]...
+//       a raw peer of the remote controller link: prints the messages it
+//       receives and sends 'E', 'I', 'Q' or any bytes on request
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
+#include "MacroCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +55,9 @@ int Usage()
                  "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
                  "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
                  "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+                 "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
+                 "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n");
     return 2;
 }
 
@@ -459,5 +468,9 @@ int main(int argc, char** argv)
         return Profile(argc, argv);
     if (std::strcmp(argv[1], "perf") == 0)
         return Perf(argc, argv);
+    if (std::strcmp(argv[1], "macro") == 0)
+        return MacroCommand(argc, argv);
+    if (std::strcmp(argv[1], "rm-peer") == 0)
+        return RemotePeerCommand(argc, argv);
     return Usage();
 }

@@ -16,6 +16,7 @@
 #include "DbgClient.h"
 #include "HostTestSupport.h"
 
+#include <zktest/RunProgram.h>
 #include <zktest/TempFolder.h>
 
 #include <gtest/gtest.h>
@@ -353,6 +354,49 @@ TEST_F(MacroModuleTest, EntriesAndEventTypes)
     }
     EXPECT_TRUE(sawKey);
     EXPECT_EQ(reader.Left(), 0u);
+}
+
+// The command-line client lists, hands over, selects and reads macros.
+TEST(MacroCommandsTest, TheClientDrivesTheModule)
+{
+    zktest::TempFolder folder("zkf-macro-client");
+    folder.MakeDir("data");
+    folder.MakeDir("home");
+    folder.Write("data/a.macro", "NEW_FRAME 99 1\n");
+    folder.Write("home/keys.macro", "NEW_FRAME 99 4\n");
+    folder.Write("saved.txt", "NEW_FRAME 99 5\n");
+    zkf::Fs fs;
+    fs.SetDataDir((folder / "data").c_str());
+    fs.SetHomeDir((folder / "home").c_str());
+    zkf::FileStreamManager streams;
+    zkf::EventManager events;
+    if (Host().FindModule("MACRO") != MacroModule::GetInstance())
+        Host().RegisterModule(MacroModule::GetInstance());
+    const std::string program =
+        std::string(DBGCLIENT_PROGRAM) + " macro 127.0.0.1 " + std::to_string(Host().GetPort()) + " ";
+    struct Case {
+        std::string arguments;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"list 0", "files of location 0 in " + (folder / "data") + ": 1\n"},
+        {"recorders file:1024:keys.macro save:1024:saved.macro:" + (folder / "saved.txt"), ""},
+        {"select 0 1", "macro text, 15 bytes:\nNEW_FRAME 99 4\n"},
+        {"select 1 0", ""},
+        {"text", "macro text, 15 bytes:\nNEW_FRAME 99 5\n"},
+        {"entries", "entries: 0\n"},
+        {"select 0 0", ""},
+        {"recorders", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        zktest::CommandOutcome outcome;
+        hosttest::PumpWhile([&] { outcome = zktest::RunCommand(program + c.arguments); });
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_EQ(outcome.output.substr(0, c.printed.size()), c.printed);
+        hosttest::PumpUntilDisconnected();
+    }
+    EXPECT_EQ(MacroModule::GetInstance()->GetRecorderCount(), 0u);
 }
 
 }  // namespace
