@@ -153,4 +153,9 @@ uint16_t RemoteSocket::GetLocalPort() const
     return mImpl->mSocket < 0 ? 0 : posix::LocalPort(mImpl->mSocket);
 }
 
+uint32_t RemoteSocket::GetLocalAddress() const
+{
+    return mImpl->mSocket < 0 ? 0 : posix::LocalAddress(mImpl->mSocket);
+}
+
 }  // namespace zkf

@@ -60,6 +60,8 @@ public:
     int GetPort() const { return mAddress.mPort; }
     // The port the listening side is bound to (the system's pick for 0).
     int GetListeningPort() const { return mSocket.GetLocalPort(); }
+    // The address it is bound to: 127.0.0.1, or 0 with every interface.
+    uint32_t GetListeningAddress() const { return mSocket.GetLocalAddress(); }
     Canvas& GetCanvas() { return *mCanvas; }
     // Replaces the millisecond clock the retries run on.
     void SetClock(std::function<uint64_t()> clock) { mClock = std::move(clock); }

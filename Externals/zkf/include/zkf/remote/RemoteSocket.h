@@ -68,6 +68,8 @@ public:
     int GetConnectionCount() const { return mConnectionCount; }
     // The port the main socket is bound to (what the system chose for 0).
     uint16_t GetLocalPort() const;
+    // The address the main socket is bound to (host order; 0 for any).
+    uint32_t GetLocalAddress() const;
 
 private:
     struct Impl;

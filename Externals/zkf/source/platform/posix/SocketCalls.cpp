@@ -163,6 +163,16 @@ uint16_t LocalPort(int socket)
     return ntohs(local.sin_port);
 }
 
+uint32_t LocalAddress(int socket)
+{
+    sockaddr_in local = {};
+    socklen_t length = sizeof(local);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    return ntohl(local.sin_addr.s_addr);
+}
+
 bool ParseIPv4(const char* text, uint32_t& address)
 {
     in_addr parsed = {};

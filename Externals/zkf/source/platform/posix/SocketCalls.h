@@ -42,6 +42,8 @@ bool ConnectSocket(int socket, uint32_t address, uint16_t port, bool& failed);
 int64_t SendSome(int socket, const void* data, size_t size);
 // The port the socket is bound to, 0 when it has none.
 uint16_t LocalPort(int socket);
+// The address the socket is bound to (host order), 0 for any or none.
+uint32_t LocalAddress(int socket);
 // Dotted IPv4 text to a host-order number; false for anything else.
 bool ParseIPv4(const char* text, uint32_t& address);
 bool HostName(char* buffer, size_t size);
