@@ -3,20 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Non-blocking TCP client sockets, as plain functions so that the remote
-// controller includes no system header.
+// The remote controller's TCP sockets, as plain functions so that the
+// remote socket includes no system header.
 namespace zkf::posix {
 
-enum class ConnectState { Connected, InProgress, BadAddress, Failed };
-
-// A non-blocking stream socket, or -1.
-int OpenStreamSocket();
 void CloseSocket(int socket);
-// Starts connecting to the dotted IPv4 `host` and `port`.
-ConnectState StartConnect(int socket, const char* host, int port);
-// Whether a connect in progress has finished (Connected), is still running
-// (InProgress) or failed (Failed).
-ConnectState CheckConnect(int socket);
 
 // Results of ReceiveSome besides a positive byte count: 0 means the peer
 // closed the connection.
@@ -24,8 +15,8 @@ constexpr int64_t kReceiveWouldBlock = -1;
 constexpr int64_t kReceiveFailed = -2;
 int64_t ReceiveSome(int socket, void* buffer, size_t size);
 
-// The remote controller's socket object: its handles, options and the
-// addresses it binds, accepts from and connects to (IPv4, host byte order).
+// Handles, options and the addresses a socket binds, accepts from and
+// connects to (IPv4, host byte order).
 int OpenSocket(bool stream);
 bool SetBroadcast(int socket, bool on);
 bool SetReuseAddress(int socket, bool on);
