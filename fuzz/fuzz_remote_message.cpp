@@ -1,6 +1,6 @@
 // Hostile bytes as they arrive on the remote controller's connection: the
-// framing and every event it lets through, fed whole and then in small
-// pieces. A receiver writes each event back out in both of its forms, so
+// walk over a received block and every event it lets through, fed whole and
+// then as separate small blocks. A receiver writes each event back out in both of its forms, so
 // that whatever an event carries is read.
 #include <cstddef>
 #include <cstdint>
@@ -46,16 +46,16 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    // The controller never connects: Receive is what Update hands the bytes
-    // it read from the socket.
+    // The controller never connects: ReadBlock is what Update hands each
+    // block it read from the socket.
     {
         zkf::RemoteController whole(setup.events, "127.0.0.1", 9);
-        whole.Receive(data, size);
+        whole.ReadBlock(data, size);
     }
     zkf::RemoteController pieces(setup.events, "127.0.0.1", 9);
     const size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
     for (size_t at = 0; at < size; at += piece) {
-        pieces.Receive(data + at, size - at < piece ? size - at : piece);
+        pieces.ReadBlock(data + at, size - at < piece ? size - at : piece);
     }
     return 0;
 }

@@ -51,11 +51,18 @@
 //       runs the leak scan and prints the leaked blocks as a snapshot
 //   dbgclient callstack ADDRESS PORT HASH [--wait MS]
 //       the frames of an allocation's recorded call stack
+//   dbgclient macro ADDRESS PORT COMMAND... [--wait MS]
+//       drives the MACRO module (list, play, pause, stop, record, select,
+//       recorders, entries, types, set, text, watch) and prints its answers
+//   dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]...
+//       a raw peer of the remote controller link: prints the messages it
+//       receives and sends 'E', 'I', 'Q' or any bytes on request
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
 #include "TesselCommands.h"
+#include "MacroCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,7 +92,9 @@ int Usage()
                  "       dbgclient tessel textures|scene|break ADDRESS PORT ...\n"
                  "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
                  "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n");
+                 "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"
+                 "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
+                 "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n");
     return 2;
 }
 
@@ -822,5 +831,9 @@ int main(int argc, char** argv)
         return Leaks(argc, argv);
     if (std::strcmp(argv[1], "callstack") == 0)
         return CallStack(argc, argv);
+    if (std::strcmp(argv[1], "macro") == 0)
+        return MacroCommand(argc, argv);
+    if (std::strcmp(argv[1], "rm-peer") == 0)
+        return RemotePeerCommand(argc, argv);
     return Usage();
 }

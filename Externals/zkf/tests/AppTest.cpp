@@ -6,8 +6,10 @@
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/ReportWriter.h"
 #include "zkf/event/AppEvents.h"
+#include "zkf/event/ByteArray.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventReceiver.h"
+#include "zkf/event/EventSerializer.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Keyboard.h"
 #include "zkf/remote/RemoteController.h"
@@ -170,29 +172,31 @@ TEST_F(AppTest, RemoteControllerSendsFramedEventsAsExternal)
     AppEventLog log;
     events.AddEventReceiver(&log, 500);
     zkf::RemoteController remote(events, "", 1);
-    EXPECT_EQ(remote.GetHost(), "127.0.0.1");
+    EXPECT_FALSE(remote.IsListening());
 
     zkf::SystemEvent system;
     system.mState = zkf::SYSTEM_STATE_FOREGROUND;
-    std::vector<uint8_t> bytes = {sizeof(system), 0, 0, 0};
-    const auto* raw = reinterpret_cast<const uint8_t*>(&system);
-    bytes.insert(bytes.end(), raw, raw + sizeof(system));
-    // Split in two reads: the message is sent once complete.
-    EXPECT_TRUE(remote.Receive(bytes.data(), 3));
+    zkf::ByteArray payload;
+    ASSERT_TRUE(events.GetSerializer(system.mType)->Write(payload, system));
+    std::vector<uint8_t> bytes = {'R', 'M', 'E', static_cast<uint8_t>(4 + payload.GetSize())};
+    bytes.insert(bytes.end(), payload.GetData(), payload.GetData() + payload.GetSize());
+    // A message is never assembled from two blocks: the first half is
+    // dropped as too small, the second is no message.
+    remote.ReadBlock(bytes.data(), 3);
+    remote.ReadBlock(bytes.data() + 3, bytes.size() - 3);
     EXPECT_TRUE(log.types.empty());
-    EXPECT_TRUE(remote.Receive(bytes.data() + 3, bytes.size() - 3));
+    remote.ReadBlock(bytes.data(), bytes.size());
     ASSERT_EQ(log.types.size(), 1u);
     EXPECT_EQ(log.types[0], zkf::AET_SYSTEM);
     EXPECT_TRUE(log.flags[0] & zkf::EVENT_FLAG_EXTERNAL);
 
-    // A hostile size drops the connection instead of buffering.
-    const uint8_t hostile[] = {0xff, 0xff, 0xff, 0x7f, 1, 2, 3};
-    EXPECT_FALSE(remote.Receive(hostile, sizeof(hostile)));
-    // A size that does not match the type's is reported and skipped.
-    const uint8_t wrongSize[] = {4, 0, 0, 0, 101, 0, 0, 0};
-    EXPECT_TRUE(remote.Receive(wrongSize, sizeof(wrongSize)));
+    // A size beyond the block drops the block.
+    const uint8_t hostile[] = {'R', 'M', 'E', 0xff, 1, 2, 3};
+    remote.ReadBlock(hostile, sizeof(hostile));
+    // A record shorter than its type's is skipped.
+    const uint8_t wrongSize[] = {'R', 'M', 'E', 8, 101, 0, 0, 0};
+    remote.ReadBlock(wrongSize, sizeof(wrongSize));
     EXPECT_EQ(log.types.size(), 1u);
-    EXPECT_EQ(remote.GetReceivedCount(), 1u);
     events.RemoveEventReceiver(&log);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zkf/core/Console.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/ByteArray.h"
 #include "zkf/event/ByteArrayReader.h"
@@ -7,7 +8,9 @@
 #include "zkf/event/EventReceiver.h"
 #include "zkf/event/EventSerializer.h"
 #include "zkf/input/InputEvents.h"
+#include "zkf/remote/Canvas.h"
 #include "zkf/remote/RemoteController.h"
+#include "zkf/remote/RemoteSocket.h"
 
 #include <cstdint>
 #include <cstring>
@@ -60,13 +63,10 @@ private:
     EventManager& mEvents;
 };
 
-// One framed message: the byte count, then the given payload.
-std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload)
+// One message of the link: 'R', 'M', the type, the whole size, the payload.
+std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload, uint8_t type = 'E')
 {
-    const auto count = static_cast<uint32_t>(payload.size());
-    std::vector<uint8_t> bytes(4);
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+    std::vector<uint8_t> bytes = {'R', 'M', type, static_cast<uint8_t>(payload.size() + 4)};
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
@@ -90,6 +90,25 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
     return a;
 }
 
+// Keeps what the console prints.
+class ConsoleText {
+public:
+    ConsoleText()
+    {
+        mWasEnabled = Console::SetEnabled(true);
+        Console::SetSink([](const char* piece, void* user) { static_cast<ConsoleText*>(user)->text += piece; }, this);
+    }
+    ~ConsoleText()
+    {
+        Console::SetSink(nullptr, nullptr);
+        Console::SetEnabled(mWasEnabled);
+    }
+    std::string text;
+
+private:
+    bool mWasEnabled = false;
+};
+
 class RemoteControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { SetEventScreenSize(1136, 640); }
@@ -110,13 +129,12 @@ TEST_F(RemoteControllerTest, InputEventsFromOutsideArriveWithoutADevice)
     move.mX = 12;
     move.mY = 34;
     const std::vector<uint8_t> bytes = Message(events, move);
-    EXPECT_TRUE(remote.Receive(bytes.data(), bytes.size()));
+    remote.ReadBlock(bytes.data(), bytes.size());
 
     ASSERT_EQ(log.moves.size(), 1u);
     EXPECT_EQ(log.moves[0].mDevice, nullptr);
     EXPECT_EQ(log.moves[0].mX, 12);
     EXPECT_EQ(log.moves[0].mY, 34);
-    EXPECT_EQ(remote.GetReceivedCount(), 1u);
     events.RemoveEventReceiver(&log);
 }
 
@@ -165,7 +183,7 @@ TEST_F(RemoteControllerTest, SerialisedEventsArriveWithTheirFieldsAndTheExternal
         events.AddEventReceiver(&log, 10);
         RemoteController remote(events, "", 9);
         const std::vector<uint8_t> message = Message(events, c.event);
-        EXPECT_TRUE(remote.Receive(message.data(), message.size()));
+        remote.ReadBlock(message.data(), message.size());
 
         ASSERT_EQ(log.records.size(), 1u);
         EXPECT_EQ(log.records[0].type, c.event.mType);
@@ -173,7 +191,6 @@ TEST_F(RemoteControllerTest, SerialisedEventsArriveWithTheirFieldsAndTheExternal
         // The same bytes after the flags: every field came through.
         EXPECT_EQ(std::vector<uint8_t>(log.records[0].wire.begin() + 4, log.records[0].wire.end()),
                   std::vector<uint8_t>(message.begin() + 8, message.end()));
-        EXPECT_EQ(remote.GetReceivedCount(), 1u);
         events.RemoveEventReceiver(&log);
     }
 }
@@ -229,8 +246,8 @@ private:
     int mType;
 };
 
-// What one side writes with WriteMessage the other side reads with Receive,
-// through the serializer each type has in the event manager.
+// A user event travels through the serializer its type has in the event
+// manager; two messages in one block arrive in order.
 TEST_F(RemoteControllerTest, MessagesRoundTripThroughTheSerializerOfTheirType)
 {
     EventManager events;
@@ -249,35 +266,25 @@ TEST_F(RemoteControllerTest, MessagesRoundTripThroughTheSerializerOfTheirType)
     MouseEvent move(IET_MOUSE_MOVED);
     move.mX = 284;
     move.mY = 160;
-    ByteArray wire;
-    ASSERT_TRUE(RemoteController::WriteMessage(events, name, wire));
-    ASSERT_TRUE(RemoteController::WriteMessage(events, move, wire));
-    // Count 12, then type, flags, length and 7 letters; count 24, then the
-    // move: type, flags, mouse, button, x, y and wheel.
-    ASSERT_EQ(wire.GetSize(), 4 + 12 + 4 + 24);
-    EXPECT_EQ(std::vector<uint8_t>(wire.GetData(), wire.GetData() + 4), (std::vector<uint8_t>{12, 0, 0, 0}));
+    const std::vector<uint8_t> wire = Concat(Message(events, name), Message(events, move));
+    // Size 16: header, type, flags, length and 7 letters; size 28: header,
+    // then the move: type, flags, mouse, button, x, y and wheel.
+    ASSERT_EQ(wire.size(), 16u + 28u);
+    EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 4), (std::vector<uint8_t>{'R', 'M', 'E', 16}));
 
-    // Fed a byte at a time, as a slow connection would hand them over.
-    for (int i = 0; i < wire.GetSize(); ++i)
-        EXPECT_TRUE(remote.Receive(wire.GetData() + i, 1));
+    remote.ReadBlock(wire.data(), wire.size());
     EXPECT_EQ(names.names, std::vector<std::string>{"lap two"});
     ASSERT_EQ(moves.moves.size(), 1u);
     EXPECT_EQ(moves.moves[0].mX, 284);
     EXPECT_EQ(moves.moves[0].mY, 160);
-    EXPECT_EQ(remote.GetReceivedCount(), 2u);
-
-    // A type without a serializer has no message.
-    const int sizeBefore = wire.GetSize();
-    DisplayEvent display;
-    EXPECT_FALSE(RemoteController::WriteMessage(events, display, wire));
-    EXPECT_EQ(wire.GetSize(), sizeBefore);
     events.RemoveEventReceiver(&names);
     events.RemoveEventReceiver(&moves);
 }
 
-// A message the framing cannot hold drops the connection; a well framed
-// message the serializer refuses is skipped and the next one still arrives.
-TEST_F(RemoteControllerTest, BadMessagesAreSkippedOrDropTheConnection)
+// A malformed message is reported and drops the rest of its block; a well
+// framed message the serializer refuses is skipped and the next one still
+// arrives. Each serializer reads only its own message's bytes.
+TEST_F(RemoteControllerTest, BadMessagesAreReportedOrSkipped)
 {
     EventManager probe;
     MouseEvent move(IET_MOUSE_MOVED);
@@ -289,22 +296,31 @@ TEST_F(RemoteControllerTest, BadMessagesAreSkippedOrDropTheConnection)
     farPosition[15] = 0x7f;                             // x becomes a huge float
     const uint8_t noSerializer[] = {0x2c, 0x01, 0, 0};  // type 300
     const uint8_t unknownType[] = {0xe7, 0x03, 0, 0};   // type 999
+    std::vector<uint8_t> tooLong = good;
+    tooLong[3] = static_cast<uint8_t>(good.size() + 1);
+    std::vector<uint8_t> sizeZero = good;
+    sizeZero[3] = 0;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        bool keepsConnection;
+        const char* printed;
         size_t moves;
     };
     const Case cases[] = {
-        {"count below type and flags", Frame({0xca, 0x00, 0}), false, 0},
-        {"count above the largest event", Frame(std::vector<uint8_t>(CoreEvent::MAX_SIZE + 1, 0)), false, 0},
-        {"short record", Concat(Frame({good.begin() + 4, good.end() - 4}), good), true, 1},
-        {"device index out of range", Concat(Frame(badDevice), good), true, 1},
-        {"position far off the screen", Concat(Frame(farPosition), good), true, 1},
-        {"type without a serializer", Concat(Frame({noSerializer, noSerializer + 4}), good), true, 1},
-        {"unregistered type", Concat(Frame({unknownType, unknownType + 4}), good), true, 1},
-        {"trailing bytes after the record", Concat(Frame(Concat({good.begin() + 4, good.end()}, {1, 2})), good), true,
-         2},
+        {"two in one block", Concat(good, good), "", 2},
+        {"not a remote message", Concat({'X', 'M', 'E', 4}, good), "Not a remote message\n", 0},
+        {"size beyond the block", tooLong, "Bad message size\n", 0},
+        {"size zero ends the walk", Concat(sizeZero, good), "", 0},
+        {"fewer than four bytes left", Concat(good, {'R', 'M'}), "Too small message size\n", 1},
+        {"unknown message type", Concat(Frame({}, 'Z'), good), "Unknown message type\n", 1},
+        {"short record", Concat(Frame({good.begin() + 4, good.end() - 4}), good), "", 1},
+        {"device index out of range", Concat(Frame(badDevice), good), "", 1},
+        {"position far off the screen", Concat(Frame(farPosition), good), "", 1},
+        {"type without a serializer", Concat(Frame({noSerializer, noSerializer + 4}), good), "", 1},
+        {"unregistered type", Concat(Frame({unknownType, unknownType + 4}), good), "", 1},
+        {"trailing bytes after the record", Concat(Frame(Concat({good.begin() + 4, good.end()}, {1, 2})), good), "", 2},
+        {"identification", Concat(Frame({'p', 'c', 0, 'L', 'i', 'n', 'u', 'x', 0}, 'I'), good),
+         "Receive identification from:\n - Hostname: pc\n - Platform: Linux\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,11 +328,208 @@ TEST_F(RemoteControllerTest, BadMessagesAreSkippedOrDropTheConnection)
         MoveLog log;
         events.AddEventReceiver(&log, 10);
         RemoteController remote(events, "", 9);
-        EXPECT_EQ(remote.Receive(c.bytes.data(), c.bytes.size()), c.keepsConnection);
+        ConsoleText console;
+        remote.ReadBlock(c.bytes.data(), c.bytes.size());
+        // The serializers say why they refuse a record; only the walk's
+        // own lines are compared.
+        std::string walk;
+        for (size_t at = 0; at < console.text.size();) {
+            const size_t end = console.text.find('\n', at);
+            const std::string line = console.text.substr(at, end - at + 1);
+            if (line.find("Event record") != 0)
+                walk += line;
+            at = end == std::string::npos ? console.text.size() : end + 1;
+        }
+        EXPECT_EQ(walk, c.printed);
         EXPECT_EQ(log.moves.size(), c.moves);
-        EXPECT_EQ(remote.GetReceivedCount(), c.moves);
         events.RemoveEventReceiver(&log);
     }
+}
+
+// Keeps every event with its flags, and counts the input ones.
+class InputLog : public EventReceiver {
+public:
+    bool OnEvent(const CoreEvent& event) override
+    {
+        types.push_back(event.mType);
+        flags.push_back(event.mFlags);
+        return false;
+    }
+    std::vector<int> types;
+    std::vector<int> flags;
+};
+
+constexpr uint32_t kLoopback = 0x7F000001u;
+
+// One message from a blocking peer socket: header first, then the rest.
+std::vector<uint8_t> ReadMessage(RemoteSocket& socket, int slot)
+{
+    std::vector<uint8_t> message(4);
+    int got = 0;
+    while (got < 4) {
+        const int more = socket.Receive(message.data() + got, 4 - got, slot);
+        if (more <= 0)
+            return {};
+        got += more;
+    }
+    message.resize(message[3] < 4 ? 4 : message[3]);
+    while (got < static_cast<int>(message.size())) {
+        const int more = socket.Receive(message.data() + got, static_cast<int>(message.size()) - got, slot);
+        if (more <= 0)
+            return {};
+        got += more;
+    }
+    return message;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The listening side against a raw peer: identification, local input out,
+// the peer's input in (external, never echoed), 'Q' and a new listen.
+TEST_F(RemoteControllerTest, ListeningSideForwardsLocalInputAndTakesThePeers)
+{
+    EventManager events;
+    InputLog log;
+    events.AddEventReceiver(&log, 10);
+    ConsoleText console;
+    RemoteController controller(events, "0.0.0.0", 0);
+    ASSERT_TRUE(controller.IsListening());
+    uint64_t now = 1000;
+    controller.SetClock([&now] { return now; });
+
+    controller.Update();
+    const int port = controller.GetListeningPort();
+    ASSERT_GT(port, 0);
+    EXPECT_NE(console.text.find("Remote controller is listening on port " + std::to_string(port) + "\n"),
+              std::string::npos)
+        << console.text;
+    EXPECT_FALSE(controller.IsConnected());
+
+    RemoteSocket peer;
+    ASSERT_TRUE(peer.CreateTcp(RemoteSocket::OPTION_BLOCKING));
+    ASSERT_TRUE(peer.Connect(RemoteAddress(kLoopback, static_cast<uint16_t>(port))));
+    // The next attempt waits for the retry delay.
+    controller.Update();
+    EXPECT_FALSE(controller.IsConnected());
+    now += RemoteController::RETRY_MS;
+    controller.Update();
+    ASSERT_TRUE(controller.IsConnected());
+    EXPECT_NE(console.text.find("Connected to remote receiver\n"), std::string::npos);
+
+    const std::vector<uint8_t> identification = ReadMessage(peer, -1);
+    ASSERT_GE(identification.size(), 4u);
+    EXPECT_EQ(identification[0], 'R');
+    EXPECT_EQ(identification[1], 'M');
+    EXPECT_EQ(identification[2], 'I');
+    const std::string strings(identification.begin() + 4, identification.end());
+    EXPECT_EQ(strings.substr(strings.find('\0') + 1), std::string("Linux", 6));
+
+    KeyEvent key(IET_KEY_PRESSED);
+    key.mKeyCode = 20;
+    events.SendEvent(key);
+    std::vector<uint8_t> forwarded = ReadMessage(peer, -1);
+    ASSERT_GE(forwarded.size(), 6u);
+    EXPECT_EQ(forwarded[2], 'E');
+    EXPECT_EQ(forwarded[4] | (forwarded[5] << 8), IET_KEY_PRESSED);
+    // Both sides show the input they handle.
+    ASSERT_FALSE(controller.GetCanvas().GetShapes().empty());
+    EXPECT_EQ(controller.GetCanvas().GetShapes().back().mKind, 0);
+    EXPECT_EQ(controller.GetCanvas().GetShapes().back().mVariant, 2);
+
+    MouseEvent move(IET_MOUSE_MOVED);
+    move.mX = 40;
+    const std::vector<uint8_t> fromPeer = Message(events, move);
+    ASSERT_EQ(peer.Send(fromPeer.data(), static_cast<int>(fromPeer.size()), -1), static_cast<int>(fromPeer.size()));
+    log.types.clear();
+    log.flags.clear();
+    for (int step = 0; step < 100000 && log.types.empty(); ++step)
+        controller.Update();
+    ASSERT_EQ(log.types, std::vector<int>{IET_MOUSE_MOVED});
+    EXPECT_TRUE(log.flags[0] & EVENT_FLAG_EXTERNAL);
+    // Not sent back: the next message the peer sees is the next local event.
+    KeyEvent release(IET_KEY_RELEASED);
+    events.SendEvent(release);
+    forwarded = ReadMessage(peer, -1);
+    ASSERT_GE(forwarded.size(), 6u);
+    EXPECT_EQ(forwarded[4] | (forwarded[5] << 8), IET_KEY_RELEASED);
+
+    // 'Q' closes the link and the listening socket; the next attempt listens
+    // again.
+    const uint8_t quit[] = {'R', 'M', 'Q', 4};
+    ASSERT_EQ(peer.Send(quit, 4, -1), 4);
+    for (int step = 0; step < 100000 && controller.IsConnected(); ++step)
+        controller.Update();
+    EXPECT_FALSE(controller.IsConnected());
+    now += RemoteController::RETRY_MS;
+    controller.Update();
+    EXPECT_EQ(Count(console.text, "Remote controller is listening on port"), 2u) << console.text;
+
+    // A peer that goes away is reported at the next attempt.
+    RemoteSocket second;
+    ASSERT_TRUE(second.CreateTcp(RemoteSocket::OPTION_BLOCKING));
+    ASSERT_TRUE(second.Connect(RemoteAddress(kLoopback, static_cast<uint16_t>(controller.GetListeningPort()))));
+    now += RemoteController::RETRY_MS;
+    controller.Update();
+    ASSERT_TRUE(controller.IsConnected());
+    second.Close();
+    for (int step = 0; step < 100000 && controller.IsConnected(); ++step)
+        controller.Update();
+    controller.Update();
+    EXPECT_NE(console.text.find("Disconnected from remote receiver\n"), std::string::npos) << console.text;
+    events.RemoveEventReceiver(&log);
+}
+
+// The connecting side reaches a listening peer, reports a lost link and
+// tries again every 250 ms of its clock.
+TEST_F(RemoteControllerTest, ConnectingSideRetriesOnTheClock)
+{
+    EventManager events;
+    ConsoleText console;
+    RemoteSocket listener;
+    ASSERT_TRUE(listener.CreateTcp(RemoteSocket::OPTION_BLOCKING | RemoteSocket::OPTION_REUSE_ADDRESS));
+    ASSERT_TRUE(listener.Bind(RemoteAddress(kLoopback, 0)));
+    ASSERT_TRUE(listener.Listen(1));
+    RemoteController receiver(events, "127.0.0.1", listener.GetLocalPort());
+    ASSERT_FALSE(receiver.IsListening());
+    uint64_t now = 5000;
+    receiver.SetClock([&now] { return now; });
+
+    receiver.Update();
+    RemoteAddress peer;
+    ASSERT_EQ(listener.Accept(peer), 0);
+    for (int step = 0; step < 100 && !receiver.IsConnected(); ++step) {
+        now += RemoteController::RETRY_MS;
+        receiver.Update();
+    }
+    ASSERT_TRUE(receiver.IsConnected());
+    EXPECT_NE(console.text.find("Connected to remote controller\n"), std::string::npos);
+    const std::vector<uint8_t> identification = ReadMessage(listener, 0);
+    ASSERT_GE(identification.size(), 4u);
+    EXPECT_EQ(identification[2], 'I');
+
+    // The peer goes: the loss is seen, reported, and no attempt is made
+    // before 250 ms have passed.
+    listener.Close();
+    for (int step = 0; step < 100000 && receiver.IsConnected(); ++step)
+        receiver.Update();
+    ASSERT_FALSE(receiver.IsConnected());
+    receiver.Update();
+    EXPECT_NE(console.text.find("Disconnected from remote controller\n"), std::string::npos) << console.text;
+    receiver.Update();
+    EXPECT_TRUE(receiver.GetCanvas().GetShapes().empty());
+    now += RemoteController::RETRY_MS - 1;
+    receiver.Update();
+    EXPECT_TRUE(receiver.GetCanvas().GetShapes().empty());
+    now += 1;
+    receiver.Update();
+    ASSERT_FALSE(receiver.GetCanvas().GetShapes().empty());
+    EXPECT_EQ(receiver.GetCanvas().GetShapes().back().mVariant, 4);
 }
 
 }  // namespace

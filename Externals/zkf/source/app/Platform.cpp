@@ -5,11 +5,40 @@
 #include "zkf/core/Assert.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventRecorder.h"
+#include "zkf/remote/Canvas.h"
 #include "zkf/remote/RemoteController.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace zkf {
 
 namespace {
+
+// The remote controller's canvas draws on the application's windows.
+class AppCanvasWindows : public CanvasWindows {
+public:
+    explicit AppCanvasWindows(App& app) : mApp(app) {}
+    bool MakeContextCurrent(int window) override { return mApp.MakeContextCurrent(window); }
+    void GetPlatformWindowSize(int window, int32_t& width, int32_t& height) const override
+    {
+        mApp.GetRawWindowSize(width, height, window);
+    }
+    void SwapBuffers(int window) override { mApp.SwapBuffers(window); }
+    void PointToNormalized(int16_t x, int16_t y, float& outX, float& outY) const override
+    {
+        PointS device;
+        device.x = x;
+        device.y = y;
+        const PointF point = mApp.ToNormalizedPoint(device, false);
+        outX = point.x;
+        outY = point.y;
+    }
+
+private:
+    App& mApp;
+};
+
 Platform* sPlatform = nullptr;
 }  // namespace
 
@@ -37,7 +66,13 @@ void Platform::StartRemoteController(const char* host, int port)
     EventManager* events = mApp->GetEventManager();
     if (!events)
         return;
-    mApp->SetRemoteController(std::make_unique<RemoteController>(*events, host, port));
+    // The setting that opens the debugger to every interface opens this
+    // link too; otherwise only this machine may drive the program.
+    const char* listen = std::getenv("ZK_DEBUGGER_LISTEN");
+    const bool anyInterface = listen && std::strcmp(listen, "any") == 0;
+    auto controller = std::make_unique<RemoteController>(*events, host, port, anyInterface);
+    controller->GetCanvas().SetWindows(std::make_unique<AppCanvasWindows>(*mApp));
+    mApp->SetRemoteController(std::move(controller));
 }
 
 bool Platform::CreateWindow(CreationSettings& settings)

@@ -14,6 +14,7 @@
 #include "zkf/io/FileStream.h"
 #include "zkf/io/FsFlags.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -94,6 +95,12 @@ void EventRecorder::Notify(int32_t code)
 void EventRecorder::Register()
 {
     mManager.AddEventReceiver(this, RECEIVER_PRIORITY);
+}
+
+void EventRecorder::AddRecordedTypeRange(int32_t first, int32_t end)
+{
+    for (int32_t type = first; type < end; ++type)
+        mRecordedTypes.push_back(type);
 }
 
 void EventRecorder::StartRecording()
@@ -398,6 +405,9 @@ bool EventRecorder::OnEvent(const CoreEvent& event)
         return false;
     }
     if (mState != STATE_RECORDING || !HasTextForm(event.mType))
+        return false;
+    if (!mRecordedTypes.empty() &&
+        std::find(mRecordedTypes.begin(), mRecordedTypes.end(), event.mType) == mRecordedTypes.end())
         return false;
     if (mEventsThisFrame == 0)
         WriteFrameRecord();

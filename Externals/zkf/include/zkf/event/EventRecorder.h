@@ -60,6 +60,12 @@ public:
     EventRecorder(EventManager& manager, ByteArrayReader& toolPacket);
     ~EventRecorder() override;
 
+    // The event types a recording keeps; with none listed it keeps every
+    // type that has a text form.
+    void ClearRecordedTypes() { mRecordedTypes.clear(); }
+    // Types `first` up to, not including, `end`.
+    void AddRecordedTypeRange(int32_t first, int32_t end);
+
     // Toggles: stops when already recording.
     void StartRecording();
     void StopRecording();
@@ -148,6 +154,7 @@ private:
     bool mNotificationReceived = false;
     Clock mClock;
     std::vector<Callback> mCallbacks;
+    std::vector<int32_t> mRecordedTypes;
 };
 
 }  // namespace zkf

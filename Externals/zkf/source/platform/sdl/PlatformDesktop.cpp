@@ -8,6 +8,7 @@
 #include "zkf/app/Main.h"
 #include "zkf/app/Properties.h"
 #include "zkf/debugger/Debugger.h"
+#include "zkf/devtools/MacroModule.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputManager.h"
@@ -121,6 +122,15 @@ bool InitVideo()
     if (pickX11)
         unsetenv("SDL_VIDEODRIVER");
     return started;
+}
+
+// The framework's own debugger modules sit above the host, which cannot name
+// them: they join it here, once it has started.
+void RegisterMacroModule()
+{
+    debugger::Debugger* host = debugger::Debugger::GetInstance();
+    if (debugger::MacroModule* macro = debugger::MacroModule::GetInstance(); host->FindModule("MACRO") != macro)
+        host->RegisterModule(macro);
 }
 
 }  // namespace
@@ -264,6 +274,8 @@ bool PlatformDesktop::CreateWindow(CreationSettings& settings)
         mApp->SetOrientation(settings.orientation);
     if (settings.startDebugger)
         debugger::Debugger::GetInstance()->Start(settings.renderer);
+    if (settings.startDebugger)
+        RegisterMacroModule();
     return true;
 }
 
