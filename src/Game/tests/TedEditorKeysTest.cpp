@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/GameData/DataManager.h"
+#include "Game/States/GS_StateBase.h"
+#include "Game/States/GS_TrackEditor.h"
+#include "Game/Town/LanePath.h"
+#include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "TownDataFixture.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "zkf/input/InputManager.h"
+#include "zkf/input/JoystickSource.h"
+#include "zkf/input/Keyboard.h"
+
+namespace tededitorkeystest {
+
+using tessel::core::vector3df;
+using ZKLegacy::System::gxStateStack;
+
+// Key state words of the framework's keyboard: held, and released this
+// frame.
+constexpr uint16_t kHeld = 0xC000;
+constexpr uint16_t kReleased = 0x4001;
+// Framework key numbers.
+constexpr int kKeyPageUp = 91;
+constexpr int kKeyPageDown = 92;
+constexpr int kKeyLeftCtrl = 93;
+constexpr int kKeyF8 = 47;
+constexpr int kKeyKeypad0 = 56;
+constexpr int Letter(char c)
+{
+    return 10 + (c - 'A');
+}
+
+class NoJoysticks : public zkf::JoystickSource {
+public:
+    void Update() override {}
+    Handle Open(int) override { return nullptr; }
+    void Close(Handle) override {}
+    const char* GetName(Handle) override { return ""; }
+    int GetButtonCount(Handle) override { return 0; }
+    bool GetButton(Handle, int) override { return false; }
+    int GetHatCount(Handle) override { return 0; }
+    uint8_t GetHat(Handle, int) override { return 0; }
+    int16_t GetAxis(Handle, int) override { return 0; }
+};
+
+class PlainState : public GS_StateBase {};
+
+// The editor's keyboard commands with injected key states, over hand-made
+// pieces on a track map.
+class TedEditorKeysTest : public TownDataTest {
+protected:
+    void SetUp() override
+    {
+        TownDataTest::SetUp();
+        LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nTRK_STRAIGHT,0\n");
+        TycoonObjectManager::GetInstance()->SetMapKind(TycoonObjectManager::MapKind::kTrack);
+    }
+    void TearDown() override
+    {
+        gxStateStack::GetInstance()->Clear();
+        gxStateStack::GetInstance()->DeleteDeferred();
+        TownDataTest::TearDown();
+    }
+
+    void SetKey(int key, uint16_t state) { m_input.GetKeyboard(0)->GetButton(key).mState = state; }
+    // One frame `dt` milliseconds on with `keys` released (and `held` held).
+    bool Frame(GS_TrackEditor& editor, std::vector<int> keys, std::vector<int> held = {}, int64_t dt = 16)
+    {
+        for (int key : held) {
+            SetKey(key, kHeld);
+        }
+        for (int key : keys) {
+            SetKey(key, kReleased);
+        }
+        const bool stays = editor.UpdateKeys(dt);
+        for (int key : keys) {
+            SetKey(key, 0);
+        }
+        for (int key : held) {
+            SetKey(key, 0);
+        }
+        return stays;
+    }
+    static TrackItem* AlongZ(const vector3df& position, int32_t track = 0)
+    {
+        auto piece = std::make_unique<TrackItem>(position, "TRK_STRAIGHT", nullptr, 0);
+        piece->AddSegment({0, 0, 0.5f}, {0, 0, -0.5f});
+        piece->SetTrackNumber(track);
+        return TycoonObjectManager::GetInstance()->AddObject(std::move(piece))->AsTrackItem();
+    }
+
+    zkf::InputManager m_input{std::make_unique<NoJoysticks>()};
+};
+
+TEST_F(TedEditorKeysTest, DigitsTypedCloseTogetherMakeOneTrackNumber)
+{
+    struct Typed {
+        int key;
+        int64_t after;  // milliseconds since the frame before
+    };
+    const struct {
+        const char* what;
+        std::vector<Typed> keys;
+        int32_t number;
+    } cases[] = {
+        {"4 then 2", {{4, 16}, {2, 300}}, 42},
+        {"7, then 3 after a second", {{7, 16}, {3, 1000}}, 3},
+        {"5 then 7, clamped", {{5, 16}, {7, 100}}, 49},
+        {"keypad 1 then 2", {{kKeyKeypad0 + 1, 16}, {kKeyKeypad0 + 2, 100}}, 12},
+        {"just under the limit", {{1, 16}, {2, 799}}, 12},
+        {"three digits", {{1, 16}, {2, 100}, {3, 100}}, 49},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GS_TrackEditor editor(1);
+        Frame(editor, {}, {}, 5000);
+        for (const Typed& typed : c.keys) {
+            Frame(editor, {typed.key}, {}, typed.after);
+        }
+        EXPECT_EQ(editor.GetCurrentTrackNumber(), c.number);
+    }
+}
+
+TEST_F(TedEditorKeysTest, PageUpAndPageDownWrapRoundFiftyTrackNumbers)
+{
+    GS_TrackEditor editor(1);
+    editor.SetCurrentTrackNumber(49);
+    Frame(editor, {kKeyPageUp});
+    EXPECT_EQ(editor.GetCurrentTrackNumber(), 0);
+    Frame(editor, {kKeyPageDown});
+    EXPECT_EQ(editor.GetCurrentTrackNumber(), 49);
+    Frame(editor, {kKeyPageDown}, {kKeyLeftCtrl});
+    EXPECT_EQ(editor.GetCurrentTrackNumber(), 49) << "only without modifiers";
+}
+
+TEST_F(TedEditorKeysTest, ZUndoesWithCtrlAndTogglesIsolationWithout)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* piece = AlongZ({0, 0, 0});
+    editor.GetHistory().PushRotate(piece);
+    editor.GetHistory().PushRotate(piece);
+    editor.GetHistory().PushRotate(piece);
+    editor.GetHistory().Undo();
+    ASSERT_EQ(piece->GetRotationIndex(), 2);
+
+    Frame(editor, {Letter('Z')});
+    EXPECT_TRUE(editor.IsIsolateTrack());
+    EXPECT_EQ(piece->GetRotationIndex(), 2);
+    Frame(editor, {Letter('Z'), Letter('Y')}, {kKeyLeftCtrl});
+    EXPECT_EQ(piece->GetRotationIndex(), 1) << "Ctrl+Z and Ctrl+Y in one frame only undo";
+    EXPECT_EQ(editor.GetHistory().GetRedoCount(), 2u);
+    EXPECT_TRUE(editor.IsIsolateTrack());
+    Frame(editor, {Letter('Y')}, {kKeyLeftCtrl});
+    EXPECT_EQ(piece->GetRotationIndex(), 2);
+    Frame(editor, {Letter('Z')});
+    EXPECT_FALSE(editor.IsIsolateTrack());
+}
+
+TEST_F(TedEditorKeysTest, F8CyclesTheDirectionMarkAndOrientsTheTrack)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* piece = AlongZ({0, 0, 0});
+    TrackItem* next = AlongZ({0, 0, 1});
+    editor.SetSelectedObject(piece);
+    const uint32_t marks = TycoonObject::kFlagForward | TycoonObject::kFlagReversed;
+    // Reversed, the base track runs from the second piece into the first
+    // and has no piece after it: its chain cannot be collected.
+    const struct {
+        uint32_t mark;
+        bool oriented;
+        bool valid;
+    } steps[] = {
+        {TycoonObject::kFlagForward, true, true}, {TycoonObject::kFlagReversed, true, false}, {0, false, false}};
+    for (const auto& step : steps) {
+        Frame(editor, {kKeyF8});
+        EXPECT_EQ(piece->GetFlags() & marks, step.mark);
+        EXPECT_EQ(next->GetSegments().front()->IsOriented(), step.oriented) << step.mark;
+        EXPECT_EQ(editor.GetErrors().empty(), step.valid)
+            << step.mark << " " << (editor.GetErrors().empty() ? "" : editor.GetErrors().front().message);
+    }
+}
+
+TEST_F(TedEditorKeysTest, DeleteGoesThroughTheHistory)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* piece = AlongZ({0, 0, 0});
+    editor.SetHoveredObject(piece);
+    Frame(editor, {88});
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 0);
+    EXPECT_EQ(editor.GetHoveredObject(), nullptr);
+    Frame(editor, {Letter('Z')}, {kKeyLeftCtrl});
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 1);
+}
+
+TEST_F(TedEditorKeysTest, CtrlEFromTheBuilderGoesBackToIt)
+{
+    gxStateStack* stack = gxStateStack::GetInstance();
+    auto* below = new PlainState();
+    stack->PushState(below);
+    stack->Update(16);
+    auto* editor = new GS_TrackEditor(1);
+    stack->PushState(editor);
+    stack->Update(16);
+    ASSERT_EQ(stack->GetCurrentState(), editor);
+    EXPECT_FALSE(Frame(*editor, {Letter('E')}, {kKeyLeftCtrl}));
+    stack->Update(16);
+    EXPECT_EQ(stack->GetCurrentState(), below);
+}
+
+}  // namespace tededitorkeystest
