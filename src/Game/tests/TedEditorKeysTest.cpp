@@ -214,4 +214,50 @@ TEST_F(TedEditorKeysTest, CtrlEFromTheBuilderGoesBackToIt)
     EXPECT_EQ(stack->GetCurrentState(), below);
 }
 
+// Ctrl+Delete takes the current piece's whole expansion, one history step a
+// piece; the base track and a chain that cannot be collected stay.
+TEST_F(TedEditorKeysTest, CtrlDeleteTakesTheWholeExpansionChain)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* base = AlongZ({0, 0, -1}, 0);
+    TrackItem* anchor = AlongZ({5, 0, 0}, 2);
+    anchor->AddFlags(TycoonObject::kFlagForward);
+    TycoonObjectManager::GetInstance()->orientAllTracks();
+    AlongZ({5, 0, 1}, 2);
+    TrackItem* last = AlongZ({5, 0, 2}, 2);
+    editor.SetSelectedObject(base);
+    Frame(editor, {88}, {kKeyLeftCtrl});
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 4) << "not on the base track";
+    editor.SetSelectedObject(last);
+    Frame(editor, {88}, {kKeyLeftCtrl});
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 1);
+    EXPECT_EQ(editor.GetSelectedObject(), nullptr);
+    EXPECT_EQ(editor.GetHistory().GetUndoCount(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        Frame(editor, {Letter('Z')}, {kKeyLeftCtrl});
+    }
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 4);
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getFirstFlaggedObject(), nullptr);
+    std::vector<TrackItem*> chain;
+    EXPECT_TRUE(TycoonObjectManager::GetInstance()->orderRoute(chain, 2)) << "the anchor came back with its mark";
+}
+
+// [ gives the current object the current track number; ] takes the
+// object's; a released Space without the palette lets the selection go.
+TEST_F(TedEditorKeysTest, BracketsMoveTrackNumbersBetweenEditorAndObject)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* piece = AlongZ({0, 0, 0}, 7);
+    editor.SetSelectedObject(piece);
+    Frame(editor, {84});
+    EXPECT_EQ(editor.GetCurrentTrackNumber(), 7);
+    editor.SetCurrentTrackNumber(12);
+    Frame(editor, {83});
+    EXPECT_EQ(piece->GetTrackNumber(), 12);
+    Frame(editor, {73});
+    EXPECT_EQ(editor.GetSelectedObject(), nullptr);
+    Frame(editor, {83});
+    EXPECT_EQ(piece->GetTrackNumber(), 12) << "no current object";
+}
+
 }  // namespace tededitorkeystest
