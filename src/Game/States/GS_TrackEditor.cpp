@@ -1,8 +1,10 @@
 #include "Game/States/GS_TrackEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "Core/Easing.h"
 #include "Core/GameUtils.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
@@ -11,6 +13,7 @@
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/scene/ISceneNode.h"
 
 namespace trackeditor {
 
@@ -42,6 +45,10 @@ constexpr int kKeyLeftShift = 99;
 constexpr int kKeyRightShift = 100;
 
 constexpr int32_t kTrackNumbers = GS_TrackEditor::kLastTrackNumber + 1;
+// The pulse of an object in error: this easing curve over the sawtooth's
+// size, a tenth of the object's scale at its top.
+constexpr int kPulseCurve = 19;
+constexpr float kPulseAmount = 0.1f;
 
 bool Released(int key)
 {
@@ -87,6 +94,42 @@ void GS_TrackEditor::Update(int64_t dt)
         return;
     }
     UpdateKeys(dt);
+}
+
+void GS_TrackEditor::Render()
+{
+    ApplyObjectScales(m_seconds);
+    TapToTownState::Render();
+}
+
+void GS_TrackEditor::ApplyObjectScales(double seconds)
+{
+    using namespace trackeditor;
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    if (objects->m_GridNode) {
+        objects->m_GridNode->setVisible(m_showGrid);
+    }
+    const float placed = TycoonObject::kCellUnits;
+    for (int32_t i = 0, count = objects->getNumObjects(); i < count; ++i) {
+        if (tessel::scene::ISceneNode* node = objects->getObjectFromIndex(i)->GetSceneNode()) {
+            node->setScale(tessel::core::vector3df(placed, placed, placed));
+        }
+    }
+    ApplyPropScale();
+    const float wave = GameUtils::Waveform(static_cast<float>(seconds), GameUtils::kWaveSawtooth);
+    const float factor = 1.0f + kPulseAmount * Easing::Evaluate(std::fabs(wave), kPulseCurve);
+    // An object may be listed twice (a rule and its track's chain): it
+    // pulses once.
+    std::vector<const TycoonObject*> pulsed;
+    for (const ted::ErrorEntry& error : GetErrors()) {
+        tessel::scene::ISceneNode* node = error.object->GetSceneNode();
+        if (node == nullptr || std::find(pulsed.begin(), pulsed.end(), error.object) != pulsed.end()) {
+            continue;
+        }
+        pulsed.push_back(error.object);
+        const float scale = node->getScale().X * factor;
+        node->setScale(tessel::core::vector3df(scale, scale, scale));
+    }
 }
 
 void GS_TrackEditor::TypeDigit(int32_t digit)

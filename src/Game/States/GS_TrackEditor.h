@@ -23,6 +23,7 @@ public:
     void Resume() override;
     void Pause() override;
     void Update(int64_t dt) override;
+    void Render() override;
 
     int32_t GetMode() const { return m_mode; }
     // Whether the town builder opened it.
@@ -32,6 +33,11 @@ public:
     // One frame of the keyboard commands, `dt` milliseconds after the last;
     // false when the editor is leaving (nothing may touch it after).
     bool UpdateKeys(int64_t dt);
+
+    // The frame's looks before the scene is drawn: the grid shown or not,
+    // every object at its placed scale (props at theirs), and the objects
+    // in error pulsing `seconds` into the editor's stay.
+    void ApplyObjectScales(double seconds);
 
     int32_t GetCurrentTrackNumber() const { return m_currentTrackNumber; }
     void SetCurrentTrackNumber(int32_t number) { m_currentTrackNumber = number; }

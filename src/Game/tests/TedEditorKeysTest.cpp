@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Easing.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TrackEditor.h"
@@ -13,6 +14,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/scene/CEmptySceneNode.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
 #include "zkf/input/Keyboard.h"
@@ -258,6 +260,37 @@ TEST_F(TedEditorKeysTest, BracketsMoveTrackNumbersBetweenEditorAndObject)
     EXPECT_EQ(editor.GetSelectedObject(), nullptr);
     Frame(editor, {83});
     EXPECT_EQ(piece->GetTrackNumber(), 12) << "no current object";
+}
+
+// Objects in error pulse by s * (1 + 0.1 e), e the pulse curve over the
+// sawtooth's size; an object listed twice pulses once; the others stay at
+// their placed scale.
+TEST_F(TedEditorKeysTest, ObjectsInErrorPulse)
+{
+    GS_TrackEditor editor(1);
+    TrackItem* start = AlongZ({0, 0, 0}, 0);
+    start->AddFlags(TycoonObject::kFlagStart);
+    AlongZ({0, 0, 1}, 0);
+    TrackItem* over = AlongZ({5, 0, 0}, 3);
+    TrackItem* under = AlongZ({5, 0, 0}, 3);
+    TycoonObjectManager::GetInstance()->orientAllTracks();
+    for (TrackItem* piece : {start, over, under}) {
+        piece->SetSceneNode(new tessel::scene::CEmptySceneNode());
+    }
+    editor.Validate();
+    ASSERT_EQ(editor.GetErrors().size(), 3u) << "two overlaps and the chain of track 3 on the first";
+    const struct {
+        double seconds;
+        float wave;
+    } cases[] = {{0.0, 0.0f}, {0.25, 0.5f}, {1.4, 0.8f}, {3.5, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        editor.ApplyObjectScales(c.seconds);
+        const float pulsed = 300.0f * (1.0f + 0.1f * Easing::Evaluate(std::fabs(c.wave), 19));
+        EXPECT_FLOAT_EQ(start->GetSceneNode()->getScale().X, 300.0f);
+        EXPECT_NEAR(over->GetSceneNode()->getScale().X, pulsed, 1e-3f);
+        EXPECT_NEAR(under->GetSceneNode()->getScale().Z, pulsed, 1e-3f);
+    }
 }
 
 }  // namespace tededitorkeystest
