@@ -13,6 +13,7 @@
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
 
 namespace trackeditor {
@@ -99,7 +100,29 @@ void GS_TrackEditor::Update(int64_t dt)
 void GS_TrackEditor::Render()
 {
     ApplyObjectScales(m_seconds);
-    TapToTownState::Render();
+    if (!m_isolateTrack) {
+        TapToTownState::Render();
+        return;
+    }
+    Game* game = Game::GetInstance();
+    if (tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr) {
+        std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> nodes = GetIsolatedNodes();
+        scene->drawAll(nodes);
+    }
+}
+
+std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> GS_TrackEditor::GetIsolatedNodes() const
+{
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> nodes;
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    for (int32_t i = 0, count = objects->getNumObjects(); i < count; ++i) {
+        const TycoonObject* object = objects->getObjectFromIndex(i);
+        if (object->GetSceneNode() != nullptr &&
+            (m_viewAllTracks || object->GetTrackNumber() == m_currentTrackNumber)) {
+            nodes.emplace_back(object->GetSceneNode());
+        }
+    }
+    return nodes;
 }
 
 void GS_TrackEditor::ApplyObjectScales(double seconds)

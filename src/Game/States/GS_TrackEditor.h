@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "Game/States/TapToTownState.h"
 #include "Game/TrackEditor/TedMapEditor.h"
@@ -38,6 +41,10 @@ public:
     // every object at its placed scale (props at theirs), and the objects
     // in error pulsing `seconds` into the editor's stay.
     void ApplyObjectScales(double seconds);
+
+    // What an isolated track draws: the nodes of the objects of the current
+    // track number, or of every object while all tracks are viewed.
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> GetIsolatedNodes() const;
 
     int32_t GetCurrentTrackNumber() const { return m_currentTrackNumber; }
     void SetCurrentTrackNumber(int32_t number) { m_currentTrackNumber = number; }

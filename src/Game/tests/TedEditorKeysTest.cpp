@@ -293,4 +293,28 @@ TEST_F(TedEditorKeysTest, ObjectsInErrorPulse)
     }
 }
 
+// Isolated, the editor draws only the current track number's objects, or
+// every object while all tracks are viewed (A).
+TEST_F(TedEditorKeysTest, AnIsolatedTrackDrawsOnlyItsOwnObjects)
+{
+    GS_TrackEditor editor(1);
+    std::vector<TrackItem*> pieces = {AlongZ({0, 0, 0}, 0), AlongZ({3, 0, 0}, 4), AlongZ({6, 0, 0}, 4)};
+    for (TrackItem* piece : pieces) {
+        piece->SetSceneNode(new tessel::scene::CEmptySceneNode());
+    }
+    AlongZ({9, 0, 0}, 4);  // no model: nothing to draw
+    editor.SetCurrentTrackNumber(4);
+    const auto drawn = [&editor] {
+        std::vector<tessel::scene::ISceneNode*> out;
+        for (const auto& node : editor.GetIsolatedNodes()) {
+            out.push_back(node.get());
+        }
+        return out;
+    };
+    EXPECT_EQ(drawn(), (std::vector<tessel::scene::ISceneNode*>{pieces[1]->GetSceneNode(), pieces[2]->GetSceneNode()}));
+    Frame(editor, {Letter('A')});
+    EXPECT_TRUE(editor.IsViewAllTracks());
+    EXPECT_EQ(drawn().size(), 3u);
+}
+
 }  // namespace tededitorkeystest
