@@ -20,7 +20,7 @@
 
 namespace ted {
 
-namespace {
+namespace mapcommands {
 
 constexpr int32_t kNeighbourEdge = 2;
 constexpr int32_t kOnlyTrackPieces = 8;
@@ -84,7 +84,7 @@ int32_t ExpansionState(int32_t trackNumber)
     return state;
 }
 
-}  // namespace
+}  // namespace mapcommands
 
 template <typename Pass>
 void MapEditor::RepeatPasses(const char* function, Pass pass)
@@ -104,6 +104,7 @@ void MapEditor::RepeatPasses(const char* function, Pass pass)
 
 void MapEditor::FixSplitPieces()
 {
+    using namespace mapcommands;
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     RepeatPasses("MapEditor::FixSplitPieces", [this, objects] {
         std::vector<TycoonObject*> around;
@@ -142,6 +143,7 @@ void MapEditor::FixSplitPieces()
 
 void MapEditor::FixDirtRoads()
 {
+    using namespace mapcommands;
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     RepeatPasses("MapEditor::FixDirtRoads", [this, objects] {
         for (int32_t i = 0; i < objects->getNumTracks(); ++i) {
@@ -174,6 +176,7 @@ void MapEditor::FixDirtRoads()
 
 void MapEditor::RestoreSlotTemplates()
 {
+    using namespace mapcommands;
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     RepeatPasses("MapEditor::RestoreSlotTemplates", [this, objects] {
         for (int32_t i = 0; i < objects->getNumObjects(); ++i) {
@@ -210,6 +213,7 @@ void MapEditor::ResetProgress()
 
 void MapEditor::UnlockAllExpansions()
 {
+    using namespace mapcommands;
     ClearSelection();
     for (int32_t number = 1; number <= kLastExpansion; ++number) {
         DataManager::GetUserData()->SetExpansionSlot(number, kExpansionBuilt, 0.0, 0.0);

@@ -6,7 +6,7 @@
 
 namespace ted {
 
-namespace {
+namespace mapeditor {
 
 tessel::scene::CSceneManager* SceneManager()
 {
@@ -14,7 +14,7 @@ tessel::scene::CSceneManager* SceneManager()
     return game != nullptr ? game->GetSceneManager() : nullptr;
 }
 
-}  // namespace
+}  // namespace mapeditor
 
 MapEditor::MapEditor()
 {
@@ -46,7 +46,8 @@ TycoonObject* MapEditor::RotateObjectTo(TycoonObject* object, int32_t rotationIn
 TycoonObject* MapEditor::CreateObject(const std::string& templateName, const tessel::core::vector3df& gridPosition)
 {
     const tessel::core::vector3df ground(gridPosition.X, 0.0f, gridPosition.Z);
-    TycoonObject* made = TycoonObjectManager::GetInstance()->createObject(ground, templateName, SceneManager(), 0);
+    TycoonObject* made =
+        TycoonObjectManager::GetInstance()->createObject(ground, templateName, mapeditor::SceneManager(), 0);
     if (made != nullptr) {
         m_selectedObject = made;
     }

@@ -11,7 +11,7 @@
 
 namespace ted {
 
-namespace {
+namespace validation {
 
 constexpr int32_t kNeighbourOverlap = 1;
 constexpr int32_t kNeighbourEdge = 2;
@@ -27,10 +27,11 @@ bool IsSegmentZeroOriented(const TrackItem& piece)
     return !piece.GetSegments().empty() && piece.GetSegments().front()->IsOriented();
 }
 
-}  // namespace
+}  // namespace validation
 
 bool MapEditor::CheckObject(TycoonObject* object, std::string& message)
 {
+    using namespace validation;
     if (object == nullptr) {
         return true;
     }
@@ -88,6 +89,7 @@ bool MapEditor::CheckObject(TycoonObject* object, std::string& message)
 
 void MapEditor::Validate()
 {
+    using namespace validation;
     m_errors.clear();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     std::vector<int32_t> tested;
