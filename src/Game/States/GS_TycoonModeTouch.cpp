@@ -161,6 +161,9 @@ void GS_TycoonMode::touch_update(float /*dt*/)
             ZKLegacy::Api::AssertFail(__FILE__, __LINE__, __func__, "\"isInTownTycoon() || isInTrackTycoon()\"");
         }
         editor->SetOpenedFromTown(isInTownTycoon());
+        // The town's props are drawn at the town's scale, the track map's at
+        // their own.
+        editor->SetScaleProps(isInTownTycoon());
         Game::GetInstance()->PushState(editor);
         return;
     }
