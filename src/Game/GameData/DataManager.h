@@ -488,6 +488,11 @@ public:
     std::vector<std::unique_ptr<ChallengeCar>> challengers;
     std::vector<std::unique_ptr<LanePath>> lane_paths;
     std::vector<std::unique_ptr<LanePath>> side_paths;
+    // The town's special roads (its track pieces and their plots): the
+    // town's own, kept apart from the track maps' pieces so that they stay
+    // with the town while a track map is current. ClearTownObjects deletes
+    // them.
+    std::vector<std::unique_ptr<TrackItem>> town_specials;
 
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }

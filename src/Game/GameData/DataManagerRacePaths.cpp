@@ -51,6 +51,7 @@ DataManager::~DataManager()
     // the pieces must go while the list is still there (members die in the
     // reverse order of their declaration, the list before the pieces).
     ClearTrackObjects();
+    town_specials.clear();
 }
 
 void DataManager::BuildRacePaths()

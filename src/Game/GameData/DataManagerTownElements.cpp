@@ -46,6 +46,7 @@ void DataManager::ClearTownObjects()
     DeleteAll(town_pickups);
     DeleteAll(town_decorations);
     DeleteAll(townTracks);
+    DeleteAll(town_specials);
 }
 
 void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position)

@@ -156,19 +156,26 @@ bool TycoonObjectManager::IsTutorialTownCurrent() const
            TycoonMapManager::GetInstance()->GetCurrentMapName() == TycoonMapManager::kTutorialMapName;
 }
 
+std::vector<std::unique_ptr<TrackItem>>& TycoonObjectManager::CurrentTracks() const
+{
+    DataManager* data = DataManager::GetInstance();
+    return IsTownCurrent() ? data->town_specials : data->tracks;
+}
+
 std::vector<std::unique_ptr<TycoonObject>>& TycoonObjectManager::CurrentDecorations() const
 {
     DataManager* data = DataManager::GetInstance();
     return IsTownCurrent() ? data->town_decorations : data->track_decorations;
 }
 
-// The tutorial town is neither kind: its track pieces, and its road pieces
-// after them, so that its roads are saved and counted with it.
+// The town's road pieces, and its special roads after them. The tutorial
+// town is neither kind: its track pieces, and its road pieces after them,
+// so that its roads are saved and counted with it.
 int32_t TycoonObjectManager::CurrentPieceCount() const
 {
     DataManager* data = DataManager::GetInstance();
     if (IsTownCurrent()) {
-        return Count(data->townTracks);
+        return Count(data->townTracks) + Count(data->town_specials);
     }
     return IsTutorialTownCurrent() ? Count(data->tracks) + Count(data->townTracks) : Count(data->tracks);
 }
@@ -177,7 +184,8 @@ TycoonObject* TycoonObjectManager::CurrentPieceAt(int32_t index) const
 {
     DataManager* data = DataManager::GetInstance();
     if (IsTownCurrent()) {
-        return At(data->townTracks, index);
+        return index < Count(data->townTracks) ? At(data->townTracks, index)
+                                               : At(data->town_specials, index - Count(data->townTracks));
     }
     if (!IsTutorialTownCurrent() || index < Count(data->tracks)) {
         return At(data->tracks, index);
@@ -307,7 +315,7 @@ TycoonObject* TycoonObjectManager::registerObject(std::unique_ptr<TycoonObject> 
     if (TrackItem* piece = object->AsTrackItem()) {
         relinkTrack(piece);
         object.release();
-        data->tracks.emplace_back(piece);
+        CurrentTracks().emplace_back(piece);
         return filed;
     }
     CurrentDecorations().push_back(std::move(object));
@@ -329,10 +337,12 @@ bool TycoonObjectManager::deleteObjectById(int32_t id)
         m_LastCreatedObject = nullptr;
     }
     DataManager* data = DataManager::GetInstance();
-    for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
-        if (piece->GetId() == id) {
-            unlinkTrack(piece.get());
-            return EraseById(data->tracks, id);
+    for (auto* pieces : {&data->tracks, &data->town_specials}) {
+        for (const std::unique_ptr<TrackItem>& piece : *pieces) {
+            if (piece->GetId() == id) {
+                unlinkTrack(piece.get());
+                return EraseById(*pieces, id);
+            }
         }
     }
     // The road pieces keep pointers to buildings (their entrances) and to
@@ -435,12 +445,12 @@ TycoonObject* TycoonObjectManager::replaceObject(TycoonObject* object, const std
 
 TrackItem* TycoonObjectManager::getTrack(int32_t index) const
 {
-    return At(DataManager::GetInstance()->tracks, index);
+    return At(CurrentTracks(), index);
 }
 
 int32_t TycoonObjectManager::getNumTracks() const
 {
-    return Count(DataManager::GetInstance()->tracks);
+    return Count(CurrentTracks());
 }
 
 TownTrackItem* TycoonObjectManager::getTownTrack(int32_t index) const
@@ -529,7 +539,8 @@ TycoonObject* TycoonObjectManager::getBuilding(std::string_view templateName) co
 TycoonObject* TycoonObjectManager::getFirstFlaggedObject() const
 {
     DataManager* data = DataManager::GetInstance();
-    for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
+    const std::vector<std::unique_ptr<TrackItem>>& pieces = CurrentTracks();
+    for (const std::unique_ptr<TrackItem>& piece : pieces) {
         if (piece->HasAllFlags(TycoonObject::kFlagStart)) {
             return piece.get();
         }
@@ -545,7 +556,7 @@ TycoonObject* TycoonObjectManager::getFirstFlaggedObject() const
         return nullptr;
     }
     TrackItem* first = m_trackChains.front().front().item;
-    const bool filed = std::any_of(data->tracks.begin(), data->tracks.end(),
+    const bool filed = std::any_of(pieces.begin(), pieces.end(),
                                    [first](const std::unique_ptr<TrackItem>& piece) { return piece.get() == first; });
     return filed ? first : nullptr;
 }
@@ -553,7 +564,7 @@ TycoonObject* TycoonObjectManager::getFirstFlaggedObject() const
 void TycoonObjectManager::setAllObjectsOutline(bool on)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::setAllObjectsOutline %d", on ? 1 : 0);
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         piece->setOutline(on);
     }
     for (const std::unique_ptr<TycoonObject>& object : CurrentDecorations()) {
@@ -577,7 +588,7 @@ void TycoonObjectManager::updateObjects(int64_t frameMilliseconds)
     for (const std::unique_ptr<TycoonObject>& object : CurrentDecorations()) {
         object->UpdateConstruction();
     }
-    for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         piece->UpdateConstruction();
     }
     int32_t index = 0;
@@ -800,6 +811,7 @@ void TycoonObjectManager::ClearObjects()
     data->town_pickups.clear();
     data->town_decorations.clear();
     data->townTracks.clear();
+    data->town_specials.clear();
 }
 
 TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df& worldPoint,

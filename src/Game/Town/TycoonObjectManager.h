@@ -119,7 +119,13 @@ public:
     // new template makes no object.
     TycoonObject* replaceObject(TycoonObject* object, const std::string& templateName);
 
-    // Queries; index access answers null out of range.
+    // The current map's track pieces: the town's special roads in the
+    // town, the track pieces filed for a track map (or the tutorial town)
+    // otherwise.
+    std::vector<std::unique_ptr<TrackItem>>& CurrentTracks() const;
+
+    // Queries; index access answers null out of range. The track pieces
+    // are the current map's.
     TrackItem* getTrack(int32_t index) const;
     int32_t getNumTracks() const;
     TownTrackItem* getTownTrack(int32_t index) const;

@@ -203,7 +203,7 @@ void TycoonObjectManager::linkLaneEnd(PieceConnector* end)
     }
     const tessel::core::vector3df point = ConnectorPoint(*end);
     const int32_t ownId = end->owner->GetId();
-    for (const std::unique_ptr<TrackItem>& other : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& other : CurrentTracks()) {
         if (other->GetId() == ownId) {
             continue;
         }
@@ -241,7 +241,7 @@ void TycoonObjectManager::relinkTrack(TrackItem* piece)
 
 void TycoonObjectManager::clearTrackDirections()
 {
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
             lane->endConnector.exit = 0;
             lane->startConnector.exit = 0;
@@ -252,7 +252,7 @@ void TycoonObjectManager::clearTrackDirections()
 void TycoonObjectManager::orientAllTracks()
 {
     clearTrackDirections();
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         if (piece->GetSegments().size() == 1 && !piece->GetSegments().front()->IsOriented()) {
             orientFromPiece(piece.get());
         }
@@ -326,7 +326,7 @@ bool TycoonObjectManager::orderRoute(std::vector<TrackItem*>& out, int32_t group
     out.clear();
     std::vector<TrackItem*> candidates;
     TrackItem* start = nullptr;
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         if (piece->GetGroupId() != groupId) {
             continue;
         }
@@ -482,7 +482,7 @@ void TycoonObjectManager::buildLanePaths(TrackItem* start)
     DataManager* data = DataManager::GetInstance();
     data->lane_paths.clear();
     data->side_paths.clear();
-    for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         for (const std::unique_ptr<PieceSegment>& lane : piece->GetSegments()) {
             lane->endConnector.status = PieceConnector::kStatusNone;
             lane->startConnector.status = PieceConnector::kStatusNone;
@@ -527,7 +527,7 @@ bool TycoonObjectManager::extendLanePath(LanePath& path, std::vector<PieceSegmen
     // Each step takes one lane on; a circuit cannot hold more lanes than
     // the pieces have, which bounds the walk even over bad links.
     size_t lanesLeft = 0;
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         lanesLeft += piece->GetSegments().size();
     }
     while (lanesLeft-- > 0) {

@@ -177,7 +177,7 @@ TycoonObject* TycoonObjectManager::pickObjectBySegment(const line3df& segment)
             return decoration.get();
         }
     }
-    for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         if (SegmentHitsObject(segment, piece.get())) {
             return piece.get();
         }
@@ -217,7 +217,7 @@ TycoonObject* TycoonObjectManager::findObjectAtGroundPoint(const vector3df& worl
             return decoration.get();
         }
     }
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         if (GroundPointOnObject(worldPoint, piece.get())) {
             return piece.get();
         }
@@ -227,7 +227,7 @@ TycoonObject* TycoonObjectManager::findObjectAtGroundPoint(const vector3df& worl
 
 TrackItem* TycoonObjectManager::findTrackAt(const vector3df& worldPoint)
 {
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         const int32_t rotation = piece->GetRotationIndex();
         if (rotation < 0 || rotation > 3) {
             continue;
@@ -264,7 +264,7 @@ void TycoonObjectManager::createGrid(const std::string& sceneryModelName)
 
 void TycoonObjectManager::chooseTrackDecorations()
 {
-    for (const std::unique_ptr<TrackItem>& piece : DataManager::GetInstance()->tracks) {
+    for (const std::unique_ptr<TrackItem>& piece : CurrentTracks()) {
         std::vector<TycoonObject*> neighbours;
         const bool any = findNeighbours(neighbours, piece.get(), 1 | 2 | 4 | 16);
         // The roadside scenery of a piece comes with the race's scenery;

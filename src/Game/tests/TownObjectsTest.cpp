@@ -386,6 +386,55 @@ TEST_F(TownObjectsTest, QueriesReadTheCurrentMapsPiecesThenItsDecorations)
     EXPECT_EQ(Objects()->getBuilding("BDG_A"), nullptr);
 }
 
+// A plot of a special road made in the town (the road lesson's) is the
+// town's: counted, saved, read back and deleted with the town, and never
+// one of a track map's pieces, although it is a track piece.
+TEST_F(TownObjectsTest, ATownsSpecialRoadsStayWithTheTown)
+{
+    Objects()->SetMapKind(TycoonObjectManager::MapKind::kTown);
+    Create("RD_TOWN_ST");
+    TycoonObject* plot = Create("SRD_STRAIGHT", vector3df(23.0f, 0.0f, 18.5f), 1);
+    Create("BDG_A");
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(plot->AsTrackItem(), nullptr);
+    EXPECT_TRUE(Data()->tracks.empty());
+    ASSERT_EQ(Data()->town_specials.size(), 1u);
+    EXPECT_EQ(Objects()->getNumTracks(), 1);
+    EXPECT_EQ(Objects()->getTrack(0), plot);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"RD_TOWN_ST", "SRD_STRAIGHT", "BDG_A"}));
+    // Saved after the town's roads, and filed with the town again when read.
+    const std::string town = Save();
+    ASSERT_EQ(town.size(), 6u + 3u * TycoonObject::kRecordSize);
+    EXPECT_EQ(std::string(town.c_str() + 6 + 2 * TycoonObject::kRecordSize), "SRD_STRAIGHT");
+
+    // A track map current: none of the town's objects is its.
+    Objects()->SetMapKind(TycoonObjectManager::MapKind::kTrack);
+    EXPECT_EQ(Objects()->getNumTracks(), 0);
+    EXPECT_EQ(Objects()->getNumObjects(), 0);
+    EXPECT_EQ(Objects()->getFirstFlaggedObject(), nullptr);
+    TycoonObject* piece = Create("SRD_CURVE", vector3df(), TycoonObject::kFlagStart | 1);
+    EXPECT_EQ(Data()->tracks.size(), 1u);
+    EXPECT_EQ(Objects()->getFirstFlaggedObject(), piece);
+    // The track map goes; the plot stays with the town.
+    Data()->ClearTrackObjects();
+    Objects()->SetMapKind(TycoonObjectManager::MapKind::kTown);
+    ASSERT_EQ(Objects()->getNumTracks(), 1);
+    EXPECT_EQ(Objects()->getTrack(0), plot);
+    // Deleted by its id, as the shop's replacement deletes it.
+    EXPECT_TRUE(Objects()->deleteObjectById(plot->GetId()));
+    EXPECT_TRUE(Data()->town_specials.empty());
+
+    // Read back into the town's lists, and gone with the town.
+    Objects()->ClearObjects();
+    ASSERT_EQ(Load(town), 3);
+    EXPECT_EQ(Data()->town_specials.size(), 1u);
+    EXPECT_TRUE(Data()->tracks.empty());
+    EXPECT_EQ(Save(), town);
+    Data()->ClearTownObjects();
+    EXPECT_TRUE(Data()->town_specials.empty());
+    EXPECT_EQ(Objects()->getNumObjects(), 0);
+}
+
 TEST_F(TownObjectsTest, TheStartPieceIsTheFirstFlaggedTrackPieceThenTownRoad)
 {
     EXPECT_EQ(Objects()->getFirstFlaggedObject(), nullptr);
@@ -597,19 +646,22 @@ TEST_F(TownObjectsTest, ClearingAMapsListsDeletesEachOfItsObjectsOnce)
     ASSERT_EQ(data->town_decorations.size(), 2u);
     ASSERT_EQ(data->track_decorations.size(), 2u);
     ASSERT_EQ(data->townTracks.size(), 4u);
-    ASSERT_EQ(data->tracks.size(), 4u);
+    // Track pieces filed in the town are its special roads.
+    ASSERT_EQ(data->town_specials.size(), 2u);
+    ASSERT_EQ(data->tracks.size(), 2u);
 
     sDeleted = 0;
     data->ClearTownObjects();
-    EXPECT_EQ(sDeleted, 2 + 4 + 4) << "decorations, roads and pick-ups of the town";
+    EXPECT_EQ(sDeleted, 2 + 2 + 4 + 4) << "decorations, special roads, roads and pick-ups of the town";
     EXPECT_TRUE(data->town_decorations.empty());
+    EXPECT_TRUE(data->town_specials.empty());
     EXPECT_TRUE(data->townTracks.empty());
     EXPECT_TRUE(data->town_pickups.empty());
-    EXPECT_EQ(data->tracks.size(), 4u);
+    EXPECT_EQ(data->tracks.size(), 2u);
 
     sDeleted = 0;
     data->ClearTrackObjects();
-    EXPECT_EQ(sDeleted, 4 + 2 + 4) << "pieces, decorations and challengers of the track";
+    EXPECT_EQ(sDeleted, 2 + 2 + 4) << "pieces, decorations and challengers of the track";
     EXPECT_TRUE(data->tracks.empty());
     EXPECT_TRUE(data->track_decorations.empty());
     EXPECT_TRUE(data->challengers.empty());

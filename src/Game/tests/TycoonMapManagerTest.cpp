@@ -125,8 +125,8 @@ protected:
     static size_t ObjectCount()
     {
         const DataManager* data = Data();
-        return data->townTracks.size() + data->town_decorations.size() + data->tracks.size() +
-               data->track_decorations.size();
+        return data->townTracks.size() + data->town_specials.size() + data->town_decorations.size() +
+               data->tracks.size() + data->track_decorations.size();
     }
     ISceneNode* SceneRoot() const { return m_sceneManager->getRootSceneNode().get(); }
     ISceneNode* Node(const std::string& name) const { return SceneRoot()->getSceneNodeFromName(name.c_str()).get(); }

@@ -1077,7 +1077,11 @@ TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
         const int type = types[name];
         at += 116 + (type == 3 || type == 4 || type == 5 ? 8 : 0);
     }
-    const Placed expected[] = {{"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0}, {"BDG_US_DINER", 14, 0, 25, 0}};
+    const Placed expected[] = {
+        {"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0},
+        {"BDG_US_DINER", 14, 0, 25, 0},
+        {"SLOT_US_SRD_STRAIGHT", 23, 0, 18.5f, 1},
+    };
     for (const Placed& e : expected) {
         SCOPED_TRACE(e.name);
         const auto found = std::find_if(placed.begin(), placed.end(), [&e](const Placed& p) {

@@ -7,7 +7,8 @@
 // nitro lesson, the garage's way home and the town's first dialog (steps 1
 // to 36: the town's dialog tapped through and its camera's pan), and the
 // town's building lesson through the shop, its coins and the way on to the
-// road lesson (36 to 40, then 19).
+// road lesson (36 to 40, then 19), the road lesson through the shop (19 to
+// 21) and the race lesson up to its race selection (22).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -26,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,7 @@
 #include "Game/States/GS_Results.h"
 #include "Game/States/GS_RivalRace.h"
 #include "Game/States/GS_Setting.h"
+#include "Game/States/GS_StartRace.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_TycoonShop.h"
@@ -640,12 +643,48 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              Touch("step40", kAnyX, kAnyY);
          },
          19, GS_TownTycoon::kTypeId},
+        {"the road lesson's bubble; a tap on the road plot opens the shop", 19,
+         [this] {
+             AwaitBubble(3);
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 300)) << "the camera stays";
+             TapObject("plot19", 23.0f, 18.5f);
+         },
+         20, GS_TycoonShop::kTypeId},
+        {"the shop's first row, the loop where the hand points, is chosen", 20,
+         [this] {
+             AwaitPointer();
+             Frames(30);
+             TapClip("item20", GS_TycoonShop::kMovie, "shop_dash.anim.list.item_0");
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 60)) << "the row is not taken";
+         },
+         20, GS_TycoonShop::kTypeId},
+        {"the buy button buys the loop on the plot and the shop closes", 20,
+         [this] {
+             TapClip("buy20", GS_TycoonShop::kMovie, "shop_dash.anim.info.btn_buy");
+             ASSERT_TRUE(FramesUntil([] { return Step() == 21; }, 60)) << "the buy is not taken";
+             EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(std::string_view("SRD_US_ST_LOOP")), 1);
+             EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(std::string_view("SLOT_US_SRD_STRAIGHT")), 0);
+         },
+         21, GS_TownTycoon::kTypeId},
+        {"a second and a half on, the race lesson", 21, [] {}, 22, GS_TownTycoon::kTypeId},
+        {"the race lesson's hand on the race button; its tap opens the race selection", 22,
+         [this] {
+             AwaitBubble(1);
+             AwaitPointer();
+             TapClip("race22", "tycoon.swf", "race_container.btn_race");
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_StartRace::kTypeId); }, 120)) << "no race selection";
+             EXPECT_EQ(SubStep(), 2) << "the race button is not taken";
+         },
+         22, GS_StartRace::kTypeId},
     };
-    // Where the run stops for now: the road lesson waits for a tap on its
-    // plot at (23, 0, 18.5) (19 to 20), which the sample town cannot hold
-    // yet: the town files a plot of a special road with the track maps'
-    // pieces and saves only its own roads, so the plot would be lost with
-    // the town's first save.
+    // Where the run stops for now: at step 22, sub-step 2, with the race
+    // selection open. The start-race popup runs no frame of the tutorial
+    // (the town under it runs none while a popup is over it), so the
+    // sub-step that disables "mc_raceinfo.btn_cancel" and moves the hand
+    // to "mc_raceinfo.btn_action" never runs; and the start button would
+    // race the rival on the town's circuit of special roads, which the
+    // sample town does not have yet. The expansion lessons after that race
+    // (50 to 56) need expansion areas in the sample town.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
