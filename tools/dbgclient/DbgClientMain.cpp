@@ -61,8 +61,8 @@
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
-#include "TesselCommands.h"
 #include "MacroCommands.h"
+#include "TesselCommands.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -78,7 +78,7 @@ TEST_F(TownTrafficProgramTest, TheLoadingHandsOverToTheTownWithTheOwnedVehicle)
 constexpr uint32_t kErrandWidth = 568;
 constexpr uint32_t kErrandHeight = 320;
 constexpr int kErrandFrameMs = 200;
-constexpr int kErrandSeed = 4;
+constexpr int kErrandSeed = 30;
 constexpr int kErrandFrames = 230;
 // Frames of the framework: the town is on top and its vehicle drives
 // between kDriving[0] and kDriving[1]; the errand comes 30 s (150 frames)
