@@ -23,6 +23,9 @@
 //   dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]
 //       switches the performance counters on and prints BLOCKS (default 1)
 //       blocks of their samples, one counter a line, then switches them off
+//   dbgclient swf ADDRESS PORT players [--wait MS]
+//       asks the Flash players' module for the running players and prints
+//       "players: N", then each player id in decimal, one a line
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -48,7 +51,8 @@ int Usage()
                  "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
                  "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
                  "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n");
+                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT players [--wait MS]\n");
     return 2;
 }
 
@@ -437,6 +441,33 @@ int Perf(int argc, char** argv)
     return 0;
 }
 
+// The Flash players' module: one request, its decoded reply.
+int Swf(int argc, char** argv)
+{
+    int waitMs = 2000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() != 1 || std::strcmp(operands[0], "players") != 0)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection))
+        return 1;
+    if (!connection.Send(dbgclient::swf::Request(dbgclient::swf::kAskPlayers, 0)))
+        return 1;
+    std::optional<dbgclient::Message> reply =
+        Expect(connection, dbgclient::swf::kModule, dbgclient::swf::kPlayers, waitMs);
+    std::vector<uint32_t> players;
+    if (!reply || !dbgclient::swf::DecodePlayers(reply->payload, players)) {
+        std::fprintf(stderr, "dbgclient: no player list\n");
+        return 1;
+    }
+    std::printf("players: %zu\n", players.size());
+    for (uint32_t id : players)
+        std::printf("%u\n", unsigned(id));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -459,5 +490,7 @@ int main(int argc, char** argv)
         return Profile(argc, argv);
     if (std::strcmp(argv[1], "perf") == 0)
         return Perf(argc, argv);
+    if (std::strcmp(argv[1], "swf") == 0)
+        return Swf(argc, argv);
     return Usage();
 }

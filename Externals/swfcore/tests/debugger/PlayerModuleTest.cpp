@@ -22,6 +22,7 @@
 #include "swfcore/script/PlayerDebugger.h"
 #include "zkf/debugger/Debugger.h"
 #include "zkf/debugger/PerfCounters.h"
+#include "zktest/RunProgram.h"
 
 namespace {
 
@@ -178,6 +179,35 @@ TEST_F(PlayerModule, ThePlayerListFollowsLoadingAndDestroyingPlayers)
     EXPECT_EQ(receivePlayers().size(), 1u);
     root = nullptr;
     third.setRoot(nullptr);
+}
+
+// The command-line client's "swf players" prints the list it decodes.
+TEST_F(PlayerModule, TheCommandLineClientListsThePlayers)
+{
+    Player player;
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("menu.swf");
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    // The host takes one tool at a time: the command's connection replaces
+    // the test's own.
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const std::string command =
+        std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort()) + " players --wait 5000";
+    zktest::CommandOutcome outcome;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        outcome = zktest::RunCommand(command);
+        done = true;
+    });
+    while (!done) {
+        Host().Update();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, "players: 1\n" + std::to_string(id) + "\n");
+    root = nullptr;
+    player.setRoot(nullptr);
 }
 
 // Payloads too short for the player id, and messages for players that do not
