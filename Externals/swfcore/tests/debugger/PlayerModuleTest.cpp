@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "DbgClient.h"
@@ -357,6 +358,157 @@ TEST_F(PlayerModule, TracedLinesReachTheTool)
     EXPECT_EQ(uint32_t(from), id);
     EXPECT_EQ(text, "hello there");
     EXPECT_EQ(reader.Left(), 0u);
+    root = nullptr;
+    player.setRoot(nullptr);
+}
+
+TEST(As3FileToPath, JoinsDirectoryPackageAndFile)
+{
+    const std::string longName = std::string(600, 'd') + ";;Main.as";
+    const struct {
+        const char* debugFile;
+        std::string path;
+    } cases[] = {
+        {"C:\\src;com\\game;Main.as", "C:\\src\\com\\game\\Main.as"},
+        {"C:\\src;;Main.as", "C:\\src\\Main.as"},
+        {"a;b;c;d", "a\\b\\c;d"},
+        {"a;;b;c", "a\\b;c"},
+        {"dir;", "dir\\"},
+        {"Main.as", "Main.as"},
+        {"", ""},
+        {longName.c_str(), std::string(600, 'd') + "\\Main.as"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(swfcore::as3FileToPath(c.debugFile), c.path) << c.debugFile;
+    }
+}
+
+// What a paused player told the tool (message 4).
+struct As3Pause {
+    uint32_t player = 0;
+    std::vector<std::tuple<std::string, std::string, int32_t>> frames;
+};
+
+// Runs one debugline on this thread while a tool on another waits for the
+// pause, asks for the player list from inside the pause loop and resumes
+// the player; nothing when the player did not stop. Every wait is bounded.
+std::optional<As3Pause> RunDebugLine(dbgclient::Connection& client, PlayerDebugger& record)
+{
+    std::optional<As3Pause> pause;
+    bool answeredWhilePaused = false;
+    std::atomic<bool> returned{false};
+    std::thread tool([&] {
+        // A player that pauses tells the tool before it waits; one that
+        // returns from the line has sent nothing.
+        std::optional<dbgclient::Message> message;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!message && !returned && std::chrono::steady_clock::now() < end) {
+            message = client.Receive(swf::kModule, 20);
+        }
+        if (!message) {
+            if (!returned) {
+                // Held without telling the tool: leaving resumes the player.
+                client.Close();
+            }
+            return;
+        }
+        if (message->type != PlayerDebugger::kAs3Paused) {
+            return;
+        }
+        dbgclient::PayloadReader reader(message->payload);
+        As3Pause decoded;
+        int32_t id = 0;
+        int32_t count = 0;
+        if (!reader.Int32(id) || !reader.Int32(count)) {
+            return;
+        }
+        decoded.player = uint32_t(id);
+        for (int32_t i = 0; i < count; ++i) {
+            std::string method;
+            std::string file;
+            int32_t line = 0;
+            if (!reader.String(method) || !reader.String(file) || !reader.Int32(line)) {
+                return;
+            }
+            decoded.frames.emplace_back(method, file, line);
+        }
+        pause = decoded;
+        client.Send(swf::Request(swf::kAskPlayers, 0));
+        std::optional<dbgclient::Message> list = client.Receive(swf::kModule, 5000);
+        answeredWhilePaused = list && list->type == swf::kPlayers;
+        client.Send(swf::Request(PlayerDebugger::kResume, decoded.player));
+    });
+    record.onDebugLine();
+    returned = true;
+    tool.join();
+    if (pause) {
+        EXPECT_TRUE(answeredWhilePaused);
+        EXPECT_EQ(record.getRunState(), PlayerDebugger::RunState::Running);
+    }
+    return pause;
+}
+
+// Breakpoints and steps in ActionScript 3: where the player stops, what it
+// reports, and that the pause loop answers the tool until it resumes.
+TEST_F(PlayerModule, As3BreakpointsAndStepsPauseAtTheirLines)
+{
+    Player player;
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("menu.swf");
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    PlayerDebugger& record = player.getDebugger();
+    using Frames = std::vector<std::tuple<std::string, std::string, int32_t>>;
+
+    sendAndSettle(swf::Request(PlayerDebugger::kAddAs3Breakpoint, id, FileLine("C:\\src\\Main.as", 12)));
+    record.pushAs3Frame("main", nullptr, nullptr);
+    record.setAs3File("C:\\src;;Main.as");
+    record.setAs3Line(11);
+    EXPECT_FALSE(RunDebugLine(client, record).has_value()) << "line 11";
+    record.setAs3Line(12);
+    std::optional<As3Pause> pause = RunDebugLine(client, record);
+    ASSERT_TRUE(pause.has_value()) << "line 12";
+    EXPECT_EQ(pause->player, id);
+    EXPECT_EQ(pause->frames, (Frames{{"main", "C:\\src;;Main.as", 12}}));
+    // The comparison is byte-wise: another case is another file.
+    record.setAs3File("c:\\src;;Main.as");
+    EXPECT_FALSE(RunDebugLine(client, record).has_value()) << "lower case";
+    sendAndSettle(swf::Request(PlayerDebugger::kClearAs3Breakpoints, id));
+
+    // Step over at depth 1 does not stop inside a deeper call, only back at
+    // depth 1.
+    record.setAs3File("C:\\src;;Main.as");
+    sendAndSettle(swf::Request(PlayerDebugger::kStepOver, id));
+    record.pushAs3Frame("inner", nullptr, nullptr);
+    record.setAs3File("C:\\src;;Inner.as");
+    record.setAs3Line(3);
+    EXPECT_FALSE(RunDebugLine(client, record).has_value()) << "step over, deeper";
+    EXPECT_EQ(record.getRunState(), PlayerDebugger::RunState::StepOver);
+    record.popAs3Frame();
+    record.setAs3Line(13);
+    pause = RunDebugLine(client, record);
+    ASSERT_TRUE(pause.has_value()) << "step over, same depth";
+    EXPECT_EQ(pause->frames, (Frames{{"main", "C:\\src;;Main.as", 13}}));
+
+    // Step into stops in the deeper call, innermost frame first.
+    sendAndSettle(swf::Request(PlayerDebugger::kStepInto, id));
+    record.pushAs3Frame("inner", nullptr, nullptr);
+    record.setAs3File("C:\\src;;Inner.as");
+    record.setAs3Line(4);
+    pause = RunDebugLine(client, record);
+    ASSERT_TRUE(pause.has_value()) << "step into";
+    EXPECT_EQ(pause->frames, (Frames{{"inner", "C:\\src;;Inner.as", 4}, {"main", "C:\\src;;Main.as", 13}}));
+
+    // Step out stops at the first debugline after the frame count falls.
+    sendAndSettle(swf::Request(PlayerDebugger::kStepOut, id));
+    record.setAs3Line(5);
+    EXPECT_FALSE(RunDebugLine(client, record).has_value()) << "step out, same depth";
+    record.popAs3Frame();
+    record.setAs3Line(14);
+    pause = RunDebugLine(client, record);
+    ASSERT_TRUE(pause.has_value()) << "step out";
+    EXPECT_EQ(pause->frames, (Frames{{"main", "C:\\src;;Main.as", 14}}));
+    record.popAs3Frame();
+    EXPECT_TRUE(record.getAs3Frames().empty());
     root = nullptr;
     player.setRoot(nullptr);
 }

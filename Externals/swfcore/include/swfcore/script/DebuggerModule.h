@@ -94,16 +94,17 @@ public:
     void OnConnect() override { onConnect(); }
     void OnDisconnect() override { onDisconnect(); }
 
-    // The interpreter's call records; they do not reach a player's record
-    // yet, so none of them does anything.
-    static bool isActive() { return false; }
-    static void pushFrame(const char* /*callName*/, as_3_function* /*function*/, Array<ASValue>* /*registers*/) {}
-    static void popFrame() {}
-    static void setRegisterName(int32_t /*registerNumber*/, const String& /*name*/) {}
-    static void setFrameLine(int32_t /*line*/) {}
-    static void setFrameFile(const String& /*file*/) {}
+    // The bytecode interpreter's hooks, forwarded to the running player's
+    // record (nothing for a null player): every method body's frame, the
+    // register names, file and line of its debug instructions, and each
+    // debugline reached.
+    static void pushFrame(Player* player, const char* callName, as_3_function* function, Array<ASValue>* registers);
+    static void popFrame(Player* player);
+    static void setRegisterName(Player* player, int32_t registerNumber, const String& name);
+    static void setFrameLine(Player* player, int32_t line);
+    static void setFrameFile(Player* player, const String& file);
     // After every debugline, with the Player's debugger record.
-    static void onLine(PlayerDebugger& /*record*/) {}
+    static void onLine(PlayerDebugger& record);
 
 private:
     DebuggerModule();

@@ -12,8 +12,18 @@ class PacketWriter;
 
 namespace swfcore {
 
+class ASValue;
 class Character;
 class Player;
+class as_3_function;
+template <class T>
+class Array;
+
+// A debugfile text (directory;package;file) as the tool names the file:
+// the first ';' becomes a backslash, a second one right after it goes (an
+// empty package), else the next ';' becomes a backslash too; further ones
+// stay.
+std::string as3FileToPath(const char* debugFile);
 
 // The per-Player record of the player's debugger module: registered with the
 // module once its Player loads a movie, so that a connected tool can list the
@@ -33,10 +43,28 @@ public:
         kAddAs3Breakpoint = 7,     // STR file, I32 line; duplicates kept
         kRemoveAs3Breakpoint = 8,  // STR file, I32 line; the first equal one
         kClearAs3Breakpoints = 9,
+        kStepOver = 10,
+        kStepInto = 11,
+        kStepOut = 12,
     };
     // Messages to the tool (after the player id).
     enum : int32_t {
-        kTrace = 1,  // STR text
+        kTrace = 1,      // STR text
+        kAs3Paused = 4,  // U32 n, n x {STR method, STR debugfile text, U32 line}, innermost first
+    };
+
+    // The names a method's registers can carry.
+    static constexpr int32_t kNamedRegisters = 32;
+
+    // One running ActionScript 3 method body. The texts are borrowed from
+    // the method's bytecode block, which outlives the call.
+    struct As3Frame {
+        const char* methodName = nullptr;
+        as_3_function* function = nullptr;
+        const char* file = "";
+        int32_t line = 0;
+        Array<ASValue>* registers = nullptr;
+        const char* registerNames[kNamedRegisters] = {};
     };
 
     // A breakpoint in ActionScript 3 source: the file as the tool names it
@@ -74,6 +102,23 @@ public:
     // Nothing before the Player is attached; unknown types and payloads cut
     // short are dropped.
     virtual void handleMessage(int32_t type, zkf::debugger::PacketReader& reader);
+    // The ActionScript 3 interpreter's records, kept whether or not a tool
+    // is connected; none changes while a message is being answered (its
+    // getters run scripts of their own).
+    void pushAs3Frame(const char* methodName, as_3_function* function, Array<ASValue>* registers);
+    void popAs3Frame();
+    void setAs3File(const char* file);
+    void setAs3Line(int32_t line);
+    void setAs3RegisterName(int32_t index, const char* name);
+    const std::vector<As3Frame>& getAs3Frames() const { return mAs3Frames; }
+    // After every debugline: a matching breakpoint or a step's condition
+    // pauses the player, which tells the tool (message 4) and waits in the
+    // pause loop.
+    void onDebugLine();
+    // While paused: the tool's messages are read and answered (the main
+    // loop is held meanwhile) until one resumes or steps, or the tool goes.
+    void pauseLoop();
+
     // The tool went away: breakpoints gone, a paused player runs on.
     void onToolLeft();
     // Whether the hooks listen; false while a message is being answered.
@@ -117,6 +162,9 @@ private:
     bool mHooksActive = true;
     std::set<int32_t> mAs2Breakpoints;
     std::vector<As3Breakpoint> mAs3Breakpoints;
+    std::vector<As3Frame> mAs3Frames;
+    // The call depth when the last step began.
+    int32_t mSavedDepth = 0;
 };
 
 }  // namespace swfcore

@@ -1,7 +1,12 @@
 #include "swfcore/script/DebuggerModule.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <vector>
+
+#include "swfcore/core/String.h"
+#include "swfcore/script/Player.h"
 
 #include "swfcore/script/PlayerDebugger.h"
 #include "zkf/debugger/Debugger.h"
@@ -172,6 +177,155 @@ void DebuggerModule::onMessage(int32_t type, zkf::debugger::PacketReader& reader
     }
 }
 
+void DebuggerModule::pushFrame(Player* player, const char* callName, as_3_function* function, Array<ASValue>* registers)
+{
+    if (player != nullptr) {
+        player->getDebugger().pushAs3Frame(callName, function, registers);
+    }
+}
+
+void DebuggerModule::popFrame(Player* player)
+{
+    if (player != nullptr) {
+        player->getDebugger().popAs3Frame();
+    }
+}
+
+void DebuggerModule::setRegisterName(Player* player, int32_t registerNumber, const String& name)
+{
+    if (player != nullptr) {
+        player->getDebugger().setAs3RegisterName(registerNumber, name.c_str());
+    }
+}
+
+void DebuggerModule::setFrameLine(Player* player, int32_t line)
+{
+    if (player != nullptr) {
+        player->getDebugger().setAs3Line(line);
+    }
+}
+
+void DebuggerModule::setFrameFile(Player* player, const String& file)
+{
+    if (player != nullptr) {
+        player->getDebugger().setAs3File(file.c_str());
+    }
+}
+
+void DebuggerModule::onLine(PlayerDebugger& record)
+{
+    record.onDebugLine();
+}
+
+std::string as3FileToPath(const char* debugFile)
+{
+    // A string that grows with the name: no length is too long to compare.
+    std::string path = debugFile != nullptr ? debugFile : "";
+    const size_t first = path.find(';');
+    if (first == std::string::npos) {
+        return path;
+    }
+    path[first] = '\\';
+    if (first + 1 < path.size() && path[first + 1] == ';') {
+        path.erase(first + 1, 1);
+    } else if (const size_t second = path.find(';', first + 1); second != std::string::npos) {
+        path[second] = '\\';
+    }
+    return path;
+}
+
+void PlayerDebugger::pushAs3Frame(const char* methodName, as_3_function* function, Array<ASValue>* registers)
+{
+    if (!mHooksActive) {
+        return;
+    }
+    As3Frame frame;
+    frame.methodName = methodName != nullptr ? methodName : "";
+    frame.function = function;
+    frame.registers = registers;
+    mAs3Frames.push_back(frame);
+}
+
+void PlayerDebugger::popAs3Frame()
+{
+    if (mHooksActive && !mAs3Frames.empty()) {
+        mAs3Frames.pop_back();
+    }
+}
+
+void PlayerDebugger::setAs3File(const char* file)
+{
+    if (mHooksActive && !mAs3Frames.empty()) {
+        mAs3Frames.back().file = file != nullptr ? file : "";
+    }
+}
+
+void PlayerDebugger::setAs3Line(int32_t line)
+{
+    if (mHooksActive && !mAs3Frames.empty()) {
+        mAs3Frames.back().line = line;
+    }
+}
+
+void PlayerDebugger::setAs3RegisterName(int32_t index, const char* name)
+{
+    if (mHooksActive && !mAs3Frames.empty() && index >= 0 && index < kNamedRegisters) {
+        mAs3Frames.back().registerNames[index] = name;
+    }
+}
+
+void PlayerDebugger::onDebugLine()
+{
+    if (mPlayer == nullptr || !mHooksActive || mAs3Frames.empty()) {
+        return;
+    }
+    const As3Frame& top = mAs3Frames.back();
+    if (!mAs3Breakpoints.empty()) {
+        const std::string path = as3FileToPath(top.file);
+        for (const As3Breakpoint& breakpoint : mAs3Breakpoints) {
+            if (breakpoint.line == top.line && breakpoint.file == path) {
+                mRunState = RunState::Paused;
+                break;
+            }
+        }
+    }
+    const int32_t depth = int32_t(mAs3Frames.size());
+    if ((mRunState == RunState::StepOver && depth == mSavedDepth) || mRunState == RunState::StepInto ||
+        (mRunState == RunState::StepOut && depth < mSavedDepth)) {
+        mRunState = RunState::Paused;
+    }
+    if (mRunState != RunState::Paused) {
+        return;
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kAs3Paused);
+    packet.WriteUInt32(uint32_t(mAs3Frames.size()));
+    for (auto frame = mAs3Frames.rbegin(); frame != mAs3Frames.rend(); ++frame) {
+        packet.WriteString(frame->methodName);
+        packet.WriteString(frame->file);
+        packet.WriteUInt32(uint32_t(frame->line));
+    }
+    send(packet);
+    pauseLoop();
+}
+
+void PlayerDebugger::pauseLoop()
+{
+    zkf::debugger::Debugger* host = zkf::debugger::Debugger::GetInstance();
+    while (mRunState == RunState::Paused) {
+        // Without a tool nothing could ever resume the player.
+        if (!isConnected()) {
+            mRunState = RunState::Running;
+            break;
+        }
+        host->PumpNetwork();
+        if (mRunState != RunState::Paused) {
+            break;
+        }
+        const timespec pause = {0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 PlayerDebugger::~PlayerDebugger()
 {
     if (mRegistered) {
@@ -283,6 +437,14 @@ void PlayerDebugger::handleMessage(int32_t type, zkf::debugger::PacketReader& re
         break;
     case kClearAs3Breakpoints:
         mAs3Breakpoints.clear();
+        break;
+    case kStepOver:
+    case kStepInto:
+    case kStepOut:
+        mRunState = type == kStepOver ? RunState::StepOver : type == kStepInto ? RunState::StepInto : RunState::StepOut;
+        // The ActionScript 2 call stack is not kept yet: only a running
+        // ActionScript 3 method gives a depth.
+        mSavedDepth = int32_t(mAs3Frames.size());
         break;
     default:
         break;
