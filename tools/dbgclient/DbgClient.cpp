@@ -848,4 +848,35 @@ bool DecodeCallStack(const std::vector<uint8_t>& payload, std::string& module, s
     return reader.Left() == 0;
 }
 
+namespace swf {
+
+Message Request(int32_t type, uint32_t player, const std::vector<uint8_t>& payload)
+{
+    Message message;
+    message.module = kModule;
+    message.type = type;
+    message.payload = PayloadWriter().Int32(int32_t(player)).Data();
+    message.payload.insert(message.payload.end(), payload.begin(), payload.end());
+    return message;
+}
+
+bool DecodePlayers(const std::vector<uint8_t>& payload, std::vector<uint32_t>& players)
+{
+    PayloadReader reader(payload);
+    int32_t zero = -1;
+    int32_t count = 0;
+    if (!reader.Int32(zero) || zero != 0 || !reader.Int32(count) || count < 0 || size_t(count) > reader.Left() / 4)
+        return false;
+    players.resize(size_t(count));
+    for (uint32_t& id : players) {
+        int32_t value = 0;
+        if (!reader.Int32(value))
+            return false;
+        id = uint32_t(value);
+    }
+    return reader.Left() == 0;
+}
+
+}  // namespace swf
+
 }  // namespace dbgclient

@@ -325,4 +325,18 @@ struct StackFrame {
 bool DecodeCallStack(const std::vector<uint8_t>& payload, std::string& module, std::string& tag,
                      std::vector<StackFrame>& frames);
 
+// The Flash players' module ("SWFCORE"). Every message to it begins with the
+// player id (any for the player list); every reply begins with it too,
+// except the player list (message 8), which carries 0 there.
+namespace swf {
+constexpr const char* kModule = "SWFCORE";
+constexpr int32_t kAskPlayers = 20;
+constexpr int32_t kPlayers = 8;
+// A message to the module for `player`, the payload after the id.
+Message Request(int32_t type, uint32_t player, const std::vector<uint8_t>& payload = {});
+// Message 8: the ids of the running players, in registration order. Fails
+// on a payload cut short, a non-zero first field or bytes left over.
+bool DecodePlayers(const std::vector<uint8_t>& payload, std::vector<uint32_t>& players);
+}  // namespace swf
+
 }  // namespace dbgclient

@@ -57,6 +57,9 @@
 //   dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]...
 //       a raw peer of the remote controller link: prints the messages it
 //       receives and sends 'E', 'I', 'Q' or any bytes on request
+//   dbgclient swf ADDRESS PORT players [--wait MS]
+//       asks the Flash players' module for the running players and prints
+//       "players: N", then each player id in decimal, one a line
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -94,7 +97,8 @@ int Usage()
                  "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
                  "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"
                  "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
-                 "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n");
+                 "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT players [--wait MS]\n");
     return 2;
 }
 
@@ -793,6 +797,33 @@ int CallStack(int argc, char** argv)
     return 0;
 }
 
+// The Flash players' module: one request, its decoded reply.
+int Swf(int argc, char** argv)
+{
+    int waitMs = 2000;
+    if (argc < 5)
+        return Usage();
+    const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() != 1 || std::strcmp(operands[0], "players") != 0)
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection))
+        return 1;
+    if (!connection.Send(dbgclient::swf::Request(dbgclient::swf::kAskPlayers, 0)))
+        return 1;
+    std::optional<dbgclient::Message> reply =
+        Expect(connection, dbgclient::swf::kModule, dbgclient::swf::kPlayers, waitMs);
+    std::vector<uint32_t> players;
+    if (!reply || !dbgclient::swf::DecodePlayers(reply->payload, players)) {
+        std::fprintf(stderr, "dbgclient: no player list\n");
+        return 1;
+    }
+    std::printf("players: %zu\n", players.size());
+    for (uint32_t id : players)
+        std::printf("%u\n", unsigned(id));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -835,5 +866,7 @@ int main(int argc, char** argv)
         return MacroCommand(argc, argv);
     if (std::strcmp(argv[1], "rm-peer") == 0)
         return RemotePeerCommand(argc, argv);
+    if (std::strcmp(argv[1], "swf") == 0)
+        return Swf(argc, argv);
     return Usage();
 }

@@ -7,6 +7,8 @@
 
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/RenderHandler.h"
+// The render counters it adds to.
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/RGBA.h"
@@ -139,18 +141,6 @@ struct LayerEntry {
     EngineBitmapInfo* owner = nullptr;
     EngineBitmapInfo* current = nullptr;
 };
-
-// The counters of the player's drawing, process-wide, read by the debugger
-// module.
-struct RenderCounters {
-    int32_t triangles = 0;
-    int32_t lines = 0;
-    int32_t drawCalls = 0;
-    int32_t masks = 0;
-};
-RenderCounters& render_counters();
-// Publishes the counters as the framework's performance counters.
-void publish_render_counters();
 
 // The render handler over the engine's driver and materials: the player's
 // drawing becomes 24-byte vertices in one vertex buffer and one 16-bit

@@ -1,26 +1,86 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zkf::debugger {
+class PacketReader;
+class PacketWriter;
+}  // namespace zkf::debugger
 
 namespace swfcore {
 
+class ASValue;
 class Character;
 class Player;
+class as_3_function;
+template <class T>
+class Array;
 
-// The per-Player record of the player's debugger module: asked for its
+// A debugfile text (directory;package;file) as the tool names the file:
+// the first ';' becomes a backslash, a second one right after it goes (an
+// empty package), else the next ';' becomes a backslash too; further ones
+// stay.
+std::string as3FileToPath(const char* debugFile);
+
+// The per-Player record of the player's debugger module: registered with the
+// module once its Player loads a movie, so that a connected tool can list the
+// players; it answers the tool's messages for its player, keeps the run state
+// and the breakpoints, and sends the traced lines. It is also asked for its
 // report at the end of every collection cycle and told of the display
-// objects that come and go. Until a debugger can be connected, every hook
-// does nothing; the record is still registered with the module once its
-// Player loads a movie, so that a connected tool can list the players.
+// objects that come and go; those hooks do nothing yet.
 class PlayerDebugger {
 public:
+    // Messages from the tool this record answers (after the player id).
+    enum : int32_t {
+        kResume = 2,
+        kPause = 3,
+        kAddAs2Breakpoint = 4,     // I32 ignored, I32 SWF byte offset
+        kRemoveAs2Breakpoint = 5,  // I32 ignored, I32 SWF byte offset
+        kClearAs2Breakpoints = 6,
+        kAddAs3Breakpoint = 7,     // STR file, I32 line; duplicates kept
+        kRemoveAs3Breakpoint = 8,  // STR file, I32 line; the first equal one
+        kClearAs3Breakpoints = 9,
+        kStepOver = 10,
+        kStepInto = 11,
+        kStepOut = 12,
+    };
+    // Messages to the tool (after the player id).
+    enum : int32_t {
+        kTrace = 1,      // STR text
+        kAs3Paused = 4,  // U32 n, n x {STR method, STR debugfile text, U32 line}, innermost first
+    };
+
+    // The names a method's registers can carry.
+    static constexpr int32_t kNamedRegisters = 32;
+
+    // One running ActionScript 3 method body. The texts are borrowed from
+    // the method's bytecode block, which outlives the call.
+    struct As3Frame {
+        const char* methodName = nullptr;
+        as_3_function* function = nullptr;
+        const char* file = "";
+        int32_t line = 0;
+        Array<ASValue>* registers = nullptr;
+        const char* registerNames[kNamedRegisters] = {};
+    };
+
+    // A breakpoint in ActionScript 3 source: the file as the tool names it
+    // (directory, package and file joined by backslashes) and the line.
+    struct As3Breakpoint {
+        std::string file;
+        int32_t line = 0;
+    };
+
     // How the player's scripts go on: freely, stepping until a hook meets
     // the step's condition, or held at the next hook until the tool resumes.
     enum class RunState : int32_t { Running = 0, StepOver = 1, StepInto = 2, StepOut = 3, Paused = 4 };
 
     PlayerDebugger() = default;
-    // Leaves the module's table.
-    ~PlayerDebugger();
+    // Leaves the module's table; the Player's id names nothing afterwards.
+    virtual ~PlayerDebugger();
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
 
@@ -38,6 +98,40 @@ public:
     // Only records the state: a player stops at the next hook that runs.
     void setRunState(RunState state) { mRunState = state; }
 
+    // One message of the tool for this player, the player id already read.
+    // Nothing before the Player is attached; unknown types and payloads cut
+    // short are dropped.
+    virtual void handleMessage(int32_t type, zkf::debugger::PacketReader& reader);
+    // The ActionScript 3 interpreter's records, kept whether or not a tool
+    // is connected; none changes while a message is being answered (its
+    // getters run scripts of their own).
+    void pushAs3Frame(const char* methodName, as_3_function* function, Array<ASValue>* registers);
+    void popAs3Frame();
+    void setAs3File(const char* file);
+    void setAs3Line(int32_t line);
+    void setAs3RegisterName(int32_t index, const char* name);
+    const std::vector<As3Frame>& getAs3Frames() const { return mAs3Frames; }
+    // After every debugline: a matching breakpoint or a step's condition
+    // pauses the player, which tells the tool (message 4) and waits in the
+    // pause loop.
+    void onDebugLine();
+    // While paused: the tool's messages are read and answered (the main
+    // loop is held meanwhile) until one resumes or steps, or the tool goes.
+    void pauseLoop();
+
+    // The tool went away: breakpoints gone, a paused player runs on.
+    void onToolLeft();
+    // Whether the hooks listen; false while a message is being answered.
+    bool areHooksActive() const { return mHooksActive; }
+
+    const std::set<int32_t>& getAs2Breakpoints() const { return mAs2Breakpoints; }
+    const std::vector<As3Breakpoint>& getAs3Breakpoints() const { return mAs3Breakpoints; }
+
+    // The module's one outgoing packet, begun with the message type and this
+    // player's id; `send` hands it to a connected tool.
+    zkf::debugger::PacketWriter& beginMessage(int32_t type);
+    void send(const zkf::debugger::PacketWriter& packet);
+
     void sendReport() {}
     void reset() {}
 
@@ -48,21 +142,16 @@ public:
     // The host tells which object holds a cursor's focus (null: none).
     void sendFocus(Character* /*object*/) {}
 
-    // The script trace functions hand every traced line here, for the
-    // connected tool; until the module sends it, an observer set here
-    // (null: none) receives it.
+    // The script trace functions hand every traced line here: a connected
+    // tool gets it as message 1, and an observer set here (null: none)
+    // receives it too.
     using TraceObserver = void (*)(void* user, const char* text);
     void setTraceObserver(TraceObserver observer, void* user)
     {
         mTraceObserver = observer;
         mTraceUser = user;
     }
-    void sendTrace(const char* text)
-    {
-        if (mTraceObserver != nullptr) {
-            mTraceObserver(mTraceUser, text);
-        }
-    }
+    void sendTrace(const char* text);
 
 private:
     TraceObserver mTraceObserver = nullptr;
@@ -70,6 +159,12 @@ private:
     Player* mPlayer = nullptr;
     RunState mRunState = RunState::Running;
     bool mRegistered = false;
+    bool mHooksActive = true;
+    std::set<int32_t> mAs2Breakpoints;
+    std::vector<As3Breakpoint> mAs3Breakpoints;
+    std::vector<As3Frame> mAs3Frames;
+    // The call depth when the last step began.
+    int32_t mSavedDepth = 0;
 };
 
 }  // namespace swfcore

@@ -34,7 +34,6 @@
 #include "tessel/video/SRenderState.h"
 #include "tessel/video/SVertexStream.h"
 #include "zkf/core/ProfilerScope.h"
-#include "zkf/debugger/PerfCounters.h"
 
 namespace swfcore {
 
@@ -91,21 +90,6 @@ RGBA debug_color_for_draw_call(int32_t n)
 }
 
 }  // namespace
-
-RenderCounters& render_counters()
-{
-    static RenderCounters counters;
-    return counters;
-}
-
-void publish_render_counters()
-{
-    const RenderCounters& c = render_counters();
-    zkf::debugger::SetPerfCounter("swfcore triangles", uint64_t(c.triangles));
-    zkf::debugger::SetPerfCounter("swfcore lines", uint64_t(c.lines));
-    zkf::debugger::SetPerfCounter("swfcore draw calls", uint64_t(c.drawCalls));
-    zkf::debugger::SetPerfCounter("swfcore masks", uint64_t(c.masks));
-}
 
 RenderHandler* createRenderHandler(const InitParams& params)
 {
@@ -364,7 +348,6 @@ void EngineRenderHandler::endDisplay()
     mDriver->setOption(kDynamicBatching, mSavedDynamicBatching);
     mDriver->setClearValues(mSavedClear);
     mInDisplay = false;
-    publish_render_counters();
 }
 
 void EngineRenderHandler::resetBatches()

@@ -1349,7 +1349,7 @@ void Avm2Run::run()
                 return;
             }
             if (registerNumber + 1 < uint32_t(DebuggerModule::kNamedRegisters)) {
-                DebuggerModule::setRegisterName(int32_t(registerNumber) + 1, mAbc->getString(int32_t(a)));
+                DebuggerModule::setRegisterName(mPlayer, int32_t(registerNumber) + 1, mAbc->getString(int32_t(a)));
             }
             break;
         }
@@ -1357,7 +1357,7 @@ void Avm2Run::run()
             if (!u30(a)) {
                 return;
             }
-            DebuggerModule::setFrameLine(int32_t(a));
+            DebuggerModule::setFrameLine(mPlayer, int32_t(a));
             if (mPlayer != nullptr) {
                 DebuggerModule::onLine(mPlayer->getDebugger());
             }
@@ -1366,7 +1366,7 @@ void Avm2Run::run()
             if (!u30(a)) {
                 return;
             }
-            DebuggerModule::setFrameFile(mAbc->getString(int32_t(a)));
+            DebuggerModule::setFrameFile(mPlayer, mAbc->getString(int32_t(a)));
             break;
         case 0x2E:  // pushuint
             if (!u30(a)) {

@@ -66,9 +66,9 @@ void as_3_function::clearRefs(int32_t mark)
 void as_3_function::call(FunctionCall& call)
 {
     if (mNativeOverride) {
-        DebuggerModule::pushFrame(call.name, this, nullptr);
+        DebuggerModule::pushFrame(call.player(), call.name, this, nullptr);
         mNativeOverride->call(call);
-        DebuggerModule::popFrame();
+        DebuggerModule::popFrame(call.player());
         return;
     }
     if (!hasBody) {
@@ -113,9 +113,9 @@ void as_3_function::call(FunctionCall& call)
     Array<ASValue> stack(stackRoom, kFrameStack, Array<ASValue>::kSpillToHeap);
     Array<StrongRef<ASObject>> scopes(scopeRoom, kFrameScopes, Array<StrongRef<ASObject>>::kSpillToHeap);
     ASValue local;
-    DebuggerModule::pushFrame(call.name, this, &registers);
+    DebuggerModule::pushFrame(call.player(), call.name, this, &registers);
     avm2_execute(this, registers, stack, scopes, call.result != nullptr ? *call.result : local, call.env);
-    DebuggerModule::popFrame();
+    DebuggerModule::popFrame(call.player());
 }
 
 void as_3_function::popArguments(ASValue& receiver, ASEnvironment& callEnv, ASValue* stack, int32_t& depth,
