@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace zkf {
-namespace {
+namespace remotesockettest {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 
@@ -177,5 +177,5 @@ TEST(RemoteSocketTest, AddressesFromText)
     EXPECT_EQ(RemoteAddress("127.0.0.1", 5).mPort, 5);
 }
 
-}  // namespace
+}  // namespace remotesockettest
 }  // namespace zkf

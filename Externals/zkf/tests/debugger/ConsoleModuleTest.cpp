@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace consolemoduletest {
 
 using hosttest::Connect;
 using hosttest::Host;
@@ -216,4 +216,4 @@ TEST(ConsoleCommandLine, NetworkSwitches)
     EXPECT_EQ(zktest::RunCommand(program + "network " + address + " maybe").exitCode, 2);
 }
 
-}  // namespace
+}  // namespace consolemoduletest

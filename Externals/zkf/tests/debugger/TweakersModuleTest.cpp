@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace tweakersmoduletest {
 
 using hosttest::Connect;
 using hosttest::Host;
@@ -315,4 +315,4 @@ TEST(TweakersCommandLine, ListGetAndSet)
     EXPECT_EQ(run("frob").exitCode, 2);
 }
 
-}  // namespace
+}  // namespace tweakersmoduletest

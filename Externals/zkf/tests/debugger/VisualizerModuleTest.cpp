@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace visualizermoduletest {
 
 using hosttest::Connect;
 using hosttest::Host;
@@ -309,4 +309,4 @@ TEST(VisualizerImmediate, NestedBeginIsReported)
     Host().Update();
 }
 
-}  // namespace
+}  // namespace visualizermoduletest
