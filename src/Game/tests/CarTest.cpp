@@ -24,6 +24,7 @@
 #include "Game/States/TouchTracker.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "NoJoysticks.h"
 #include "SceneFilesFixture.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "zkf/input/InputManager.h"
@@ -91,19 +92,7 @@ std::vector<uint8_t> PieceTemplate(int32_t turnPercentage, int32_t keepSlope)
     return record;
 }
 
-// No joystick at all.
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 constexpr uint16_t kKeyDown = 0x8000;
 

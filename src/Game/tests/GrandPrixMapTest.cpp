@@ -27,6 +27,7 @@
 #include "ModelSceneFixture.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "MovieScreenPoint.h"
+#include "NoJoysticks.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -73,18 +74,7 @@ constexpr uint16_t kDownAtStart = 0x4000;
 // Down at the start of the frame, one change: released during it.
 constexpr uint16_t kReleased = kDownAtStart | 1;
 
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 // A bitwise CRC-32 of `data`, as zip entries carry it.
 uint32_t Crc32(const std::string& data)

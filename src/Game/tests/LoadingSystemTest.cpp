@@ -37,6 +37,7 @@
 #include "KitMovie.h"
 #include "ModelSceneFixture.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "NoJoysticks.h"
 #include "Sprite/SimpleSprite.h"
 #include "TownRecords.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -99,19 +100,7 @@ std::string MapImage(int records, const std::string& templateName)
     return image;
 }
 
-// No joystick at all.
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 // A state the loading is pushed over.
 class StandInState : public GS_StateBase {};

@@ -12,6 +12,7 @@
 #include "Game/Town/LanePath.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "NoJoysticks.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/scene/CEmptySceneNode.h"
@@ -39,18 +40,7 @@ constexpr int Letter(char c)
     return 10 + (c - 'A');
 }
 
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 class PlainState : public GS_StateBase {};
 

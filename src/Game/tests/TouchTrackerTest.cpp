@@ -11,6 +11,7 @@
 #include "Game/Game.h"
 #include "Game/States/TouchTracker.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "NoJoysticks.h"
 #include "tessel/video/CNullDriver.h"
 #include "zkf/input/InputEvents.h"
 #include "zkf/input/InputManager.h"
@@ -21,19 +22,7 @@ namespace {
 
 using tessel::core::vector2di;
 
-// No joystick at all.
-class NoJoystickSource : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using NoJoystickSource = gametest::NoJoysticks;
 
 void SetIntOption(const char* name, int32_t value)
 {

@@ -31,6 +31,7 @@
 #include "KitMovie.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "NoJoysticks.h"
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "TownRecords.h"
@@ -70,18 +71,7 @@ constexpr int kKeyZ = 35;
 constexpr int32_t kScreenWidth = 1136;
 constexpr int32_t kScreenHeight = 640;
 
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 // Reports let through, counted.
 struct ReportCounter {

@@ -20,6 +20,7 @@
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "GameTestDevice.h"
+#include "NoJoysticks.h"
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
@@ -44,18 +45,7 @@ using ZKLegacy::System::gxStateStack;
 constexpr uint16_t kDown = 0x8000;
 constexpr uint16_t kDownAtStart = 0x4000;
 
-class NoJoysticks : public zkf::JoystickSource {
-public:
-    void Update() override {}
-    Handle Open(int) override { return nullptr; }
-    void Close(Handle) override {}
-    const char* GetName(Handle) override { return ""; }
-    int GetButtonCount(Handle) override { return 0; }
-    bool GetButton(Handle, int) override { return false; }
-    int GetHatCount(Handle) override { return 0; }
-    uint8_t GetHat(Handle, int) override { return 0; }
-    int16_t GetAxis(Handle, int) override { return 0; }
-};
+using gametest::NoJoysticks;
 
 class TouchTown : public GS_TownTycoon {
 public:

@@ -25,23 +25,8 @@ using hosttest::PumpUntilDisconnected;
 using zkf::debugger::ConsoleModule;
 using zkf::debugger::NetworkModule;
 
-void Fence(dbgclient::Connection& client)
-{
-    ASSERT_TRUE(client.Send({"COMMON", 1, {}}));
-    std::optional<dbgclient::Message> answer;
-    ASSERT_TRUE(hosttest::PumpUntil([&] {
-        answer = client.Receive("COMMON", 20);
-        return answer.has_value();
-    }));
-}
-
-std::vector<dbgclient::Message> Drain(dbgclient::Connection& client, const char* module)
-{
-    std::vector<dbgclient::Message> messages;
-    while (std::optional<dbgclient::Message> message = client.Receive(module, 0))
-        messages.push_back(std::move(*message));
-    return messages;
-}
+using hosttest::Drain;
+using hosttest::Fence;
 
 std::vector<dbgclient::ConsoleLine> ConsoleLines(dbgclient::Connection& client, size_t expectedMessages = 1)
 {

@@ -14,8 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hosttest {
 
@@ -65,6 +67,28 @@ inline void Connect(dbgclient::Connection& client)
 inline void PumpUntilDisconnected()
 {
     EXPECT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+}
+
+// Every message the host sent so far is in the client's inboxes afterwards:
+// the host answers a later question after them. The bound is only for a
+// broken host.
+inline void Fence(dbgclient::Connection& client)
+{
+    ASSERT_TRUE(client.Send({"COMMON", 1, {}}));
+    std::optional<dbgclient::Message> answer;
+    ASSERT_TRUE(PumpUntil([&] {
+        answer = client.Receive("COMMON", 20);
+        return answer.has_value();
+    }));
+}
+
+// The messages of `module` in the client's inbox, in order.
+inline std::vector<dbgclient::Message> Drain(dbgclient::Connection& client, const char* module)
+{
+    std::vector<dbgclient::Message> messages;
+    while (std::optional<dbgclient::Message> message = client.Receive(module, 0))
+        messages.push_back(std::move(*message));
+    return messages;
 }
 
 }  // namespace hosttest

@@ -48,26 +48,11 @@ Profiler& Prof()
     return *Profiler::GetInstance();
 }
 
-// Every message the host sent so far is in the client's inboxes afterwards.
-void Fence(dbgclient::Connection& client)
-{
-    ASSERT_TRUE(client.Send({"COMMON", 1, {}}));
-    std::optional<dbgclient::Message> answer;
-    // Each poll reads what the socket holds; the bound is only for a broken
-    // host.
-    ASSERT_TRUE(hosttest::PumpUntil([&] {
-        answer = client.Receive("COMMON", 20);
-        return answer.has_value();
-    }));
-}
-
+using hosttest::Fence;
 // The PROFILER messages in the inbox, in order.
 std::vector<dbgclient::Message> Drain(dbgclient::Connection& client, const char* module = "PROFILER")
 {
-    std::vector<dbgclient::Message> messages;
-    while (std::optional<dbgclient::Message> message = client.Receive(module, 0))
-        messages.push_back(std::move(*message));
-    return messages;
+    return hosttest::Drain(client, module);
 }
 
 void Close(dbgclient::Connection& client)

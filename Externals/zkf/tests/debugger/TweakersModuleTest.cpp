@@ -34,22 +34,10 @@ using zkf::debugger::ObjectIds;
 using zkf::debugger::Tweakable;
 using zkf::debugger::TweakersModule;
 
-void Fence(dbgclient::Connection& client)
-{
-    ASSERT_TRUE(client.Send({"COMMON", 1, {}}));
-    std::optional<dbgclient::Message> answer;
-    ASSERT_TRUE(hosttest::PumpUntil([&] {
-        answer = client.Receive("COMMON", 20);
-        return answer.has_value();
-    }));
-}
-
+using hosttest::Fence;
 std::vector<dbgclient::Message> Drain(dbgclient::Connection& client)
 {
-    std::vector<dbgclient::Message> messages;
-    while (std::optional<dbgclient::Message> message = client.Receive("TWEAKERS", 0))
-        messages.push_back(std::move(*message));
-    return messages;
+    return hosttest::Drain(client, "TWEAKERS");
 }
 
 // Sends to TWEAKERS and returns what it answered.

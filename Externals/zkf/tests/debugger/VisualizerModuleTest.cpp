@@ -32,22 +32,10 @@ using zkf::debugger::VisualizerModule;
 using zkf::debugger::VisualizerShape;
 using zkf::debugger::VisualizerWriter;
 
-void Fence(dbgclient::Connection& client)
-{
-    ASSERT_TRUE(client.Send({"COMMON", 1, {}}));
-    std::optional<dbgclient::Message> answer;
-    ASSERT_TRUE(hosttest::PumpUntil([&] {
-        answer = client.Receive("COMMON", 20);
-        return answer.has_value();
-    }));
-}
-
+using hosttest::Fence;
 std::vector<dbgclient::Message> Drain(dbgclient::Connection& client)
 {
-    std::vector<dbgclient::Message> messages;
-    while (std::optional<dbgclient::Message> message = client.Receive("VISUALZR", 0))
-        messages.push_back(std::move(*message));
-    return messages;
+    return hosttest::Drain(client, "VISUALZR");
 }
 
 VisualizerCategory& TestCategory()
