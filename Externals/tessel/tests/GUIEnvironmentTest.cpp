@@ -463,11 +463,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
         {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
         {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
-        {"tab control", [&](auto& e) { return !e.addTabControl(r, p, true, true, 3); }},
-        {"tab", [&](auto& e) { return !e.addTab(r, p, 3); }},
-        {"context menu", [&](auto& e) { return !e.addContextMenu(r, p, 3); }},
-        {"menu", [&](auto& e) { return !e.addMenu(p, 3); }},
-        {"tool bar", [&](auto& e) { return !e.addToolBar(p, 3); }},
         {"combo box", [&](auto& e) { return !e.addComboBox(r, p, 3); }},
     };
     for (const auto& kind : kinds) {

@@ -144,8 +144,13 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"checkBox", true, gui::EGUIET_CHECK_BOX},
         {"image", true, gui::EGUIET_IMAGE},
         {"inOutFader", true, gui::EGUIET_IN_OUT_FADER},
+        {"contextMenu", true, gui::EGUIET_CONTEXT_MENU},
+        {"menu", true, gui::EGUIET_MENU},
+        {"toolbar", true, gui::EGUIET_TOOL_BAR},
+        {"tab", true, gui::EGUIET_TAB},
+        {"tabControl", true, gui::EGUIET_TAB_CONTROL},
         // Kinds whose element class is still to come.
-        {"tabControl", false, gui::EGUIET_UNKNOWN},
+        {"meshViewer", false, gui::EGUIET_UNKNOWN},
     };
     for (const auto& c : cases) {
         const boost::intrusive_ptr<IGUIElement> element = environment->addElement(c.name, window.get());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,45 @@ TEST(DemoDrawTest, TheElementsFileShowsItsWindowTextAndCheckMark)
     // The check mark in the box's whitish square.
     EXPECT_GT(darkPixels(capture, 111, 124, 127, 140, 60), 5);
 }
+
+#ifdef ZK_DEMO_MENUS
+
+// The checked-in menus file over the demo's scene: the menu bar spans the
+// window's top rows with the skin's grey tool-bar face, where the scene
+// alone shows its blue clear colour.
+TEST(DemoDrawTest, TheMenusFileShowsTheMenuBarAcrossTheTop)
+{
+    zktest::TempFolder folder("demo_menus");
+    const std::vector<uint8_t> effects =
+        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
+    const zktest::CommandOutcome outcome = zktest::RunCommand(
+        "env -u DEVICE " ZK_DEMO_PROGRAM " -gui " ZK_DEMO_MENUS " -effects " + (folder / "DefaultEffects.bdae") +
+        " -frames 3 -capture " + (folder / "frame.ppm") + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("DemoApp: 3 frames"), std::string::npos) << outcome.output;
+    SCapture capture;
+    ASSERT_TRUE(capture.read(folder.Read("frame.ppm"))) << outcome.output;
+    ASSERT_GE(capture.width, 200u);
+    ASSERT_GE(capture.height, 100u);
+
+    // Right of the captions, the bar's translucent face lies over the
+    // scene's blue clear colour (51, 102, 204) along the whole top: redder,
+    // one colour down each column of the bar's top rows, and
+    // darkening from left to right as the face shades into the shadow.
+    ASSERT_GE(capture.width, 400u);
+    for (const uint32_t x : {capture.width / 3, capture.width / 2, capture.width - 3}) {
+        const uint8_t* top = pixelAt(capture, x, 1);
+        EXPECT_GT(top[0], 51 + 20) << "column " << x;
+        for (uint32_t y = 2; y < 6; ++y) {
+            const uint8_t* p = pixelAt(capture, x, y);
+            EXPECT_TRUE(p[0] == top[0] && p[1] == top[1] && p[2] == top[2]) << "column " << x << " row " << y;
+        }
+    }
+    EXPECT_GE(pixelAt(capture, capture.width / 3, 1)[0], pixelAt(capture, capture.width - 3, 1)[0]);
+}
+
+#endif
 
 TEST(DemoDrawTest, AGUIFileThatCannotBeReadEndsTheDemoWithAMessage)
 {

@@ -120,6 +120,8 @@ public:
     static constexpr int kButtonHeight = 7;
     static constexpr int kIconCheckBoxChecked = 10;
     static constexpr int kMenuFont = 3;
+    // The height of menu bars and tool bars.
+    static constexpr int kMenuHeight = 1;
 
     // The number of colours and sizes a skin answers.
     static constexpr int kColorCount = 21;

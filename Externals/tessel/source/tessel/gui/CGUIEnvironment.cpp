@@ -10,15 +10,19 @@
 #include "tessel/gui/CDefaultGUIElementFactory.h"
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUICheckBox.h"
+#include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUIImage.h"
 #include "tessel/gui/CGUIInOutFader.h"
+#include "tessel/gui/CGUIMenu.h"
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
+#include "tessel/gui/CGUITabControl.h"
 #include "tessel/gui/CGUITable.h"
+#include "tessel/gui/CGUIToolBar.h"
 #include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIButton.h"
@@ -411,33 +415,33 @@ boost::intrusive_ptr<IGUIInOutFader> CGUIEnvironment::addInOutFader(const core::
     return new CGUIInOutFader(this, parent != nullptr ? parent : this, id, covered);
 }
 
-boost::intrusive_ptr<IGUITabControl> CGUIEnvironment::addTabControl(const core::recti& /*rectangle*/,
-                                                                    IGUIElement* /*parent*/, bool /*fillBackground*/,
-                                                                    bool /*border*/, s32 /*id*/)
+boost::intrusive_ptr<IGUITabControl> CGUIEnvironment::addTabControl(const core::recti& rectangle, IGUIElement* parent,
+                                                                    bool fillBackground, bool border, s32 id)
 {
-    return nullptr;
+    return new CGUITabControl(this, parent != nullptr ? parent : this, rectangle, fillBackground, border, id);
 }
 
-boost::intrusive_ptr<IGUITab> CGUIEnvironment::addTab(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
-                                                      s32 /*id*/)
+boost::intrusive_ptr<IGUITab> CGUIEnvironment::addTab(const core::recti& rectangle, IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    return new CGUITab(-1, this, parent != nullptr ? parent : this, rectangle, id);
 }
 
-boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addContextMenu(const core::recti& /*rectangle*/,
-                                                                      IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addContextMenu(const core::recti& rectangle, IGUIElement* parent,
+                                                                      s32 id)
 {
-    return nullptr;
+    return new CGUIContextMenu(this, parent != nullptr ? parent : this, id, rectangle, true, true);
 }
 
-boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addMenu(IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addMenu(IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    IGUIElement* owner = parent != nullptr ? parent : this;
+    const core::recti& area = owner->getAbsolutePosition();
+    return new CGUIMenu(this, owner, id, core::recti(0, 0, area.getWidth(), area.getHeight()));
 }
 
-boost::intrusive_ptr<IGUIToolBar> CGUIEnvironment::addToolBar(IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIToolBar> CGUIEnvironment::addToolBar(IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    return new CGUIToolBar(this, parent != nullptr ? parent : this, id, core::recti(0, 0, 10, 10));
 }
 
 boost::intrusive_ptr<IGUIComboBox> CGUIEnvironment::addComboBox(const core::recti& /*rectangle*/,

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "GUIOpaqueSkin.h"
+#include "tessel/gui/CGUIContextMenu.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIMenu.h"
+#include "tessel/gui/CGUITabControl.h"
+#include "tessel/gui/IGUIFont.h"
+#include "tessel/gui/IGUISkin.h"
+#include "tessel/video/CImage.h"
+#include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace {
+
+using namespace tessel;
+using core::recti;
+using video::CImage;
+using video::SColor;
+
+constexpr int kMenusWindowSize = 256;
+
+// A menu bar with its first caption highlighted, an open context menu with
+// a checked item and an item with a sub-menu, and a tab control with its
+// second tab active, drawn by the device's environment with the stand-in
+// skin and the built-in font's icons, and read back.
+class GUIMenusGLTest : public gltest::GLWindowTest {
+protected:
+    GUIMenusGLTest() { window.size = kMenusWindowSize; }
+    void SetUp() override
+    {
+        gltest::GLWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
+        environment = device->getGUIEnvironment();
+        ASSERT_NE(environment, nullptr);
+        skin = gltest::useOpaqueClassicSkin(*environment);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_NE(skin->getSpriteBank(), nullptr);
+
+        bar = static_cast<gui::CGUIMenu*>(environment->addMenu().get());
+        bar->addItem(L"File", 1, true, true);
+        bar->addItem(L"View", 2, true, true);
+        bar->highlight(core::vector2di(3, 3), false);
+        ASSERT_EQ(bar->getSelectedItem(), 0);
+
+        menu = static_cast<gui::CGUIContextMenu*>(environment->addContextMenu(recti(10, 60, 60, 100)).get());
+        menu->addItem(L"Grid", 3, true, false, true);
+        menu->addItem(L"More", 4, true, true);
+
+        tabs = static_cast<gui::CGUITabControl*>(
+            environment->addTabControl(recti(120, 60, 250, 160), nullptr, true, true).get());
+        tabs->addTab(L"One");
+        tabs->addTab(L"Two");
+        tabs->setActiveTab(1);
+    }
+    void TearDown() override
+    {
+        bar = nullptr;
+        menu = nullptr;
+        tabs = nullptr;
+        if (environment != nullptr) {
+            environment->clear();
+        }
+        gltest::GLWindowTest::TearDown();
+    }
+
+    boost::intrusive_ptr<CImage> drawGUI()
+    {
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(kClear);
+        driver->clearBuffers(3);
+        driver->begin2DMode();
+        environment->drawAll();
+        driver->end2DMode();
+        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
+        driver->endScene();
+        return image;
+    }
+    static SColor pixel(const CImage& image, int x, int y)
+    {
+        const u8* p = image.getData() + y * image.getPitch() + x * 4;
+        return SColor(255, p[0], p[1], p[2]);
+    }
+    static bool near(SColor a, SColor b)
+    {
+        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
+        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
+    }
+    void expectColour(const CImage& image, int x, int y, SColor expected, const std::string& what)
+    {
+        const SColor got = pixel(image, x, y);
+        EXPECT_TRUE(near(got, expected)) << what << " at " << x << "," << y << ": " << std::hex << got.color << " not "
+                                         << expected.color;
+    }
+    // Pixels of `r` (right and bottom edges excluded) of exactly `colour`.
+    static int countIn(const CImage& image, const recti& r, SColor colour)
+    {
+        int count = 0;
+        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y) {
+            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x) {
+                count += near(pixel(image, x, y), colour) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    const SColor kClear{255, 10, 20, 30};
+    zktest::TempFolder folder{"gui_menus_gl"};
+    std::string effects = folder / "DefaultEffects.bdae";
+    gui::CGUIEnvironment* environment = nullptr;
+    gui::IGUISkin* skin = nullptr;
+    boost::intrusive_ptr<gui::CGUIMenu> bar;
+    boost::intrusive_ptr<gui::CGUIContextMenu> menu;
+    boost::intrusive_ptr<gui::CGUITabControl> tabs;
+};
+
+TEST_F(GUIMenusGLTest, MenusAndTabsShowTheirPanesAndIconsInEachOfThreeFrames)
+{
+    const SColor face = skin->getColor(gui::IGUISkin::kFaceColor);
+    const SColor shadow = skin->getColor(gui::IGUISkin::kShadowColor);
+    const SColor darkShadow = skin->getColor(gui::IGUISkin::kDarkShadowColor);
+    const SColor light = skin->getColor(gui::IGUISkin::kHighlightColor);
+    const SColor text = skin->getColor(gui::IGUISkin::kButtonTextColor);
+    const s32 barHeight = bar->getAbsolutePosition().getHeight();
+    ASSERT_GT(barHeight, 5);
+    const s32 view = bar->getItems()[1].Top;
+
+    // The context menu's items: check marks and arrows in the 15-pixel boxes
+    // before and after each item's text rectangle.
+    const recti item0 = menu->getItemRect(0, menu->getAbsolutePosition());
+    const recti item1 = menu->getItemRect(1, menu->getAbsolutePosition());
+    const auto before = [](const recti& r) {
+        return recti(r.UpperLeftCorner.X - 15, r.UpperLeftCorner.Y, r.UpperLeftCorner.X, r.LowerRightCorner.Y);
+    };
+    const auto after = [](const recti& r) {
+        return recti(r.LowerRightCorner.X - 15, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y);
+    };
+
+    // The tab row: tab "One" from x 122, the active "Two" after it, raised
+    // by 2 above the row's top at y 62.
+    gui::IGUIFont* font = skin->getFont(gui::IGUISkin::kDefaultFont);
+    ASSERT_NE(font, nullptr);
+    const s32 oneRight = 122 + font->getDimension(L"One").Width + 20;
+    const s32 twoRight = oneRight + font->getDimension(L"Two").Width + 20;
+    const s32 rowBottom = 60 + tabs->getTabHeight() + 2;
+
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::string at = "frame " + std::to_string(frame) + ": ";
+        const boost::intrusive_ptr<CImage> image = drawGUI();
+        ASSERT_TRUE(image);
+        // The bar's tool-bar face over its full width, its shadow line last.
+        expectColour(*image, 250, 1, face, at + "the bar's face");
+        expectColour(*image, 250, barHeight - 1, shadow, at + "the bar's bottom line");
+        expectColour(*image, 250, barHeight, kClear, at + "below the bar");
+        // The highlighted caption is sunk in the dark shadow colour; the
+        // other caption sits on the face.
+        expectColour(*image, 3, barHeight / 2, darkShadow, at + "the highlighted caption");
+        expectColour(*image, 0, barHeight / 2, shadow, at + "the highlighted caption's left edge");
+        expectColour(*image, view + 3, barHeight / 2, face, at + "the other caption");
+
+        // The menu's pane, its check mark and its sub-menu arrow.
+        expectColour(*image, 12, 62, face, at + "the menu's pane");
+        expectColour(*image, 10, 62, light, at + "the menu's frame");
+        EXPECT_GT(countIn(*image, before(item0), text), 3) << at << "the check mark";
+        EXPECT_EQ(countIn(*image, before(item1), text), 0) << at << "no check mark on the unchecked item";
+        EXPECT_GT(countIn(*image, after(item1), text), 3) << at << "the sub-menu arrow";
+        EXPECT_EQ(countIn(*image, after(item0), text), 0) << at << "no arrow on the plain item";
+
+        // The active tab stands 2 pixels above the others.
+        expectColour(*image, oneRight + 4, 60, light, at + "the active tab's top");
+        expectColour(*image, 130, 60, kClear, at + "above the other tab");
+        expectColour(*image, 130, 62, light, at + "the other tab's top");
+        expectColour(*image, 130, 64, face, at + "the other tab's face");
+        expectColour(*image, 245, rowBottom - 1, light, at + "the body's edge right of the active tab");
+        expectColour(*image, twoRight, rowBottom - 3, shadow, at + "the active tab's shadow");
+        expectColour(*image, twoRight + 1, rowBottom - 3, darkShadow, at + "the active tab's dark edge");
+        expectColour(*image, 200, 120, face, at + "the body");
+    }
+}
+
+}  // namespace
