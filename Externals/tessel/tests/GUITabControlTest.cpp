@@ -83,7 +83,7 @@ TEST_F(GUITabControlTest, ANewControlTakesItsSizesFromTheSkin)
         s32 height;
         s32 expected;
     };
-    for (const SCase c : {SCase{-5, 0}, SCase{0, 0}, SCase{40, 40}}) {
+    for (const SCase c : {SCase{-5, 0}, SCase{0, 0}, SCase{40, 40}, SCase{2000000000, 32767}}) {
         control->setTabHeight(c.height);
         EXPECT_EQ(control->getTabHeight(), c.expected) << c.height;
         EXPECT_EQ(control->getScrollButtonSpace(), 2 * c.expected) << c.height;

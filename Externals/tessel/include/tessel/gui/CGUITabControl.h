@@ -23,6 +23,8 @@ public:
     ~CGUITabControl() override;
 
     static constexpr s32 kMaxTabs = 4096;
+    // Taller tab rows are taken as this tall.
+    static constexpr s32 kMaxTabHeight = 32767;
 
     boost::intrusive_ptr<IGUITab> addTab(const wchar_t* caption, s32 id = -1) override;
     s32 getTabCount() const override { return static_cast<s32>(m_Tabs.size()); }

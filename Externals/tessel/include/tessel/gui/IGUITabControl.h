@@ -23,7 +23,8 @@ public:
     // False out of range; tells the parent only of a change.
     virtual bool setActiveTab(s32 index) = 0;
     virtual s32 getActiveTab() const = 0;
-    // Negative heights are taken as 0.
+    // Negative heights are taken as 0, and the scroll buttons get twice the
+    // height as their room until the next alignment places them.
     virtual void setTabHeight(s32 height) = 0;
     virtual s32 getTabHeight() const = 0;
     // EGUIA_UPPERLEFT puts the row at the top, EGUIA_LOWERRIGHT at the bottom.

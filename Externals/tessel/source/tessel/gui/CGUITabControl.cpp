@@ -188,7 +188,9 @@ void CGUITabControl::removeChild(const boost::intrusive_ptr<IGUIElement>& child)
 
 void CGUITabControl::setTabHeight(s32 height)
 {
-    m_TabHeight = std::max(height, 0);
+    // Beyond any screen, a height from a damaged file would overflow the
+    // row's arithmetic.
+    m_TabHeight = std::clamp(height, 0, kMaxTabHeight);
     m_ScrollButtonSpace = 2 * m_TabHeight;
     updateScrollButtons();
 }
