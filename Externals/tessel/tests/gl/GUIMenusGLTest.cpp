@@ -187,3 +187,30 @@ TEST_F(GUIMenusGLTest, MenusAndTabsShowTheirPanesAndIconsInEachOfThreeFrames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GUIMenusGLTest, ATabControlWithoutTabsIsFilledAndShowsItsBody)
+{
+    const auto empty = environment->addTabControl(recti(20, 170, 120, 250), nullptr, true, true);
+    const s32 bodyTop = 170 + empty->getTabHeight() + 2;
+    ASSERT_LT(bodyTop + 4, 250);
+    const SColor light = skin->getColor(gui::IGUISkin::kHighlightColor);
+    const SColor face = skin->getColor(gui::IGUISkin::kFaceColor);
+    const SColor shadow = skin->getColor(gui::IGUISkin::kShadowColor);
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::string at = "frame " + std::to_string(frame) + ": ";
+        const boost::intrusive_ptr<CImage> image = drawGUI();
+        ASSERT_TRUE(image);
+        // The whole rectangle in "3DHighlight", the body's face below the row.
+        expectColour(*image, 20, 170, light, at + "the upper left corner");
+        expectColour(*image, 70, 180, light, at + "the row");
+        expectColour(*image, 70, bodyTop + 4, face, at + "the body");
+        expectColour(*image, 20, bodyTop + 4, light, at + "the body's left border");
+        expectColour(*image, 119, bodyTop + 4, shadow, at + "the body's right border");
+        expectColour(*image, 70, 249, shadow, at + "the body's bottom border");
+        expectColour(*image, 70, 250, kClear, at + "below the control");
+    }
+}
+
+}  // namespace
