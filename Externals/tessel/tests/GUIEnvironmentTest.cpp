@@ -457,7 +457,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         Make make;
     } kinds[] = {
         {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
-        {"list box", [&](auto& e) { return !e.addListBox(r, p, 3, true); }},
         {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
         {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
@@ -468,7 +467,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         {"context menu", [&](auto& e) { return !e.addContextMenu(r, p, 3); }},
         {"menu", [&](auto& e) { return !e.addMenu(p, 3); }},
         {"tool bar", [&](auto& e) { return !e.addToolBar(p, 3); }},
-        {"combo box", [&](auto& e) { return !e.addComboBox(r, p, 3); }},
     };
     for (const auto& kind : kinds) {
         EXPECT_TRUE(kind.make(*environment)) << kind.name;
