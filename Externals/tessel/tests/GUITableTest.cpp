@@ -649,10 +649,13 @@ TEST_F(GUITableTest, TheAttributesKeepColumnsAndCellsInAnyScript)
             EXPECT_EQ(copy->getCellData(r, c), nullptr);
         }
     }
-    // Colours are read back by cell.
+    // Colours are read back by cell; ordering by the third column put the
+    // first row second.
+    ASSERT_STREQ(table->getCellText(1, 2), texts[0][2]);
     boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes());
     copy->serializeAttributes(attributes.get());
-    EXPECT_EQ(attributes->getColor("Row1cell2color").color, 0xFF000005u);
+    EXPECT_EQ(attributes->getColor("Row1cell2color").color, 0xFF000002u);
+    EXPECT_EQ(attributes->getColor("Row0cell1color").color, 0xFF000004u);
     EXPECT_STREQ(attributes->getEnum("Column2OrderingMode"), "ascend_descend");
     EXPECT_STREQ(attributes->getEnum("CurrentOrdering"), "ascending");
     EXPECT_EQ(attributes->getInt("DrawFlags"), gui::ETDF_ROW_LINES);
