@@ -19,7 +19,8 @@ public:
     virtual const wchar_t* getItem(u32 index) const = 0;
     // Appends; the first entry of an empty box becomes selected.
     virtual u32 addItem(const wchar_t* text) = 0;
-    // Removing the selected entry leaves none selected.
+    // Removing the selected entry leaves none selected; removing one before
+    // it keeps the same entry selected.
     virtual void removeItem(u32 index) = 0;
     virtual void clear() = 0;
     // -1 for none.

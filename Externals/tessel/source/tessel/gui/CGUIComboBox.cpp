@@ -95,6 +95,11 @@ void CGUIComboBox::removeItem(u32 index)
         setSelected(-1);
     }
     m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(index));
+    // The same entry stays selected: left where it was, the index would name
+    // the next entry, or none past the end, while the box still shows it.
+    if (static_cast<s32>(index) < m_Selected) {
+        --m_Selected;
+    }
 }
 
 void CGUIComboBox::clear()
