@@ -457,13 +457,11 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         Make make;
     } kinds[] = {
         {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
-        {"list box", [&](auto& e) { return !e.addListBox(r, p, 3, true); }},
         {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
         {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
         {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
         {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
-        {"combo box", [&](auto& e) { return !e.addComboBox(r, p, 3); }},
     };
     for (const auto& kind : kinds) {
         EXPECT_TRUE(kind.make(*environment)) << kind.name;

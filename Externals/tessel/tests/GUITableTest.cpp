@@ -6,6 +6,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "FileTestFolder.h"
 #include "GUIElementFixtures.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
@@ -13,6 +14,8 @@
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUIScrollBar.h"
 #include "tessel/gui/IGUITable.h"
+#include "tessel/io/CAttributes.h"
+#include "tessel/io/CFileSystem.h"
 
 namespace {
 
@@ -505,6 +508,176 @@ TEST_F(GUITableTest, TheActiveHeaderShowsItsOrderingMark)
         ASSERT_EQ(bank->draws.size(), 1u);
         EXPECT_EQ(bank->draws[0].rfind(m.drawn, 0), 0u) << bank->draws[0];
     }
+}
+
+TEST_F(GUITableTest, RowsAndColumnsAreRemovedSwappedAndCleared)
+{
+    const struct {
+        const char* what;
+        s32 active;
+        s32 selected;
+        void (*change)(gui::IGUITable&);
+        s32 columns;
+        s32 rows;
+        s32 activeAfter;
+        s32 selectedAfter;
+        const wchar_t* firstColumn;
+    } cases[] = {
+        {"remove column 0 with 2 active", 2, 1, [](gui::IGUITable& t) { t.removeColumn(0); }, 2, 4, 0, 1, L"1234"},
+        {"remove column 2 with 1 active", 1, 1, [](gui::IGUITable& t) { t.removeColumn(2); }, 2, 4, 1, 1, L"abcd"},
+        {"remove every column", 0, 1,
+         [](gui::IGUITable& t) {
+             while (t.getColumnCount() > 0) {
+                 t.removeColumn(static_cast<u32>(t.getColumnCount() - 1));
+             }
+         },
+         0, 4, -1, 1, L""},
+        {"remove a column out of range", 2, 1, [](gui::IGUITable& t) { t.removeColumn(3); }, 3, 4, 2, 1, L"abcd"},
+        {"remove the last row, selected", 0, 3, [](gui::IGUITable& t) { t.removeRow(3); }, 3, 3, 0, 2, L"abc"},
+        {"remove a row above the selection", 0, 2, [](gui::IGUITable& t) { t.removeRow(0); }, 3, 3, 0, 2, L"bcd"},
+        {"remove a row out of range", 0, 2, [](gui::IGUITable& t) { t.removeRow(4); }, 3, 4, 0, 2, L"abcd"},
+        {"clear the rows", 0, 2, [](gui::IGUITable& t) { t.clearRows(); }, 3, 0, 0, 2, L""},
+        {"swap carries the selection", 0, 1, [](gui::IGUITable& t) { t.swapRows(1, 3); }, 3, 4, 0, 3, L"adcb"},
+        {"swap onto the selection", 0, 3, [](gui::IGUITable& t) { t.swapRows(1, 3); }, 3, 4, 0, 1, L"adcb"},
+        {"swap out of range", 0, 1, [](gui::IGUITable& t) { t.swapRows(1, 4); }, 3, 4, 0, 1, L"abcd"},
+        {"clear", 2, 1, [](gui::IGUITable& t) { t.clear(); }, 0, 0, 2, 1, L""},
+    };
+    for (const auto& c : cases) {
+        table->clear();
+        fill({L"Name", L"Tag", L"Z"}, {L"a1x", L"b2y", L"c3z", L"d4w"});
+        table->setActiveColumn(c.active);
+        click(30, rowY(c.selected));
+        ASSERT_EQ(table->getSelected(), c.selected) << c.what;
+        c.change(*table);
+        EXPECT_EQ(table->getColumnCount(), c.columns) << c.what;
+        EXPECT_EQ(table->getRowCount(), c.rows) << c.what;
+        EXPECT_EQ(table->getActiveColumn(), c.activeAfter) << c.what;
+        EXPECT_EQ(table->getSelected(), c.selectedAfter) << c.what;
+        EXPECT_EQ(table->getColumnCount() > 0 ? column(0) : std::wstring(), c.firstColumn) << c.what;
+        EXPECT_EQ(table->getTotalItemHeight(), c.rows * kRow) << c.what;
+        s32 width = 0;
+        for (s32 i = 0; i < table->getColumnCount(); ++i) {
+            width += static_cast<s32>(table->getColumn(static_cast<u32>(i)).Width);
+        }
+        EXPECT_EQ(table->getTotalItemWidth(), width) << c.what;
+    }
+}
+
+TEST_F(GUITableTest, ClearingRowsScrollsBackToTheTop)
+{
+    fill({L"Name"}, {L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"});
+    gui::IGUIScrollBar* bar = table->getVerticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setPos(bar->getMax());
+    ASSERT_GT(bar->getPos(), 0);
+    table->clearRows();
+    EXPECT_EQ(bar->getPos(), 0);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(GUITableTest, TheLaterNamesReachTheSameOperations)
+{
+    fill({L"Name", L"Team"}, {L"ab", L"cd", L"ef"});
+    s32 row = -2;
+    s32 col = -2;
+    table->getCellAt(columnStart(1) + 2, rowY(1), row, col);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 1);
+    table->setColumnSelection(true);
+    EXPECT_TRUE(table->isColumnSelectionEnabled());
+    // A press 2 pixels left of column 0's right edge grabs it.
+    const s32 edge = columnStart(1);
+    const u32 before = table->getColumn(0).Width;
+    EXPECT_TRUE(table->beginColumnResize(edge - 2, kHeaderY));
+    EXPECT_FALSE(table->updateColumnResize(edge + 18));
+    EXPECT_EQ(table->getColumn(0).Width, before + 20);
+    EXPECT_TRUE(table->pickHeaderColumn(columnStart(1) + 5, kHeaderY));
+    EXPECT_EQ(table->getActiveColumn(), 1);
+    table->selectAtY(rowY(2), false);
+    EXPECT_EQ(table->getSelected(), 2);
+    table->syncScrollBars();
+    table->layoutScrollBars();
+    table->rebuildLayout();
+    EXPECT_EQ(table->getTotalItemHeight(), 3 * kRow);
+}
+
+TEST_F(GUITableTest, TheAttributesKeepColumnsAndCellsInAnyScript)
+{
+    fill({L"Nom", L"Équipe", L"名前"}, {});
+    for (u32 r = 0; r < 2; ++r) {
+        table->addRow(r);
+    }
+    const wchar_t* const texts[2][3] = {{L"été", L"Жук", L"😀"}, {L"plain", L"春天", L"Ω"}};
+    int data = 0;
+    for (u32 r = 0; r < 2; ++r) {
+        for (u32 c = 0; c < 3; ++c) {
+            table->setCellText(r, c, texts[r][c], video::SColor(0xFF000000u | (r * 3 + c)));
+            table->setCellData(r, c, &data);
+        }
+    }
+    table->setColumnWidth(1, 120);
+    table->setColumnOrdering(0, gui::EGCO_ASCENDING);
+    table->setColumnOrdering(1, gui::EGCO_CUSTOM);
+    table->setColumnOrdering(2, gui::EGCO_FLIP_ASCENDING_DESCENDING);
+    table->setDrawFlags(gui::ETDF_ROW_LINES);
+    table->setActiveColumn(2, true);
+    click(30, rowY(1));
+    ASSERT_EQ(table->getSelected(), 1);
+
+    tesseltest::FileTestFolder folder;
+    boost::intrusive_ptr<io::IFileSystem> files(new io::CFileSystem(&folder.fs()));
+    boost::intrusive_ptr<gui::CGUIEnvironment> writer(new gui::CGUIEnvironment(files.get(), driver.get(), nullptr));
+    writer->getSkin()->setFont(font.get(), gui::IGUISkin::kDefaultFont);
+    writer->addChild(element);
+    ASSERT_TRUE(writer->saveGUI("table.xml"));
+
+    boost::intrusive_ptr<gui::CGUIEnvironment> reader(new gui::CGUIEnvironment(files.get(), driver.get(), nullptr));
+    reader->getSkin()->setFont(font.get(), gui::IGUISkin::kDefaultFont);
+    ASSERT_TRUE(reader->loadGUI("table.xml"));
+    ASSERT_EQ(reader->getChildren().size(), 1u);
+    auto* copy = dynamic_cast<gui::CGUITable*>(reader->getChildren()[0].get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getColumnCount(), 3);
+    ASSERT_EQ(copy->getRowCount(), 2);
+    for (u32 c = 0; c < 3; ++c) {
+        EXPECT_EQ(copy->getColumn(c).Name, table->getColumn(c).Name) << c;
+        EXPECT_EQ(copy->getColumn(c).TextColor, table->getColumn(c).TextColor) << c;
+        EXPECT_EQ(copy->getColumn(c).Width, table->getColumn(c).Width) << c;
+        EXPECT_EQ(copy->getColumn(c).OrderingMode, table->getColumn(c).OrderingMode) << c;
+        for (u32 r = 0; r < 2; ++r) {
+            EXPECT_STREQ(copy->getCellText(r, c), table->getCellText(r, c)) << r << "," << c;
+            EXPECT_EQ(copy->getCellData(r, c), nullptr);
+        }
+    }
+    // Colours are read back by cell; ordering by the third column put the
+    // first row second.
+    ASSERT_STREQ(table->getCellText(1, 2), texts[0][2]);
+    boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes());
+    copy->serializeAttributes(attributes.get());
+    EXPECT_EQ(attributes->getColor("Row1cell2color").color, 0xFF000002u);
+    EXPECT_EQ(attributes->getColor("Row0cell1color").color, 0xFF000004u);
+    EXPECT_STREQ(attributes->getEnum("Column2OrderingMode"), "ascend_descend");
+    EXPECT_STREQ(attributes->getEnum("CurrentOrdering"), "ascending");
+    EXPECT_EQ(attributes->getInt("DrawFlags"), gui::ETDF_ROW_LINES);
+    EXPECT_EQ(copy->getSelected(), -1);
+    EXPECT_EQ(copy->getActiveColumn(), -1);
+    EXPECT_EQ(copy->getActiveColumnOrdering(), gui::EGOM_ASCENDING);
+    EXPECT_EQ(copy->getItemHeight(), kRow);
+
+    // A row count above what is written stops at the first missing row;
+    // without the counts the table is left empty.
+    attributes->setInt("RowCount", 0x7FFFFFFF);
+    copy->deserializeAttributes(attributes.get());
+    EXPECT_EQ(copy->getRowCount(), 2);
+    boost::intrusive_ptr<io::CAttributes> bare(new io::CAttributes());
+    bare->addStringW("Column0name", L"ignored");
+    bare->addStringW("Row0cell0text", L"ignored");
+    copy->deserializeAttributes(bare.get());
+    EXPECT_EQ(copy->getColumnCount(), 0);
+    EXPECT_EQ(copy->getRowCount(), 0);
+    EXPECT_EQ(copy->getActiveColumnOrdering(), -1);
+    reader->clear();
+    writer->clear();
 }
 
 }  // namespace

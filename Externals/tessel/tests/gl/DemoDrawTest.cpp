@@ -180,6 +180,79 @@ TEST(DemoDrawTest, TheMenusFileShowsTheMenuBarAcrossTheTop)
 
 #endif
 
+// Pixels of the rectangle (x1, y1)-(x2, y2) that differ between two frames
+// by more than 40 in some channel.
+int changedPixels(const SCapture& a, const SCapture& b, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2)
+{
+    int count = 0;
+    for (uint32_t y = y1; y < y2; ++y) {
+        for (uint32_t x = x1; x < x2; ++x) {
+            const uint8_t* p = pixelAt(a, x, y);
+            const uint8_t* q = pixelAt(b, x, y);
+            bool changed = false;
+            for (int c = 0; c < 3; ++c) {
+                changed |= (p[c] > q[c] ? p[c] - q[c] : q[c] - p[c]) > 40;
+            }
+            count += changed ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The elements file's "lists" window at (330, 20) holds a combo box at
+// (480, 50)-(620, 70) with its arrow button centred at (610, 60). A start-up
+// macro clicks the arrow: the last frame shows the open list below the box,
+// where the same run without the macro shows the window's plain body.
+TEST(DemoDrawTest, AMacroClickOnTheComboBoxArrowOpensItsListBelowIt)
+{
+    zktest::TempFolder folder("demo_gui_combo");
+    const std::vector<uint8_t> effects =
+        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
+    const std::string run = "env -u DEVICE XDG_DATA_HOME=" + (folder / "home") +
+                            " " ZK_DEMO_PROGRAM " -gui " ZK_DEMO_ELEMENTS " -effects " +
+                            (folder / "DefaultEffects.bdae");
+
+    // A first run without the macro gives the window's size, which the
+    // macro's normalised positions are taken against, and the frame before.
+    zktest::CommandOutcome outcome =
+        zktest::RunCommand(run + " -frames 6 -capture " + (folder / "closed.ppm") + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    int width = 0;
+    int height = 0;
+    const size_t line = outcome.output.find("DemoApp: window ");
+    ASSERT_NE(line, std::string::npos) << outcome.output;
+    ASSERT_EQ(std::sscanf(outcome.output.c_str() + line, "DemoApp: window %d x %d", &width, &height), 2);
+    ASSERT_GE(width, 640) << outcome.output;
+    ASSERT_GE(height, 260) << outcome.output;
+
+    char point[64];
+    std::snprintf(point, sizeof(point), "%.6f %.6f", (610.0 + 0.5) / width, (60.0 + 0.5) / height);
+    folder.Write("home/zkf_demo/combo.macro",
+                 std::string("NEW_FRAME 99 2\n") + "IET_MOUSE_MOVED 202 none 0 0 -1 " + point + " 0\n" +
+                     "NEW_FRAME 99 1\n" + "IET_MOUSE_BTN_DOWN 200 none 0 0 0 " + point + " 0\n" + "NEW_FRAME 99 1\n" +
+                     "IET_MOUSE_BTN_UP 201 none 0 0 0 " + point + " 0\n" + "NEW_FRAME 99 1\n");
+    outcome =
+        zktest::RunCommand(run + " -frames 6 -capture " + (folder / "open.ppm") + " -startHomeMacro combo.macro 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("DemoApp: 6 frames"), std::string::npos) << outcome.output;
+
+    SCapture closed;
+    SCapture open;
+    ASSERT_TRUE(closed.read(folder.Read("closed.ppm")));
+    ASSERT_TRUE(open.read(folder.Read("open.ppm"))) << outcome.output;
+    ASSERT_EQ(open.width, closed.width);
+    ASSERT_EQ(open.height, closed.height);
+    // The list's rows under the box, (480, 70) to the table's top at 180:
+    // its pane over the window's body and its entries' dark texts.
+    EXPECT_GT(changedPixels(open, closed, 482, 72, 618, 140), 2000);
+    EXPECT_GT(darkPixels(open, 482, 72, 618, 150, 60), 20);
+    EXPECT_EQ(darkPixels(closed, 482, 72, 618, 150, 60), 0);
+    // Nothing changes left of the list, or above the box.
+    EXPECT_EQ(changedPixels(open, closed, 335, 72, 478, 140), 0);
+    EXPECT_EQ(changedPixels(open, closed, 480, 22, 620, 48), 0);
+}
+
 TEST(DemoDrawTest, AGUIFileThatCannotBeReadEndsTheDemoWithAMessage)
 {
     zktest::TempFolder folder("demo_gui_missing");

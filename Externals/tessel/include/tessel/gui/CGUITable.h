@@ -44,6 +44,7 @@ public:
     ~CGUITable() override;
 
     void addColumn(const wchar_t* caption, s32 columnIndex = -1) override;
+    void removeColumn(u32 columnIndex) override;
     s32 getColumnCount() const override { return static_cast<s32>(m_Columns.size()); }
     bool setActiveColumn(s32 columnIndex, bool doOrder = false) override;
     s32 getActiveColumn() const override { return m_ActiveColumn; }
@@ -56,6 +57,9 @@ public:
     s32 getSelectedColumn() const override { return m_SelectedColumn; }
     s32 getRowCount() const override { return static_cast<s32>(m_Rows.size()); }
     void addRow(u32 rowIndex) override;
+    void removeRow(u32 rowIndex) override;
+    void clearRows() override;
+    void swapRows(u32 rowIndexA, u32 rowIndexB) override;
     void orderRows(s32 columnIndex = -1, ECurrentOrdering ordering = EGOM_NONE) override;
     // Nothing without a skin or above the rows' top; a row past the last,
     // or a point above the first, gives -1; the column is the one whose span
@@ -67,6 +71,7 @@ public:
     void setCellColor(u32 rowIndex, u32 columnIndex, video::SColor color) override;
     const wchar_t* getCellText(u32 rowIndex, u32 columnIndex) const override;
     void* getCellData(u32 rowIndex, u32 columnIndex) const override;
+    void clear() override;
     void setDrawFlags(s32 flags) override { m_DrawFlags = flags; }
     s32 getDrawFlags() const override { return m_DrawFlags; }
     void setColumnSelection(bool enabled) override { m_ColumnSelection = enabled; }
@@ -77,9 +82,24 @@ public:
     bool OnEvent(const zkf::CoreEvent& event) override;
     void draw() override;
 
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // Names and texts are read as wide text, as they are written.
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
+
     // The sum of the column widths, and the rows' height.
     void recalculateWidths();
     void recalculateHeights();
+    void syncScrollBars() { recalculateHeights(); }
+
+    // The mouse steps under the names later code is written against.
+    bool beginColumnResize(s32 x, s32 y) { return dragColumnStart(x, y); }
+    bool updateColumnResize(s32 x)
+    {
+        dragColumnUpdate(x);
+        return false;
+    }
+    bool pickHeaderColumn(s32 x, s32 y) { return selectColumnHeader(x, y); }
+    void selectAtY(s32 y, bool onlyHover) { selectNew(y, onlyHover); }
 
     IGUIScrollBar* getVerticalScrollBar() const { return m_VerticalScrollBar.get(); }
     IGUIScrollBar* getHorizontalScrollBar() const { return m_HorizontalScrollBar.get(); }

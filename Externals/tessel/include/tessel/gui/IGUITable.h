@@ -57,6 +57,9 @@ public:
 
     // A negative index, or one not below the count, appends the column.
     virtual void addColumn(const wchar_t* caption, s32 columnIndex = -1) = 0;
+    // The active column moves to the first one when it was this one or
+    // after it; none is active when no column is left.
+    virtual void removeColumn(u32 columnIndex) = 0;
     virtual s32 getColumnCount() const = 0;
     // With `doOrder` the column's ordering mode orders the rows. False, and
     // nothing changes, for a column out of range.
@@ -76,6 +79,12 @@ public:
     // The row count appends, a smaller index inserts, a larger one does
     // nothing.
     virtual void addRow(u32 rowIndex) = 0;
+    // A selection past the new last row moves onto it.
+    virtual void removeRow(u32 rowIndex) = 0;
+    // The selection index is kept; the view goes back to the top.
+    virtual void clearRows() = 0;
+    // The selection moves with its row.
+    virtual void swapRows(u32 rowIndexA, u32 rowIndexB) = 0;
     // Sorts the rows stably by the texts of the column (-1: the active one).
     virtual void orderRows(s32 columnIndex = -1, ECurrentOrdering ordering = EGOM_NONE) = 0;
     // The row and column under an absolute point; see the implementation
@@ -90,6 +99,8 @@ public:
     // Null out of range.
     virtual const wchar_t* getCellText(u32 rowIndex, u32 columnIndex) const = 0;
     virtual void* getCellData(u32 rowIndex, u32 columnIndex) const = 0;
+    // Rows and columns go; the selection and active column indices stay.
+    virtual void clear() = 0;
     // E_TABLE_DRAW_FLAG bits.
     virtual void setDrawFlags(s32 flags) = 0;
     virtual s32 getDrawFlags() const = 0;
@@ -99,6 +110,12 @@ public:
     virtual void refreshControls() = 0;
     // Shows, hides and sizes the scroll bars for the content.
     virtual void checkScrollbars() = 0;
+
+    // The names later code is written against, each the operation above.
+    void getCellAt(s32 x, s32 y, s32& row, s32& column) const { getItemAt(x, y, row, column); }
+    bool isColumnSelectionEnabled() const { return isColumnSelection(); }
+    void rebuildLayout() { refreshControls(); }
+    void layoutScrollBars() { checkScrollbars(); }
 };
 
 }  // namespace tessel::gui

@@ -11,10 +11,12 @@
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUICheckBox.h"
 #include "tessel/gui/CGUIContextMenu.h"
+#include "tessel/gui/CGUIComboBox.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUIImage.h"
 #include "tessel/gui/CGUIInOutFader.h"
 #include "tessel/gui/CGUIMenu.h"
+#include "tessel/gui/CGUIListBox.h"
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
@@ -364,10 +366,22 @@ boost::intrusive_ptr<IGUICheckBox> CGUIEnvironment::addCheckBox(bool checked, co
     return box;
 }
 
-boost::intrusive_ptr<IGUIListBox> CGUIEnvironment::addListBox(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
-                                                              s32 /*id*/, bool /*drawBackground*/)
+boost::intrusive_ptr<IGUIListBox> CGUIEnvironment::addListBox(const core::recti& rectangle, IGUIElement* parent, s32 id,
+                                                              bool drawBackground)
 {
-    return nullptr;
+    boost::intrusive_ptr<IGUIListBox> box(
+        new CGUIListBox(this, parent != nullptr ? parent : this, id, rectangle, true, drawBackground, false));
+    // Icons come from the skin's bank, else from the built-in font's.
+    IGUISpriteBank* bank = m_Skin ? m_Skin->getSpriteBank() : nullptr;
+    boost::intrusive_ptr<IGUISpriteBank> fontBank;
+    if (bank == nullptr) {
+        if (const auto* bitmapFont = dynamic_cast<const CGUIFont*>(getBuiltInFont().get())) {
+            fontBank = bitmapFont->getSpriteBank();
+            bank = fontBank.get();
+        }
+    }
+    box->setSpriteBank(bank);
+    return box;
 }
 
 boost::intrusive_ptr<IGUIMeshViewer> CGUIEnvironment::addMeshViewer(const core::recti& /*rectangle*/,
@@ -444,10 +458,10 @@ boost::intrusive_ptr<IGUIToolBar> CGUIEnvironment::addToolBar(IGUIElement* paren
     return new CGUIToolBar(this, parent != nullptr ? parent : this, id, core::recti(0, 0, 10, 10));
 }
 
-boost::intrusive_ptr<IGUIComboBox> CGUIEnvironment::addComboBox(const core::recti& /*rectangle*/,
-                                                                IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIComboBox> CGUIEnvironment::addComboBox(const core::recti& rectangle, IGUIElement* parent,
+                                                                s32 id)
 {
-    return nullptr;
+    return new CGUIComboBox(this, parent != nullptr ? parent : this, id, rectangle);
 }
 
 boost::intrusive_ptr<IGUITable> CGUIEnvironment::addTable(const core::recti& rectangle, IGUIElement* parent, s32 id,

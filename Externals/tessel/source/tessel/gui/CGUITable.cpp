@@ -1,6 +1,7 @@
 #include "tessel/gui/CGUITable.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "tessel/GUIEvent.h"
@@ -9,6 +10,7 @@
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUIScrollBar.h"
 #include "tessel/gui/IGUISkin.h"
+#include "tessel/io/IAttributes.h"
 #include "zkf/input/InputEvents.h"
 
 namespace tessel::gui {
@@ -138,6 +140,21 @@ void CGUITable::addColumn(const wchar_t* caption, s32 columnIndex)
     recalculateWidths();
 }
 
+void CGUITable::removeColumn(u32 columnIndex)
+{
+    if (columnIndex >= m_Columns.size()) {
+        return;
+    }
+    m_Columns.erase(m_Columns.begin() + static_cast<std::ptrdiff_t>(columnIndex));
+    for (Row& row : m_Rows) {
+        row.Items.erase(row.Items.begin() + static_cast<std::ptrdiff_t>(columnIndex));
+    }
+    if (m_ActiveColumn >= static_cast<s32>(columnIndex)) {
+        m_ActiveColumn = m_Columns.empty() ? -1 : 0;
+    }
+    recalculateWidths();
+}
+
 bool CGUITable::setActiveColumn(s32 columnIndex, bool doOrder)
 {
     if (columnIndex < 0 || columnIndex >= getColumnCount()) {
@@ -203,6 +220,54 @@ void CGUITable::addRow(u32 rowIndex)
     row.Items.resize(m_Columns.size());
     m_Rows.insert(m_Rows.begin() + rowIndex, std::move(row));
     recalculateHeights();
+}
+
+void CGUITable::removeRow(u32 rowIndex)
+{
+    if (rowIndex >= m_Rows.size()) {
+        return;
+    }
+    m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(rowIndex));
+    if (m_Selected >= getRowCount()) {
+        m_Selected = getRowCount() - 1;
+    }
+    recalculateHeights();
+}
+
+void CGUITable::clearRows()
+{
+    m_Rows.clear();
+    if (m_VerticalScrollBar) {
+        m_VerticalScrollBar->setPos(0);
+    }
+    recalculateHeights();
+}
+
+void CGUITable::swapRows(u32 rowIndexA, u32 rowIndexB)
+{
+    if (rowIndexA >= m_Rows.size() || rowIndexB >= m_Rows.size()) {
+        return;
+    }
+    std::swap(m_Rows[rowIndexA], m_Rows[rowIndexB]);
+    if (m_Selected == static_cast<s32>(rowIndexA)) {
+        m_Selected = static_cast<s32>(rowIndexB);
+    } else if (m_Selected == static_cast<s32>(rowIndexB)) {
+        m_Selected = static_cast<s32>(rowIndexA);
+    }
+}
+
+void CGUITable::clear()
+{
+    m_Rows.clear();
+    m_Columns.clear();
+    if (m_VerticalScrollBar) {
+        m_VerticalScrollBar->setPos(0);
+    }
+    if (m_HorizontalScrollBar) {
+        m_HorizontalScrollBar->setPos(0);
+    }
+    recalculateHeights();
+    recalculateWidths();
 }
 
 void CGUITable::orderRows(s32 columnIndex, ECurrentOrdering ordering)
@@ -323,6 +388,117 @@ void CGUITable::breakText(const std::wstring& text, std::wstring& out, u32 width
         }
     }
     out = cut ? lineDots + L"..." : line;
+}
+
+namespace {
+
+std::string columnKey(size_t column, const char* suffix)
+{
+    return "Column" + std::to_string(column) + suffix;
+}
+
+std::string cellKey(size_t row, size_t column, const char* suffix)
+{
+    return "Row" + std::to_string(row) + "cell" + std::to_string(column) + suffix;
+}
+
+}  // namespace
+
+void CGUITable::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    IGUITable::serializeAttributes(out, options);
+    if (out == nullptr) {
+        return;
+    }
+    out->addInt("ColumnCount", getColumnCount());
+    for (size_t i = 0; i < m_Columns.size(); ++i) {
+        const Column& column = m_Columns[i];
+        out->addStringW(columnKey(i, "name").c_str(), column.Name.c_str());
+        out->addColor(columnKey(i, "color").c_str(), column.TextColor);
+        out->addInt(columnKey(i, "width").c_str(), static_cast<s32>(column.Width));
+        out->addEnum(columnKey(i, "OrderingMode").c_str(), column.OrderingMode, GUIColumnOrderingModeNames);
+    }
+    out->addInt("RowCount", getRowCount());
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        for (size_t j = 0; j < m_Rows[i].Items.size(); ++j) {
+            const Cell& c = m_Rows[i].Items[j];
+            out->addStringW(cellKey(i, j, "text").c_str(), c.Text.c_str());
+            out->addColor(cellKey(i, j, "color").c_str(), c.Color);
+        }
+    }
+    out->addBool("Clip", m_Clip);
+    out->addBool("DrawBack", m_DrawBack);
+    out->addBool("MoveOverSelect", m_MoveOverSelect);
+    out->addBool("ResizableColumns", m_ResizableColumns);
+    out->addInt("CellWidthPadding", m_CellWidthPadding);
+    out->addInt("CellHeightPadding", m_CellHeightPadding);
+    out->addEnum("CurrentOrdering", m_CurrentOrdering, GUICurrentOrderingNames);
+    out->addInt("DrawFlags", m_DrawFlags);
+}
+
+void CGUITable::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    IGUITable::deserializeAttributes(in, options);
+    if (in == nullptr) {
+        return;
+    }
+    // A count larger than what the file holds stops at the first column or
+    // row that is not there, so a hostile count cannot make empty ones by
+    // the billion.
+    m_Columns.clear();
+    const s32 columnCount = in->getInt("ColumnCount");
+    for (s32 i = 0; i < columnCount; ++i) {
+        const size_t index = static_cast<size_t>(i);
+        const std::string nameKey = columnKey(index, "name");
+        if (!in->existsAttribute(nameKey.c_str())) {
+            break;
+        }
+        Column column;
+        column.Name = in->getStringW(nameKey.c_str());
+        column.TextColor = in->getColor(columnKey(index, "color").c_str());
+        column.Width = static_cast<u32>(std::max(0, in->getInt(columnKey(index, "width").c_str())));
+        const s32 mode = in->getEnumIndex(columnKey(index, "OrderingMode").c_str(), GUIColumnOrderingModeNames);
+        column.OrderingMode = mode >= 0 ? mode : EGCO_NONE;
+        m_Columns.push_back(std::move(column));
+    }
+    m_Rows.clear();
+    const s32 rowCount = in->getInt("RowCount");
+    for (s32 i = 0; i < rowCount; ++i) {
+        const size_t index = static_cast<size_t>(i);
+        if (!m_Columns.empty() && !in->existsAttribute(cellKey(index, 0, "text").c_str())) {
+            break;
+        }
+        Row row;
+        row.Items.resize(m_Columns.size());
+        for (size_t j = 0; j < m_Columns.size(); ++j) {
+            Cell& c = row.Items[j];
+            c.Text = in->getStringW(cellKey(index, j, "text").c_str());
+            breakText(c.Text, c.BrokenText, m_Columns[j].Width);
+            c.Color = in->getColor(cellKey(index, j, "color").c_str());
+        }
+        m_Rows.push_back(std::move(row));
+        if (m_Columns.empty() && m_Rows.size() >= 0x10000) {
+            break;
+        }
+    }
+    m_ItemHeight = 0;
+    m_ContentHeight = 0;
+    m_ContentWidth = 0;
+    m_Font = nullptr;
+    m_Clip = in->getBool("Clip");
+    m_DrawBack = in->getBool("DrawBack");
+    m_MoveOverSelect = in->getBool("MoveOverSelect");
+    m_ResizingColumn = -1;
+    m_ResizeStartX = 0;
+    m_ResizableColumns = in->getBool("ResizableColumns");
+    m_Selected = -1;
+    m_CellWidthPadding = in->getInt("CellWidthPadding");
+    m_CellHeightPadding = in->getInt("CellHeightPadding");
+    m_ActiveColumn = -1;
+    m_Selecting = false;
+    m_CurrentOrdering = in->getEnumIndex("CurrentOrdering", GUICurrentOrderingNames);
+    m_DrawFlags = in->getInt("DrawFlags");
+    rebuildLayout();
 }
 
 void CGUITable::refreshControls()
