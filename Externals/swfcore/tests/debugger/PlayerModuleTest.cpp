@@ -1033,4 +1033,71 @@ TEST_F(PlayerModule, AFocusChangeIsSent)
     }
 }
 
+// Message 14 answers with a frame's registers: "this" first, then only the
+// named ones below 32; a frame index past the stack gets no reply.
+TEST_F(PlayerModule, As3LocalsAreTheNamedRegisters)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    Player player;
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("as3.swf");
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    PlayerDebugger& record = player.getDebugger();
+    swfcore::Array<swfcore::ASValue> outer;
+    outer.push_back(swfcore::ASValue(3.5));
+    swfcore::Array<swfcore::ASValue> registers;
+    swfcore::ASObject* self = root->getRootSpriteInstance();
+    ASSERT_NE(self, nullptr);
+    registers.push_back(swfcore::ASValue(self));
+    registers.push_back(swfcore::ASValue(int32_t(7)));
+    registers.push_back(swfcore::ASValue(true));
+    registers.push_back(swfcore::ASValue("text"));
+    record.pushAs3Frame("outer", nullptr, &outer);
+    record.pushAs3Frame("inner", nullptr, &registers);
+    record.setAs3RegisterName(1, "count");
+    record.setAs3RegisterName(3, "label");
+    record.setAs3RegisterName(40, "beyond");
+
+    using Values = std::vector<std::tuple<std::string, int16_t, std::string>>;
+    const struct {
+        int32_t index;
+        bool answered;
+        Values values;
+    } cases[] = {
+        {1, true, {{"this", 3, ""}, {"count", 2, "7"}, {"label", 2, "text"}}},
+        {0, true, {{"this", 2, "3.5"}}},
+        {2, false, {}},
+        {-1, false, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client.Send(
+            swf::Request(PlayerDebugger::kAs3Locals, id, dbgclient::PayloadWriter().Int32(c.index).Data())));
+        if (!c.answered) {
+            EXPECT_EQ(askPlayers(), std::vector<uint32_t>{id}) << c.index;
+            continue;
+        }
+        std::optional<dbgclient::Message> reply = SkipTraces([this] { return receive(); });
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->type, PlayerDebugger::kAs3LocalValues);
+        swf::Locals locals;
+        ASSERT_TRUE(swf::DecodeLocals(reply->payload, locals));
+        EXPECT_EQ(locals.player, id);
+        EXPECT_EQ(locals.index, uint32_t(c.index));
+        Values values;
+        for (const auto& [name, value] : locals.values) {
+            // An object's text is its own; its id is the object table's.
+            values.emplace_back(name, value.kind, value.kind == 3 ? "" : value.text);
+            if (value.kind == 3) {
+                EXPECT_EQ(value.id, zkf::debugger::ObjectIds::GetId(self));
+                EXPECT_NE(value.id, 0u);
+            }
+        }
+        EXPECT_EQ(values, c.values) << c.index;
+    }
+    record.popAs3Frame();
+    record.popAs3Frame();
+    root = nullptr;
+    player.setRoot(nullptr);
+}
+
 }  // namespace
