@@ -333,6 +333,8 @@ namespace swf {
 constexpr const char* kModule = "SWFCORE";
 constexpr int32_t kAskPlayers = 20;
 constexpr int32_t kPlayers = 8;
+constexpr int32_t kAskMovieInfo = 21;
+constexpr int32_t kMovieInfo = 9;
 // A message to the module for `player`, the payload after the id.
 Message Request(int32_t type, uint32_t player, const std::vector<uint8_t>& payload = {});
 // Message 8: the ids of the running players, in registration order. Fails

@@ -1100,4 +1100,49 @@ TEST_F(PlayerModule, As3LocalsAreTheNamedRegisters)
     player.setRoot(nullptr);
 }
 
+// The command-line client's "swf info" prints the decoded movie information.
+TEST_F(PlayerModule, TheCommandLineClientPrintsTheMovieInformation)
+{
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("menu.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    const int32_t serial = host.getRoot()->getDefinition()->getSerial();
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {" info " + std::to_string(id) + " --wait 5000", 0,
+         "name: menu.swf\nas3: 0\nserial: " + std::to_string(serial) + "\ndebug id: " + std::string(32, '0') + "\n"},
+        // An unknown player gets no reply.
+        {" info " + std::to_string(id + 1000) + " --wait 300", 1, ""},
+        {" info nobody", 2, ""},
+    };
+    for (const auto& c : cases) {
+        zktest::CommandOutcome outcome;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            outcome = zktest::RunCommand(program + c.arguments + " 2>/dev/null");
+            done = true;
+        });
+        while (!done) {
+            Host().Update();
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << outcome.output;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(outcome.output, c.output);
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    }
+    // The fixture's teardown closes a connection of its own.
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
 }  // namespace
