@@ -315,6 +315,7 @@ bool As2Assembler::assemble(const std::string& source, std::vector<uint8_t>& out
 {
     out.clear();
     mError.clear();
+    mLineStarts.clear();
     std::map<std::string, size_t> labels;
     std::vector<Fixup> fixups;
     std::istringstream lines(source);
@@ -324,6 +325,7 @@ bool As2Assembler::assemble(const std::string& source, std::vector<uint8_t>& out
     const auto fail = [&](const std::string& message) {
         mError = "line " + std::to_string(lineNumber) + ": " + message;
         out.clear();
+        mLineStarts.clear();
         return false;
     };
     while (std::getline(lines, line)) {
@@ -344,6 +346,7 @@ bool As2Assembler::assemble(const std::string& source, std::vector<uint8_t>& out
         if (tokens.empty()) {
             continue;
         }
+        mLineStarts.push_back(LineStart{lineNumber, int32_t(out.size())});
         const std::string op = lower(tokens[0].text);
         const std::vector<Token> args(tokens.begin() + 1, tokens.end());
         endedByEnd = op == "end";
@@ -522,6 +525,42 @@ bool As2Assembler::assemble(const std::string& source, std::vector<uint8_t>& out
         out[f.field + 1] = uint8_t(uint32_t(delta) >> 8);
     }
     return true;
+}
+
+SwdWriter::SwdWriter() : mBytes{'F', 'W', 'D', kVersion} {}
+
+void SwdWriter::put32(int32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        mBytes.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+    }
+}
+
+void SwdWriter::addScript(int32_t module, const std::string& name, const std::string& text)
+{
+    put32(0);
+    put32(module);
+    put32(0);
+    mBytes.insert(mBytes.end(), name.begin(), name.end());
+    mBytes.push_back(0);
+    mBytes.insert(mBytes.end(), text.begin(), text.end());
+    mBytes.push_back(0);
+}
+
+void SwdWriter::addOffset(int32_t module, int32_t line, int32_t offset)
+{
+    put32(1);
+    put32(module);
+    put32(line);
+    put32(offset);
+}
+
+void SwdWriter::addDebugId(const std::vector<uint8_t>& id16)
+{
+    put32(3);
+    for (size_t i = 0; i < 16; ++i) {
+        mBytes.push_back(i < id16.size() ? id16[i] : 0);
+    }
 }
 
 }  // namespace as2asm

@@ -133,6 +133,15 @@ bool PayloadReader::Int8(int8_t& v)
     return true;
 }
 
+bool PayloadReader::Int16(int16_t& v)
+{
+    if (Left() < 2)
+        return false;
+    v = int16_t(mData[mAt] | (mData[mAt + 1] << 8));
+    mAt += 2;
+    return true;
+}
+
 bool PayloadReader::Int32(int32_t& v)
 {
     if (Left() < 4)
@@ -875,6 +884,79 @@ bool DecodePlayers(const std::vector<uint8_t>& payload, std::vector<uint32_t>& p
         id = uint32_t(value);
     }
     return reader.Left() == 0;
+}
+
+bool DecodeValue(PayloadReader& reader, Value& value)
+{
+    int32_t zero = -1;
+    if (!reader.Int16(value.kind) || !reader.Int32(zero) || zero != 0)
+        return false;
+    if (value.kind == 3) {
+        int32_t id = 0;
+        if (!reader.Int32(id) || !reader.String(value.text))
+            return false;
+        value.id = uint32_t(id);
+        return true;
+    }
+    std::string again;
+    value.id = 0;
+    return value.kind == 2 && reader.String(value.text) && reader.String(again) && again == value.text;
+}
+
+bool DecodeAs2Pause(const std::vector<uint8_t>& payload, As2Pause& pause)
+{
+    PayloadReader reader(payload);
+    int32_t player = 0;
+    int32_t serial = 0;
+    int32_t offset = 0;
+    int32_t count = 0;
+    if (!reader.Int32(player) || !reader.Int32(serial) || !reader.Int32(offset) || !reader.Int32(count) || count < 0 ||
+        size_t(count) > reader.Left())
+        return false;
+    pause.player = uint32_t(player);
+    pause.serial = uint32_t(serial);
+    pause.offset = uint32_t(offset);
+    pause.frames.assign(size_t(count), std::string());
+    for (std::string& name : pause.frames) {
+        if (!reader.String(name))
+            return false;
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeLocals(const std::vector<uint8_t>& payload, Locals& locals)
+{
+    PayloadReader reader(payload);
+    int32_t player = 0;
+    int32_t index = 0;
+    if (!reader.Int32(player) || !reader.Int32(index))
+        return false;
+    locals.player = uint32_t(player);
+    locals.index = uint32_t(index);
+    locals.values.clear();
+    while (reader.Left() > 0) {
+        std::pair<std::string, Value> entry;
+        if (!reader.String(entry.first) || !DecodeValue(reader, entry.second))
+            return false;
+        locals.values.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool DecodeMovieInfo(const std::vector<uint8_t>& payload, MovieInfo& info)
+{
+    PayloadReader reader(payload);
+    int32_t player = 0;
+    int8_t as3 = 0;
+    int32_t serial = 0;
+    if (!reader.Int32(player) || !reader.String(info.name) || !reader.Int8(as3) || !reader.Int32(serial) ||
+        reader.Left() != 16)
+        return false;
+    info.player = uint32_t(player);
+    info.as3 = as3 != 0;
+    info.serial = uint32_t(serial);
+    info.debugId.assign(payload.end() - 16, payload.end());
+    return true;
 }
 
 }  // namespace swf

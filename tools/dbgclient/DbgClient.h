@@ -64,6 +64,7 @@ class PayloadReader {
 public:
     explicit PayloadReader(const std::vector<uint8_t>& data) : mData(data) {}
     bool Int8(int8_t& v);
+    bool Int16(int16_t& v);
     bool Int32(int32_t& v);
     bool Int64(int64_t& v);
     // Up to a zero byte, or to the end.
@@ -332,11 +333,51 @@ namespace swf {
 constexpr const char* kModule = "SWFCORE";
 constexpr int32_t kAskPlayers = 20;
 constexpr int32_t kPlayers = 8;
+constexpr int32_t kAskMovieInfo = 21;
+constexpr int32_t kMovieInfo = 9;
 // A message to the module for `player`, the payload after the id.
 Message Request(int32_t type, uint32_t player, const std::vector<uint8_t>& payload = {});
 // Message 8: the ids of the running players, in registration order. Fails
 // on a payload cut short, a non-zero first field or bytes left over.
 bool DecodePlayers(const std::vector<uint8_t>& payload, std::vector<uint32_t>& players);
+
+// A value as the module writes it: an object (kind 3) with its id and text,
+// anything else (kind 2) as its text.
+struct Value {
+    int16_t kind = 0;
+    uint32_t id = 0;
+    std::string text;
+};
+bool DecodeValue(PayloadReader& reader, Value& value);
+
+// Message 3: an ActionScript 2 player stopped at a SWF byte offset; the
+// names of the running blocks and functions, innermost first.
+struct As2Pause {
+    uint32_t player = 0;
+    uint32_t serial = 0;
+    uint32_t offset = 0;
+    std::vector<std::string> frames;
+};
+bool DecodeAs2Pause(const std::vector<uint8_t>& payload, As2Pause& pause);
+
+// Messages 5 and 6: the locals of one frame (index from the outermost), in
+// order; ActionScript 3 frames start with "this".
+struct Locals {
+    uint32_t player = 0;
+    uint32_t index = 0;
+    std::vector<std::pair<std::string, Value>> values;
+};
+bool DecodeLocals(const std::vector<uint8_t>& payload, Locals& locals);
+
+// Message 9: the movie a player shows.
+struct MovieInfo {
+    uint32_t player = 0;
+    std::string name;
+    bool as3 = false;
+    uint32_t serial = 0;
+    std::vector<uint8_t> debugId;
+};
+bool DecodeMovieInfo(const std::vector<uint8_t>& payload, MovieInfo& info);
 }  // namespace swf
 
 }  // namespace dbgclient

@@ -60,6 +60,9 @@
 //   dbgclient swf ADDRESS PORT players [--wait MS]
 //       asks the Flash players' module for the running players and prints
 //       "players: N", then each player id in decimal, one a line
+//   dbgclient swf ADDRESS PORT info PLAYER [--wait MS]
+//       the movie the player shows: "name: ", "as3: 0|1", "serial: " and
+//       "debug id: " with its 16 bytes in hexadecimal, one a line
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -98,7 +101,8 @@ int Usage()
                  "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"
                  "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
                  "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT players [--wait MS]\n");
+                 "       dbgclient swf ADDRESS PORT players [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT info PLAYER [--wait MS]\n");
     return 2;
 }
 
@@ -797,6 +801,33 @@ int CallStack(int argc, char** argv)
     return 0;
 }
 
+// "swf info PLAYER": message 21, its reply 9.
+int SwfInfo(char** argv, const char* player, int waitMs)
+{
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(player, &end, 10);
+    if (end == player || *end != '\0')
+        return Usage();
+    dbgclient::Connection connection;
+    if (!Open(argv, connection))
+        return 1;
+    if (!connection.Send(dbgclient::swf::Request(dbgclient::swf::kAskMovieInfo, uint32_t(id))))
+        return 1;
+    std::optional<dbgclient::Message> reply =
+        Expect(connection, dbgclient::swf::kModule, dbgclient::swf::kMovieInfo, waitMs);
+    dbgclient::swf::MovieInfo info;
+    if (!reply || !dbgclient::swf::DecodeMovieInfo(reply->payload, info)) {
+        std::fprintf(stderr, "dbgclient: no movie information for player %lu\n", id);
+        return 1;
+    }
+    std::printf("name: %s\nas3: %d\nserial: %u\ndebug id: ", info.name.c_str(), info.as3 ? 1 : 0,
+                unsigned(info.serial));
+    for (uint8_t b : info.debugId)
+        std::printf("%02x", unsigned(b));
+    std::printf("\n");
+    return 0;
+}
+
 // The Flash players' module: one request, its decoded reply.
 int Swf(int argc, char** argv)
 {
@@ -804,6 +835,8 @@ int Swf(int argc, char** argv)
     if (argc < 5)
         return Usage();
     const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
+    if (operands.size() == 2 && std::strcmp(operands[0], "info") == 0)
+        return SwfInfo(argv, operands[1], waitMs);
     if (operands.size() != 1 || std::strcmp(operands[0], "players") != 0)
         return Usage();
     dbgclient::Connection connection;

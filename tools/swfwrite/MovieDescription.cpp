@@ -43,12 +43,16 @@ std::vector<std::pair<uint32_t, std::string>> number_names(const Json::Value& li
     return out;
 }
 
-bool assemble_actions(const Json::Value& tag, std::vector<uint8_t>& out, std::string& error)
+bool assemble_actions(const Json::Value& tag, std::vector<uint8_t>& out, std::string& error,
+                      std::vector<as2asm::As2Assembler::LineStart>* lines = nullptr)
 {
     as2asm::As2Assembler assembler;
     if (!assembler.assemble(tag["script"].asString(), out)) {
         error = assembler.error();
         return false;
+    }
+    if (lines != nullptr) {
+        *lines = assembler.lineStarts();
     }
     return true;
 }
@@ -242,9 +246,10 @@ EditTextDescription edit_text(const Json::Value& v)
     return field;
 }
 
-bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error);
+bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error, MovieDebugInfo* debug = nullptr);
 
-bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
+// `debug` only for the main timeline's tags.
+bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error, MovieDebugInfo* debug)
 {
     const std::string type = tag["type"].asString();
     if (type == "frame") {
@@ -253,11 +258,24 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         w.addFrameLabel(tag["name"].asString());
     } else if (type == "action" || type == "initAction") {
         std::vector<uint8_t> actions;
-        if (!assemble_actions(tag, actions, error)) {
+        std::vector<as2asm::As2Assembler::LineStart> lines;
+        if (!assemble_actions(tag, actions, error, &lines)) {
             return false;
         }
         if (type == "action") {
-            w.addDoAction(as2asm::As2Assembler::doActionBody(actions));
+            const std::vector<uint8_t> body = as2asm::As2Assembler::doActionBody(actions);
+            w.addDoAction(body);
+            if (debug != nullptr) {
+                // The body closes the tags written so far.
+                const size_t bodyAt = w.firstTagPosition() + w.tagsSize() - body.size();
+                MovieDebugInfo::Script script;
+                script.name = tag.get("name", "frame " + std::to_string(w.frameCount() + 1)).asString();
+                script.text = tag["script"].asString();
+                for (const as2asm::As2Assembler::LineStart& line : lines) {
+                    script.lines.emplace_back(line.line, int32_t(bodyAt) + line.offset);
+                }
+                debug->scripts.push_back(std::move(script));
+            }
         } else {
             w.addDoInitAction(as2asm::As2Assembler::doInitActionBody(uint16_t(tag["sprite"].asUInt()), actions));
         }
@@ -282,6 +300,10 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         w.addSceneAndFrameLabels(number_names(tag["scenes"]), number_names(tag["labels"]));
     } else if (type == "debugId") {
         w.addDebugId(byte_list(tag["bytes"]));
+        if (debug != nullptr) {
+            debug->debugId = byte_list(tag["bytes"]);
+            debug->debugId.resize(16, 0);
+        }
     } else if (type == "sprite") {
         SwfWriter inner;
         inner.longHeaders = w.longHeaders;
@@ -428,7 +450,7 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
     return true;
 }
 
-bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error)
+bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error, MovieDebugInfo* debug)
 {
     if (!tags.isNull() && !tags.isArray()) {
         error = "\"tags\" must be a list";
@@ -439,7 +461,7 @@ bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error)
             error = "tag " + std::to_string(i) + " is not an object";
             return false;
         }
-        if (!add_tag(tags[i], w, error)) {
+        if (!add_tag(tags[i], w, error, debug)) {
             error = "tag " + std::to_string(i) + " (" + tags[i]["type"].asString() + "): " + error;
             return false;
         }
@@ -451,6 +473,13 @@ bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error)
 
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error)
 {
+    MovieDebugInfo debug;
+    return build_movie(description, writer, error, debug);
+}
+
+bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error, MovieDebugInfo& debug)
+{
+    debug = MovieDebugInfo();
     if (!description.isObject()) {
         error = "the description is not a JSON object";
         return false;
@@ -464,11 +493,28 @@ bool build_movie(const Json::Value& description, SwfWriter& writer, std::string&
         writer.frameCountOverride = description.get("frameCount", -1).asInt();
         writer.longHeaders = description.get("longHeaders", false).asBool();
         writer.fileAttributes = description.get("fileAttributes", true).asBool();
-        return add_tags(description["tags"], writer, error);
+        return add_tags(description["tags"], writer, error, &debug);
     } catch (const Json::Exception& e) {
         error = e.what();
         return false;
     }
+}
+
+std::vector<uint8_t> debug_file(const MovieDebugInfo& debug)
+{
+    if (debug.debugId.empty()) {
+        return {};
+    }
+    as2asm::SwdWriter swd;
+    int32_t module = 0;
+    for (const MovieDebugInfo::Script& script : debug.scripts) {
+        swd.addScript(++module, script.name, script.text);
+        for (const auto& [line, offset] : script.lines) {
+            swd.addOffset(module, line, offset);
+        }
+    }
+    swd.addDebugId(debug.debugId);
+    return swd.bytes();
 }
 
 }  // namespace swfwrite

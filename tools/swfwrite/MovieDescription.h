@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SwfWriter.h"
 
@@ -46,5 +49,23 @@ namespace swfwrite {
 // font) and editText {id, bounds, font, height, text, ...} (DefineEditText;
 // the keys are listed beside its reader in MovieDescription.cpp).
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
+
+// The debugger's view of a movie's frame actions (the main timeline's
+// action tags; those inside sprites are not placed): each script's text and
+// the file offsets of its source lines, and the debug id when the movie has
+// one.
+struct MovieDebugInfo {
+    struct Script {
+        std::string name;
+        std::string text;
+        std::vector<std::pair<int32_t, int32_t>> lines;  // line, SWF byte offset
+    };
+    std::vector<Script> scripts;
+    std::vector<uint8_t> debugId;  // empty without a debugId tag
+};
+bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error, MovieDebugInfo& debug);
+// The ".swd" file of a movie with a debug id (empty without one): a script
+// record per action tag (module ids from 1), its line offsets, the id.
+std::vector<uint8_t> debug_file(const MovieDebugInfo& debug);
 
 }  // namespace swfwrite

@@ -394,6 +394,16 @@ void SwfWriter::showFrame()
     ++mFrames;
 }
 
+size_t SwfWriter::firstTagPosition() const
+{
+    std::vector<uint8_t> head = rect(width * 20, height * 20);
+    if (fileAttributes) {
+        putTag(head, kTagFileAttributes, {0, 0, 0, 0}, longHeaders);
+    }
+    // Signature, version and length; the rectangle; rate and frame count.
+    return 8 + head.size() + 4;
+}
+
 std::vector<uint8_t> SwfWriter::finish(bool compressed) const
 {
     std::vector<uint8_t> rest = rect(width * 20, height * 20);

@@ -139,6 +139,12 @@ public:
     // The whole file: "FWS", or "CWS" with everything after the first eight
     // bytes deflated by zlib. Movies without a ShowFrame get one at the end.
     std::vector<uint8_t> finish(bool compressed) const;
+    // Where the tags written so far end, counted from the first tag; and
+    // where the first tag will stand in the uncompressed file (after the
+    // header and the FileAttributes tag). Together they place a tag's body
+    // in the file, as a debugger names actions.
+    size_t tagsSize() const { return mTags.size(); }
+    size_t firstTagPosition() const;
 
 private:
     std::vector<uint8_t> mTags;

@@ -3,12 +3,14 @@
 //   swf-build movie.json out.swf [--cws]
 //
 // The description format is in MovieDescription.h; --cws deflates the file.
+// A movie with a debugId tag also gets its debug file beside it (".swd").
 #include <json/json.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MovieDescription.h"
 
@@ -39,7 +41,8 @@ int main(int argc, char** argv)
         return 1;
     }
     swfwrite::SwfWriter writer;
-    if (!swfwrite::build_movie(description, writer, error)) {
+    swfwrite::MovieDebugInfo debug;
+    if (!swfwrite::build_movie(description, writer, error, debug)) {
         std::fprintf(stderr, "swf-build: %s: %s\n", paths[0], error.c_str());
         return 1;
     }
@@ -49,6 +52,18 @@ int main(int argc, char** argv)
     if (bytes.empty() || !out) {
         std::fprintf(stderr, "swf-build: cannot write %s\n", paths[1]);
         return 1;
+    }
+    // A movie with a debug id gets its debug file beside it: out.swf, out.swd.
+    const std::vector<uint8_t> swd = swfwrite::debug_file(debug);
+    if (!swd.empty()) {
+        std::string swdPath = paths[1];
+        swdPath.back() = 'd';
+        std::ofstream swdOut(swdPath, std::ios::binary | std::ios::trunc);
+        swdOut.write(reinterpret_cast<const char*>(swd.data()), std::streamsize(swd.size()));
+        if (!swdOut) {
+            std::fprintf(stderr, "swf-build: cannot write %s\n", swdPath.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -89,4 +89,37 @@ TEST(As2Assembler, ProgramWritesTagBodies)
     EXPECT_EQ(zktest::RunProgram({program, "only-one"}, folder.Path()), 2);
 }
 
+// The first byte of every source line that writes code, for a debugger's
+// steps: comments, blank lines and lone labels write none; the added End
+// belongs to no line; a refused source leaves none.
+TEST(As2Assembler, ReportsWhereEachSourceLineBegins)
+{
+    as2asm::As2Assembler assembler;
+    Bytes out;
+    ASSERT_TRUE(assembler.assemble("; start\npush 1\n\nloop:\ntrace\nend: jump loop\n", out)) << assembler.error();
+    std::vector<std::pair<int32_t, int32_t>> lines;
+    for (const as2asm::As2Assembler::LineStart& line : assembler.lineStarts()) {
+        lines.emplace_back(line.line, line.offset);
+    }
+    // push 1: 96 05 00 07 01 00 00 00 (8 bytes); trace: 1 byte; jump: 5.
+    EXPECT_EQ(lines, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {5, 8}, {6, 9}}));
+    EXPECT_EQ(out.size(), 15u);
+    EXPECT_FALSE(assembler.assemble("push 1\nbogus\n", out));
+    EXPECT_TRUE(assembler.lineStarts().empty());
+}
+
+// The debug file's records, field by field.
+TEST(SwdWriter, WritesHeaderScriptOffsetAndDebugIdRecords)
+{
+    as2asm::SwdWriter swd;
+    swd.addScript(1, "a", "b");
+    swd.addOffset(1, 7, 300);
+    swd.addDebugId({9, 8});
+    const Bytes expected = {'F', 'W', 'D', 4,                                          // header, version
+                            0,   0,   0,   0, 1, 0, 0, 0, 0, 0, 0, 0, 'a', 0, 'b', 0,  // script
+                            1,   0,   0,   0, 1, 0, 0, 0, 7, 0, 0, 0, 44,  1, 0,   0,  // offset
+                            3,   0,   0,   0, 9, 8, 0, 0, 0, 0, 0, 0, 0,   0, 0,   0, 0, 0, 0, 0};
+    EXPECT_EQ(swd.bytes(), expected);
+}
+
 }  // namespace

@@ -101,4 +101,32 @@ TEST(SwfPrograms, DumpOfATruncatedFile)
     EXPECT_NE(out.output.find("error: the data stops at byte"), std::string::npos) << out.output;
 }
 
+// A movie with a debug id gets its debug file beside it, naming the main
+// timeline's action where it stands in the file; one without gets none.
+TEST(SwfPrograms, BuildWritesTheDebugFileOfAMovieWithADebugId)
+{
+    zktest::TempFolder folder("swfbuild");
+    folder.Write("debug.json", R"({"version": 8, "tags": [{"type": "action", "script": "\n\nstop"},
+      {"type": "debugId", "bytes": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]}, {"type": "frame"}]})");
+    folder.Write("plain.json", R"({"version": 8, "tags": [{"type": "action", "script": "stop"}, {"type": "frame"}]})");
+    const std::string build = SWF_BUILD_PROGRAM;
+    ASSERT_EQ(zktest::RunProgram({build, "debug.json", "debug.swf"}, folder.Path()), 0);
+    ASSERT_EQ(zktest::RunProgram({build, "plain.json", "plain.swf"}, folder.Path()), 0);
+    EXPECT_FALSE(folder.Has("plain.swd"));
+    ASSERT_TRUE(folder.Has("debug.swd"));
+    const std::string movie = folder.Read("debug.swf");
+    const std::string swd = folder.Read("debug.swd");
+    // The DoAction tag (code 12, 2 bytes: Stop, End) holds the action.
+    const size_t tag = movie.find(std::string("\x02\x03\x07\x00", 4));
+    ASSERT_NE(tag, std::string::npos);
+    const auto u32 = [](int32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    };
+    const std::string expected = std::string("FWD\x04", 4) + u32(0) + u32(1) + u32(0) + std::string("frame 1\0", 8) +
+                                 std::string("\n\nstop\0", 7) + u32(1) + u32(1) + u32(3) + u32(int32_t(tag + 2)) +
+                                 u32(3) +
+                                 std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 16);
+    EXPECT_EQ(swd, expected);
+}
+
 }  // namespace

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,13 +21,17 @@
 #include <tuple>
 #include <vector>
 
+#include "As2Assembler.h"
 #include "DbgClient.h"
+#include "MovieDescription.h"
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
+#include "swfcore/script/RenderFX.h"
 #include "zkf/debugger/Debugger.h"
+#include "zkf/debugger/ObjectIds.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zktest/RunProgram.h"
 
@@ -102,17 +112,29 @@ protected:
         return reply;
     }
 
-    // The next message, which must be the player list.
+    // The next message but traced lines, which must be the player list.
     std::vector<uint32_t> receivePlayers()
     {
         std::vector<uint32_t> players;
         std::optional<dbgclient::Message> reply = receive();
+        while (reply && reply->type == PlayerDebugger::kTrace) {
+            reply = receive();
+        }
         EXPECT_TRUE(reply.has_value());
         if (reply) {
             EXPECT_EQ(reply->type, swf::kPlayers);
             EXPECT_TRUE(swf::DecodePlayers(reply->payload, players));
         }
         return players;
+    }
+
+    // One case of a table in a scope of its own: its players are gone when
+    // it returns, whatever failed inside.
+    template <typename Body>
+    void runCase(const char* what, Body body)
+    {
+        SCOPED_TRACE(what);
+        body();
     }
 
     std::vector<uint32_t> askPlayers(uint32_t anyId = 0)
@@ -452,8 +474,11 @@ std::optional<As3Pause> RunDebugLine(dbgclient::Connection& client, PlayerDebugg
 // reports, and that the pause loop answers the tool until it resumes.
 TEST_F(PlayerModule, As3BreakpointsAndStepsPauseAtTheirLines)
 {
+    // Steps count ActionScript 3 frames in an ActionScript 3 player.
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
     Player player;
-    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("menu.swf");
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("as3.swf");
+    ASSERT_TRUE(player.isAS3());
     const uint32_t id = DebuggerModule::getPlayerId(&player);
     receivePlayers();
     PlayerDebugger& record = player.getDebugger();
@@ -542,6 +567,582 @@ TEST_F(PlayerModule, TheFrameStepPublishesAndZeroesTheRenderCounters)
     int32_t old = 0;
     EXPECT_FALSE(perf.Get("swfcore triangles", old));
     EXPECT_FALSE(perf.Get("swfcore draw calls", old));
+}
+
+namespace as2 {
+
+// The frame-2 actions of the stepping movie: a function of one parameter,
+// then three source lines of the frame, the middle one calling it.
+const char* const kScript = R"(definefunction "inner" x -> innerEnd
+push "in"
+trace
+push "in2"
+trace
+innerEnd:
+push "a"
+trace
+push 5 1 "inner"
+callfunction
+pop
+push "b"
+trace)";
+// Action numbers (in the order above; the definition is 0) that begin the
+// source lines of the debug file: two lines of the function, three of the
+// frame.
+enum : int { kInnerLine1 = 1, kInnerLine2 = 3, kLineA = 5, kTraceA = 6, kLineCall = 7, kLineB = 10 };
+
+std::vector<uint8_t> Assemble(const std::string& source)
+{
+    as2asm::As2Assembler assembler;
+    std::vector<uint8_t> code;
+    EXPECT_TRUE(assembler.assemble(source, code)) << assembler.error();
+    return code;
+}
+
+// The position of every action record in assembled code.
+std::vector<int32_t> ActionStarts(const std::vector<uint8_t>& code)
+{
+    std::vector<int32_t> starts;
+    for (size_t at = 0; at < code.size();) {
+        starts.push_back(int32_t(at));
+        at += code[at] < 0x80 ? 1 : 3 + size_t(code[at + 1] | (code[at + 2] << 8));
+    }
+    return starts;
+}
+
+std::string MovieJson()
+{
+    Json::Value movie;
+    movie["version"] = 8;
+    movie["as3"] = false;
+    movie["width"] = 100;
+    movie["height"] = 100;
+    movie["rate"] = 10;
+    Json::Value frame;
+    frame["type"] = "frame";
+    Json::Value action;
+    action["type"] = "action";
+    action["script"] = kScript;
+    movie["tags"].append(frame);
+    movie["tags"].append(action);
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, movie);
+}
+
+// A debug file with gaps between line starts, as a compiler writes one for
+// source lines of several actions: one script, the n-th offset on line n.
+std::vector<uint8_t> Swd(const std::vector<int32_t>& offsets)
+{
+    as2asm::SwdWriter swd;
+    swd.addScript(1, "Main.as", "source");
+    int32_t line = 0;
+    for (int32_t offset : offsets) {
+        swd.addOffset(1, ++line, offset);
+    }
+    return swd.bytes();
+}
+
+}  // namespace as2
+
+// One run of the stepping movie's frame-2 actions with a tool on another
+// thread: every stop it reports (message 3), the locals of the innermost
+// frame asked at the first stop, and the reply after each stop (resume
+// once the replies run out).
+struct As2Run {
+    std::vector<swf::As2Pause> stops;
+    std::optional<swf::Locals> locals;
+};
+
+As2Run RunAs2Actions(dbgclient::Connection& client, swfcore::RootMovie& root, PlayerDebugger& record,
+                     const std::vector<int32_t>& replies)
+{
+    As2Run run;
+    std::atomic<bool> returned{false};
+    std::thread tool([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned) {
+            if (std::chrono::steady_clock::now() > end) {
+                // Held without a stop the tool could see: leaving resumes.
+                client.Close();
+                return;
+            }
+            std::optional<dbgclient::Message> message = client.Receive(swf::kModule, 20);
+            if (!message || message->type != PlayerDebugger::kAs2Paused) {
+                continue;
+            }
+            swf::As2Pause pause;
+            if (!swf::DecodeAs2Pause(message->payload, pause)) {
+                ADD_FAILURE() << "message 3 does not decode";
+                client.Close();
+                return;
+            }
+            run.stops.push_back(pause);
+            if (run.stops.size() == 1) {
+                // Inspection from inside the pause loop: the innermost frame,
+                // then one past the stack, which gets no reply.
+                const uint32_t depth = uint32_t(pause.frames.size());
+                client.Send(swf::Request(PlayerDebugger::kAs2Locals, pause.player,
+                                         dbgclient::PayloadWriter().Int32(int32_t(depth)).Data()));
+                client.Send(swf::Request(PlayerDebugger::kAs2Locals, pause.player,
+                                         dbgclient::PayloadWriter().Int32(int32_t(depth - 1)).Data()));
+                for (int i = 0; i < 100 && !run.locals; ++i) {
+                    std::optional<dbgclient::Message> reply = client.Receive(swf::kModule, 50);
+                    if (reply && reply->type == PlayerDebugger::kAs2LocalValues) {
+                        swf::Locals locals;
+                        EXPECT_TRUE(swf::DecodeLocals(reply->payload, locals));
+                        run.locals = locals;
+                    }
+                }
+            }
+            const size_t at = run.stops.size() - 1;
+            const int32_t reply = at < replies.size() && run.stops.size() < 10 ? replies[at] : PlayerDebugger::kResume;
+            client.Send(swf::Request(reply, pause.player));
+        }
+    });
+    // Frame 2 runs the actions once; the bound only matters when it never
+    // comes.
+    bool ran = false;
+    record.setTraceObserver([](void* user, const char* text) { *static_cast<bool*>(user) |= std::string(text) == "b"; },
+                            &ran);
+    for (int i = 0; i < 10 && !ran; ++i) {
+        root.advance(root.getFramePeriod(), false);
+    }
+    record.setTraceObserver(nullptr, nullptr);
+    returned = true;
+    tool.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(record.getAs2Frames().empty());
+    return run;
+}
+
+// Breakpoints at SWF byte offsets and the three steps in ActionScript 2,
+// as conversations: what the tool sets up, how it answers each stop, and
+// where the player stopped with which blocks and functions running.
+TEST_F(PlayerModule, As2BreakpointsAndStepsPauseAtTheirOffsets)
+{
+    using namespace as2;
+    const std::vector<uint8_t> movie = swftest::build_movie_bytes(MovieJson());
+    const std::vector<uint8_t> code = Assemble(kScript);
+    const auto found = std::search(movie.begin(), movie.end(), code.begin(), code.end());
+    ASSERT_NE(found, movie.end());
+    std::vector<int32_t> at = ActionStarts(code);
+    for (int32_t& offset : at) {
+        offset += int32_t(found - movie.begin());
+    }
+    library.host.files["steps.swf"] = movie;
+
+    using Names = std::vector<std::string>;
+    const Names frame = {"actions"};
+    const Names inner = {"inner", "actions"};
+    struct Case {
+        const char* what;
+        bool lineTable;
+        std::vector<dbgclient::Message (*)(uint32_t, const std::vector<int32_t>&)> setup;
+        std::vector<int32_t> replies;
+        std::vector<std::pair<int, Names>> stops;  // action number, frames
+        // A step that found no line start stays in force.
+        PlayerDebugger::RunState after = PlayerDebugger::RunState::Running;
+    };
+    using M = dbgclient::Message;
+    const std::vector<Case> cases = {
+        {"breakpoint in the frame",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kLineCall]));
+         }},
+         {},
+         {{kLineCall, frame}}},
+        {"breakpoint in the function",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kInnerLine1]));
+         }},
+         {},
+         {{kInnerLine1, inner}}},
+        {"breakpoint off a line start, then step into",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kTraceA]));
+         }},
+         {PlayerDebugger::kStepInto, PlayerDebugger::kStepInto},
+         {{kTraceA, frame}, {kLineCall, frame}, {kInnerLine1, inner}}},
+        {"step over passes the call",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kLineA]));
+         }},
+         {PlayerDebugger::kStepOver, PlayerDebugger::kStepOver},
+         {{kLineA, frame}, {kLineCall, frame}, {kLineB, frame}}},
+        {"step out of the function",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kInnerLine1]));
+         }},
+         {PlayerDebugger::kStepOver, PlayerDebugger::kStepOut},
+         {{kInnerLine1, inner}, {kInnerLine2, inner}, {kLineB, frame}}},
+        {"pause stops at the next action",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>&) -> M { return swf::Request(PlayerDebugger::kPause, id); }},
+         {},
+         {{0, frame}}},
+        {"removed breakpoint",
+         true,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+              return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kLineA]));
+          },
+          [](uint32_t id, const std::vector<int32_t>& a) -> M {
+              return swf::Request(PlayerDebugger::kRemoveAs2Breakpoint, id, Offset(a[kLineA]));
+          }},
+         {},
+         {}},
+        {"without a line table steps never stop",
+         false,
+         {[](uint32_t id, const std::vector<int32_t>& a) -> M {
+             return swf::Request(PlayerDebugger::kAddAs2Breakpoint, id, Offset(a[kLineA]));
+         }},
+         {PlayerDebugger::kStepInto},
+         {{kLineA, frame}},
+         PlayerDebugger::RunState::StepInto},
+    };
+    for (const Case& c : cases) {
+        runCase(c.what, [&] {
+            Player player;
+            player.initGlobals();
+            swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("steps.swf");
+            ASSERT_NE(root.get(), nullptr);
+            const uint32_t id = DebuggerModule::getPlayerId(&player);
+            receivePlayers();
+            PlayerDebugger& record = player.getDebugger();
+            if (c.lineTable) {
+                const std::vector<uint8_t> swd =
+                    Swd({at[kInnerLine1], at[kInnerLine2], at[kLineA], at[kLineCall], at[kLineB]});
+                EXPECT_TRUE(record.loadSwd(swd.data(), swd.size())) << c.what;
+            }
+            for (const auto& make : c.setup) {
+                sendAndSettle(make(id, at));
+            }
+            const As2Run run = RunAs2Actions(client, *root, record, c.replies);
+            std::vector<std::pair<int, Names>> stops;
+            for (const swf::As2Pause& pause : run.stops) {
+                EXPECT_EQ(pause.player, id) << c.what;
+                EXPECT_EQ(pause.serial, uint32_t(root->getDefinition()->getSerial())) << c.what;
+                const auto action = std::find(at.begin(), at.end(), int32_t(pause.offset));
+                stops.emplace_back(action != at.end() ? int(action - at.begin()) : -1, pause.frames);
+            }
+            EXPECT_EQ(stops, c.stops) << c.what;
+            EXPECT_EQ(record.getRunState(), c.after) << c.what;
+            // The innermost frame's locals, asked at the first stop.
+            if (!c.stops.empty() && c.stops[0].second == inner) {
+                ASSERT_TRUE(run.locals.has_value()) << c.what;
+                EXPECT_EQ(run.locals->index, 1u);
+                ASSERT_GE(run.locals->values.size(), 2u) << c.what;
+                EXPECT_EQ(run.locals->values[0].first, "x");
+                EXPECT_EQ(run.locals->values[0].second.kind, 2);
+                EXPECT_EQ(run.locals->values[0].second.text, "5");
+                EXPECT_EQ(run.locals->values[1].first, "this");
+                EXPECT_EQ(run.locals->values[1].second.kind, 3);
+            } else if (!c.stops.empty()) {
+                EXPECT_TRUE(run.locals.has_value()) << c.what;
+            }
+            sendAndSettle(swf::Request(PlayerDebugger::kResume, id));
+            root = nullptr;
+            player.setRoot(nullptr);
+        });
+        // The player's end re-sends the list.
+        EXPECT_TRUE(receivePlayers().empty()) << c.what;
+    }
+}
+
+// The next message that is not a traced line.
+std::optional<dbgclient::Message> SkipTraces(const std::function<std::optional<dbgclient::Message>()>& receive)
+{
+    std::optional<dbgclient::Message> message = receive();
+    while (message && message->type == PlayerDebugger::kTrace) {
+        message = receive();
+    }
+    return message;
+}
+
+// Message 9 names the movie, and message 19 fetches its debug file from
+// beside it, for the root definition's serial and a movie with a debug id
+// only; what was read also becomes the line table.
+TEST_F(PlayerModule, MovieInfoAndTheDebugFile)
+{
+    const std::vector<int> debugId = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::string withId = R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10,
+      "tags": [{"type": "action", "script": "push \"a\"\ntrace\n\npush 2\npop"}, {"type": "debugId", "bytes": [)";
+    for (size_t i = 0; i < debugId.size(); ++i) {
+        withId += (i > 0 ? "," : "") + std::to_string(debugId[i]);
+    }
+    withId += R"(]}, {"type": "frame"}]})";
+    // swf-build's movie and its debug file, as the program writes them.
+    Json::Value description;
+    ASSERT_TRUE(Json::Reader().parse(withId, description));
+    swfwrite::SwfWriter writer;
+    swfwrite::MovieDebugInfo debug;
+    std::string error;
+    ASSERT_TRUE(swfwrite::build_movie(description, writer, error, debug)) << error;
+    const std::vector<uint8_t> movie = writer.finish(false);
+    const std::vector<uint8_t> swd = swfwrite::debug_file(debug);
+    // Its line table names the four actions where they stand in the file
+    // (source lines 1, 2, 4 and 5).
+    const std::vector<uint8_t> code = as2::Assemble("push \"a\"\ntrace\n\npush 2\npop");
+    const auto found = std::search(movie.begin(), movie.end(), code.begin(), code.end());
+    ASSERT_NE(found, movie.end());
+    std::map<int32_t, int32_t> lines;  // offset, line
+    const int32_t sourceLines[] = {1, 2, 4, 5};
+    const std::vector<int32_t> starts = as2::ActionStarts(code);
+    for (size_t i = 0; i < 4; ++i) {
+        lines[int32_t(found - movie.begin()) + starts[i]] = sourceLines[i];
+    }
+    library.host.files["dbg.swf"] = movie;
+    library.host.files["plain.swf"] = swftest::build_movie_bytes(kMovie);
+    library.host.files["none.swf"] = movie;
+    library.host.files["bad.swf"] = movie;
+    library.host.files["dbg.swd"] = swd;
+    library.host.files["plain.swd"] = swd;
+    library.host.files["bad.swd"] = {'C', 'W', 'S', 1, 0, 0, 0, 0};
+
+    struct Case {
+        const char* movie;
+        int32_t serialShift;
+        bool sent;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"dbg.swf", 0, true, 2},     // two offset records share 52
+        {"dbg.swf", 1, false, 0},    // another serial
+        {"plain.swf", 0, false, 0},  // no debug id
+        {"none.swf", 0, false, 0},   // no debug file beside it
+        {"bad.swf", 0, true, 0},     // sent, but no line table
+    };
+    for (const Case& c : cases) {
+        runCase(c.movie, [&] {
+            swfcore::RenderFX host;
+            ASSERT_TRUE(host.load(c.movie));
+            Player& player = *host.getPlayer();
+            const uint32_t id = DebuggerModule::getPlayerId(&player);
+            receivePlayers();
+            const int32_t serial = host.getRoot()->getDefinition()->getSerial();
+
+            ASSERT_TRUE(client.Send(swf::Request(PlayerDebugger::kMovieInfo, id)));
+            std::optional<dbgclient::Message> reply = SkipTraces([this] { return receive(); });
+            ASSERT_TRUE(reply.has_value());
+            ASSERT_EQ(reply->type, PlayerDebugger::kMovieInformation);
+            swf::MovieInfo info;
+            ASSERT_TRUE(swf::DecodeMovieInfo(reply->payload, info));
+            EXPECT_EQ(info.player, id);
+            EXPECT_EQ(info.name, c.movie);
+            EXPECT_FALSE(info.as3);
+            EXPECT_EQ(info.serial, uint32_t(serial));
+            const bool hasId = std::string(c.movie) != "plain.swf";
+            EXPECT_EQ(info.debugId,
+                      hasId ? std::vector<uint8_t>(debugId.begin(), debugId.end()) : std::vector<uint8_t>(16, 0));
+
+            ASSERT_TRUE(client.Send(swf::Request(PlayerDebugger::kSwdRequest, id,
+                                                 dbgclient::PayloadWriter().Int32(serial + c.serialShift).Data())));
+            if (c.sent) {
+                reply = SkipTraces([this] { return receive(); });
+                ASSERT_TRUE(reply.has_value());
+                ASSERT_EQ(reply->type, PlayerDebugger::kSwd);
+                ASSERT_GE(reply->payload.size(), 4u);
+                const std::vector<uint8_t> file =
+                    library.host.files[std::string(c.movie, 0, std::strlen(c.movie) - 1) + "d"];
+                EXPECT_EQ(std::vector<uint8_t>(reply->payload.begin() + 4, reply->payload.end()), file);
+            }
+            // Nothing else came: the next answer is the list asked now.
+            EXPECT_EQ(askPlayers(), std::vector<uint32_t>{id});
+            std::map<int32_t, int32_t> table;
+            for (const auto& [offset, entry] : player.getDebugger().getLineTable()) {
+                EXPECT_EQ(entry.module, 1);
+                table[offset] = entry.line;
+            }
+            EXPECT_EQ(table, (c.lines > 0 ? lines : std::map<int32_t, int32_t>()));
+        });
+        EXPECT_TRUE(receivePlayers().empty());
+    }
+}
+
+// Debug files as the loader meets them: the header decides, offset records
+// fill the table (a later one for an offset replaces the earlier), and a
+// record cut short ends the reading with what came before.
+TEST(LoadSwd, ReadsTheOffsetRecords)
+{
+    const std::vector<uint8_t> full = as2::Swd({10, 20, 10});
+    std::vector<uint8_t> cut = full;
+    cut.resize(cut.size() - 2);
+    std::vector<uint8_t> debugIdTag = full;
+    for (int i = 0; i < 4 + 16; ++i) {
+        debugIdTag.push_back(i == 0 ? 3 : 0);
+    }
+    const std::vector<uint8_t> shortId = {'F', 'W', 'D', 4, 3, 0, 0, 0, 1, 2};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        std::map<int32_t, int32_t> lines;  // offset, line
+    } cases[] = {
+        {"three records", full, true, {{10, 3}, {20, 2}}},
+        {"cut short", cut, false, {{10, 1}, {20, 2}}},
+        {"with a debug id", debugIdTag, true, {{10, 3}, {20, 2}}},
+        {"debug id cut short", shortId, false, {}},
+        {"header only", {'F', 'W', 'D', 4}, true, {}},
+        {"no header", {'F', 'W', 'S', 4, 1, 0, 0, 0}, false, {}},
+        {"empty", {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        PlayerDebugger record;
+        const std::vector<uint8_t> old = as2::Swd({99});
+        record.loadSwd(old.data(), old.size());
+        EXPECT_EQ(record.loadSwd(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+        std::map<int32_t, int32_t> lines;
+        for (const auto& [offset, entry] : record.getLineTable()) {
+            EXPECT_EQ(entry.offset, offset) << c.what;
+            lines[offset] = entry.line;
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
+// A focus change reaches the tool as message 12 with the object's id, 0 when
+// the focus goes.
+TEST_F(PlayerModule, AFocusChangeIsSent)
+{
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("menu.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    receivePlayers();
+    const std::vector<std::pair<swfcore::Character*, uint32_t>> cases = {
+        {host.getRoot()->getRootSpriteInstance(),
+         zkf::debugger::ObjectIds::GetId(static_cast<swfcore::ASObject*>(host.getRoot()->getRootSpriteInstance()))},
+        {nullptr, 0}};
+    for (const auto& [object, expected] : cases) {
+        host.getPlayer()->getDebugger().sendFocus(object);
+        std::optional<dbgclient::Message> reply = SkipTraces([this] { return receive(); });
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->type, PlayerDebugger::kFocus);
+        dbgclient::PayloadReader reader(reply->payload);
+        int32_t from = 0;
+        int32_t focused = -1;
+        ASSERT_TRUE(reader.Int32(from) && reader.Int32(focused));
+        EXPECT_EQ(uint32_t(from), id);
+        EXPECT_EQ(uint32_t(focused), expected);
+        EXPECT_EQ(reader.Left(), 0u);
+    }
+}
+
+// Message 14 answers with a frame's registers: "this" first, then only the
+// named ones below 32; a frame index past the stack gets no reply.
+TEST_F(PlayerModule, As3LocalsAreTheNamedRegisters)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    Player player;
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("as3.swf");
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    PlayerDebugger& record = player.getDebugger();
+    swfcore::Array<swfcore::ASValue> outer;
+    outer.push_back(swfcore::ASValue(3.5));
+    swfcore::Array<swfcore::ASValue> registers;
+    swfcore::ASObject* self = root->getRootSpriteInstance();
+    ASSERT_NE(self, nullptr);
+    registers.push_back(swfcore::ASValue(self));
+    registers.push_back(swfcore::ASValue(int32_t(7)));
+    registers.push_back(swfcore::ASValue(true));
+    registers.push_back(swfcore::ASValue("text"));
+    record.pushAs3Frame("outer", nullptr, &outer);
+    record.pushAs3Frame("inner", nullptr, &registers);
+    record.setAs3RegisterName(1, "count");
+    record.setAs3RegisterName(3, "label");
+    record.setAs3RegisterName(40, "beyond");
+
+    using Values = std::vector<std::tuple<std::string, int16_t, std::string>>;
+    const struct {
+        int32_t index;
+        bool answered;
+        Values values;
+    } cases[] = {
+        {1, true, {{"this", 3, ""}, {"count", 2, "7"}, {"label", 2, "text"}}},
+        {0, true, {{"this", 2, "3.5"}}},
+        {2, false, {}},
+        {-1, false, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client.Send(
+            swf::Request(PlayerDebugger::kAs3Locals, id, dbgclient::PayloadWriter().Int32(c.index).Data())));
+        if (!c.answered) {
+            EXPECT_EQ(askPlayers(), std::vector<uint32_t>{id}) << c.index;
+            continue;
+        }
+        std::optional<dbgclient::Message> reply = SkipTraces([this] { return receive(); });
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->type, PlayerDebugger::kAs3LocalValues);
+        swf::Locals locals;
+        ASSERT_TRUE(swf::DecodeLocals(reply->payload, locals));
+        EXPECT_EQ(locals.player, id);
+        EXPECT_EQ(locals.index, uint32_t(c.index));
+        Values values;
+        for (const auto& [name, value] : locals.values) {
+            // An object's text is its own; its id is the object table's.
+            values.emplace_back(name, value.kind, value.kind == 3 ? "" : value.text);
+            if (value.kind == 3) {
+                EXPECT_EQ(value.id, zkf::debugger::ObjectIds::GetId(self));
+                EXPECT_NE(value.id, 0u);
+            }
+        }
+        EXPECT_EQ(values, c.values) << c.index;
+    }
+    record.popAs3Frame();
+    record.popAs3Frame();
+    root = nullptr;
+    player.setRoot(nullptr);
+}
+
+// The command-line client's "swf info" prints the decoded movie information.
+TEST_F(PlayerModule, TheCommandLineClientPrintsTheMovieInformation)
+{
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("menu.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    const int32_t serial = host.getRoot()->getDefinition()->getSerial();
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {" info " + std::to_string(id) + " --wait 5000", 0,
+         "name: menu.swf\nas3: 0\nserial: " + std::to_string(serial) + "\ndebug id: " + std::string(32, '0') + "\n"},
+        // An unknown player gets no reply.
+        {" info " + std::to_string(id + 1000) + " --wait 300", 1, ""},
+        {" info nobody", 2, ""},
+    };
+    for (const auto& c : cases) {
+        zktest::CommandOutcome outcome;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            outcome = zktest::RunCommand(program + c.arguments + " 2>/dev/null");
+            done = true;
+        });
+        while (!done) {
+            Host().Update();
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << outcome.output;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(outcome.output, c.output);
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    }
+    // The fixture's teardown closes a connection of its own.
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ public:
 
     void addArg(int32_t reg, const String& name);
     void setBodyLength(int32_t length) { mBodyLength = length; }
+    // The name the definition gave (empty for a function expression); the
+    // debugger's call stack shows it.
+    void setName(const String& name) { mName = name; }
+    const String& getName() const { return mName; }
     void setFunction2(bool function2) { mIsFunction2 = function2; }
     void setLocalRegisterCount(uint8_t count) { mLocalRegisterCount = count; }
     void setFlags(uint16_t flags) { mFlags = flags; }
@@ -89,6 +93,7 @@ private:
     int8_t mSuperDepth = -1;
     uint16_t mFlags = 0;
     WeakRef<ASObject> mTarget;
+    String mName;
 };
 
 // The "call" member of script functions: argument 0 is the this object of

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@ class PacketWriter;
 
 namespace swfcore {
 
+class ASEnvironment;
 class ASValue;
+class ActionBuffer;
 class Character;
 class Player;
 class as_3_function;
@@ -28,9 +32,10 @@ std::string as3FileToPath(const char* debugFile);
 // The per-Player record of the player's debugger module: registered with the
 // module once its Player loads a movie, so that a connected tool can list the
 // players; it answers the tool's messages for its player, keeps the run state
-// and the breakpoints, and sends the traced lines. It is also asked for its
-// report at the end of every collection cycle and told of the display
-// objects that come and go; those hooks do nothing yet.
+// and the breakpoints, follows the scripts' call stacks for the tool's
+// breakpoints and steps, and sends the traced lines. It is also asked for
+// its report at the end of every collection cycle and told of the display
+// objects that come and go; those two hooks do nothing yet.
 class PlayerDebugger {
 public:
     // Messages from the tool this record answers (after the player id).
@@ -46,11 +51,26 @@ public:
         kStepOver = 10,
         kStepInto = 11,
         kStepOut = 12,
+        kAs2Locals = 13,   // I32 frame index, outermost 0
+        kAs3Locals = 14,   // I32 frame index, outermost 0
+        kSwdRequest = 19,  // I32 movie serial
+        kMovieInfo = 21,
     };
     // Messages to the tool (after the player id).
     enum : int32_t {
-        kTrace = 1,      // STR text
-        kAs3Paused = 4,  // U32 n, n x {STR method, STR debugfile text, U32 line}, innermost first
+        kTrace = 1,             // STR text
+        kAs2Paused = 3,         // U32 serial, U32 offset, U32 n, n x STR frame name, innermost first
+        kAs3Paused = 4,         // U32 n, n x {STR method, STR debugfile text, U32 line}, innermost first
+        kAs2LocalValues = 5,    // U32 index, pairs STR name, VALUE
+        kAs3LocalValues = 6,    // U32 index, STR "this", VALUE, then named registers
+        kSwd = 7,               // BYTES the whole debug file
+        kMovieInformation = 9,  // STR movie name, BOOL AS3, U32 serial, 16 BYTES debug id
+        kFocus = 12,            // U32 id of the focused object, 0 for none
+    };
+    // Value kinds of VALUE on the wire.
+    enum : int16_t {
+        kPlainValue = 2,   // U32 0, STR text, STR text
+        kObjectValue = 3,  // U32 0, U32 id, STR text
     };
 
     // The names a method's registers can carry.
@@ -65,6 +85,23 @@ public:
         int32_t line = 0;
         Array<ASValue>* registers = nullptr;
         const char* registerNames[kNamedRegisters] = {};
+    };
+
+    // One running ActionScript 2 action block ("actions") or function: the
+    // environment it runs on and how many locals that held when it began.
+    // The name is borrowed from the caller, which outlives the entry.
+    struct As2Frame {
+        const char* name = "";
+        ASEnvironment* environment = nullptr;
+        int32_t localBase = 0;
+    };
+
+    // One offset record of a movie's debug file: the script (module), the
+    // source line, and the SWF byte offset of the line's first action.
+    struct SwdOffset {
+        int32_t module = 0;
+        int32_t line = 0;
+        int32_t offset = 0;
     };
 
     // A breakpoint in ActionScript 3 source: the file as the tool names it
@@ -111,6 +148,33 @@ public:
     void setAs3Line(int32_t line);
     void setAs3RegisterName(int32_t index, const char* name);
     const std::vector<As3Frame>& getAs3Frames() const { return mAs3Frames; }
+
+    // The ActionScript 2 interpreter's records, kept whether or not a tool
+    // is connected: a frame around every action block and function call,
+    // and the hook before every action (`pc` is the action's position in
+    // the buffer). A breakpoint at the action's SWF byte offset, or a step
+    // reaching the first action of a source line, pauses the player, which
+    // tells the tool (message 3) and waits in the pause loop.
+    void pushAs2Frame(const char* name, ASEnvironment* environment, int32_t localBase);
+    void popAs2Frame();
+    const std::vector<As2Frame>& getAs2Frames() const { return mAs2Frames; }
+    void onActionAs2(ActionBuffer& buffer, ASEnvironment& environment, const int32_t* pc)
+    {
+        // The common case costs two tests.
+        if (mRunState != RunState::Running || !mAs2Breakpoints.empty()) {
+            checkAs2Stop(buffer, environment, *pc);
+        }
+    }
+
+    // Reads a movie's debug file into the line table (emptied first): no
+    // "FWD" header leaves it empty. False then, or when the data ends inside
+    // a record (the records before it are kept).
+    bool loadSwd(const uint8_t* data, size_t size);
+    const std::map<int32_t, SwdOffset>& getLineTable() const { return mLineTable; }
+
+    // VALUE on the wire: an object as its id and text, anything else as its
+    // text twice.
+    static void writeValue(zkf::debugger::PacketWriter& packet, const ASValue& value);
     // After every debugline: a matching breakpoint or a step's condition
     // pauses the player, which tells the tool (message 4) and waits in the
     // pause loop.
@@ -139,8 +203,9 @@ public:
     // debugger's view of the display tree.
     void onDisplayObjectAdded(Character* /*object*/) {}
     void onDisplayObjectRemoved(Character* /*object*/) {}
-    // The host tells which object holds a cursor's focus (null: none).
-    void sendFocus(Character* /*object*/) {}
+    // The host tells which object holds a cursor's focus (null: none): a
+    // connected tool hears it as message 12.
+    void sendFocus(Character* object);
 
     // The script trace functions hand every traced line here: a connected
     // tool gets it as message 1, and an observer set here (null: none)
@@ -154,6 +219,14 @@ public:
     void sendTrace(const char* text);
 
 private:
+    void checkAs2Stop(ActionBuffer& buffer, ASEnvironment& environment, int32_t pc);
+    void sendAs2Locals(int32_t index);
+    void sendAs3Locals(int32_t index);
+    void sendMovieInfo();
+    void answerSwdRequest(int32_t serial);
+    // The root movie definition's serial, 0 without one.
+    int32_t getRootSerial();
+
     TraceObserver mTraceObserver = nullptr;
     void* mTraceUser = nullptr;
     Player* mPlayer = nullptr;
@@ -163,8 +236,16 @@ private:
     std::set<int32_t> mAs2Breakpoints;
     std::vector<As3Breakpoint> mAs3Breakpoints;
     std::vector<As3Frame> mAs3Frames;
+    std::vector<As2Frame> mAs2Frames;
+    std::map<int32_t, SwdOffset> mLineTable;
     // The call depth when the last step began.
     int32_t mSavedDepth = 0;
 };
+
+// The names the ActionScript 2 interpreter knows the hooks by; each reaches
+// the environment's Player (nothing without one).
+void debugger_on_action(ActionBuffer& buffer, ASEnvironment& environment, const int32_t* pc);
+void debugger_push_frame(const char* name, ASEnvironment& environment, int32_t localBase);
+void debugger_pop_frame(ASEnvironment& environment);
 
 }  // namespace swfcore

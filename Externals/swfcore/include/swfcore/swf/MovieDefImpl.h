@@ -94,6 +94,10 @@ public:
     const String& getAbcName() const { return mAbcName; }
     const String& getUrl() const { return mUrl; }
     const uint8_t* getDebugId() const { return mDebugId; }
+    // Taken from the library context's counter when the definition is made
+    // (0 without a context): the debugger names the root movie's definition
+    // by it.
+    int32_t getSerial() const { return mSerial; }
     uint32_t getFileAttributes() const { return mFileAttributes; }
     const Array<Scene>& getScenes() const { return mScenes; }
     const Array<FrameLabel>& getFrameLabelData() const { return mFrameLabelData; }
@@ -203,6 +207,7 @@ private:
     bool mHasInitActions = false;
     bool mEntryScriptTaken = false;
     uint8_t mDebugId[16] = {};
+    int32_t mSerial = 0;
     WeakRef<RootMovie> mInstance;
 };
 

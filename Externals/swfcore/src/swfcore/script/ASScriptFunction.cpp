@@ -9,6 +9,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/PlayerDebugger.h"
 #include "zkf/debugger/Profiler.h"
 
 namespace swfcore {
@@ -105,7 +106,11 @@ void ASScriptFunction::call(FunctionCall& call)
         zkf::debugger::Profiler::GetInstance()->BeginEvent(call.name, nullptr, 0, true);
     }
     if (sBodyRunner != nullptr) {
+        // The debugger's call stack: the call's locals start after the
+        // barrier at position localCount.
+        debugger_push_frame(mName.length() > 0 ? mName.c_str() : call.name, *env, localCount);
         sBodyRunner(*this, *env, call.result);
+        debugger_pop_frame(*env);
     }
     if (profiling) {
         zkf::debugger::Profiler::GetInstance()->EndEvent();

@@ -29,6 +29,7 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/ScriptIndex.h"
 #include "swfcore/script/SpriteControl.h"
 #include "swfcore/script/StandardMembers.h"
@@ -209,6 +210,9 @@ void ActionRun::run()
     while (pc < mStop && !mEnded) {
         if (player != nullptr && !player->takeInstruction()) {
             break;
+        }
+        if (player != nullptr) {
+            player->getDebugger().onActionAs2(mBuffer, mEnv, &pc);
         }
         while (!mWith.empty() && pc >= mWith.back().blockEnd) {
             mWith.resize(mWith.size() - 1);
@@ -1072,6 +1076,7 @@ void ActionRun::doDefineFunction(uint8_t code, int32_t at, int32_t end, int32_t&
         function->addArg(param.reg, param.name);
     }
     function->setBodyLength(bodyLength);
+    function->setName(name);
     if (name.length() > 0) {
         mEnv.setTargetMember(name, ASValue(function.get()));
     } else {
@@ -1365,7 +1370,9 @@ void ActionBuffer::execute(ASEnvironment& env, int32_t start, int32_t length, AS
     }
     ActionRun run(*this, env, start, length, result, withStack, isFunction2,
                   isFunction2 ? env.localRegisters().size() : 0);
+    debugger_push_frame("actions", env, env.getLocalCount());
     run.run();
+    debugger_pop_frame(env);
 }
 
 void install_action_body_runner()

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "swfcore/core/String.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/ActionBuffer.h"
 #include "swfcore/script/Player.h"
 
 #include "swfcore/script/PlayerDebugger.h"
@@ -442,14 +447,219 @@ void PlayerDebugger::handleMessage(int32_t type, zkf::debugger::PacketReader& re
     case kStepInto:
     case kStepOut:
         mRunState = type == kStepOver ? RunState::StepOver : type == kStepInto ? RunState::StepInto : RunState::StepOut;
-        // The ActionScript 2 call stack is not kept yet: only a running
-        // ActionScript 3 method gives a depth.
-        mSavedDepth = int32_t(mAs3Frames.size());
+        mSavedDepth = mPlayer->isAS3() ? int32_t(mAs3Frames.size()) : int32_t(mAs2Frames.size());
+        break;
+    case kAs2Locals:
+    case kAs3Locals:
+        if (reader.Available() >= 4) {
+            const int32_t index = reader.ReadInt32();
+            if (type == kAs2Locals) {
+                sendAs2Locals(index);
+            } else {
+                sendAs3Locals(index);
+            }
+        }
+        break;
+    case kSwdRequest:
+        if (reader.Available() >= 4) {
+            answerSwdRequest(reader.ReadInt32());
+        }
+        break;
+    case kMovieInfo:
+        sendMovieInfo();
         break;
     default:
         break;
     }
     mHooksActive = true;
+}
+
+void PlayerDebugger::pushAs2Frame(const char* name, ASEnvironment* environment, int32_t localBase)
+{
+    As2Frame frame;
+    frame.name = name != nullptr ? name : "";
+    frame.environment = environment;
+    frame.localBase = localBase;
+    mAs2Frames.push_back(frame);
+}
+
+void PlayerDebugger::popAs2Frame()
+{
+    if (!mAs2Frames.empty()) {
+        mAs2Frames.pop_back();
+    }
+}
+
+void PlayerDebugger::checkAs2Stop(ActionBuffer& buffer, ASEnvironment& /*environment*/, int32_t pc)
+{
+    if (mPlayer == nullptr) {
+        return;
+    }
+    const int32_t offset = buffer.getFilePosition() + pc;
+    const int32_t depth = int32_t(mAs2Frames.size());
+    if (!mAs2Breakpoints.empty() && mAs2Breakpoints.count(offset) != 0) {
+        mRunState = RunState::Paused;
+    } else if ((mRunState == RunState::StepOver && depth == mSavedDepth) || mRunState == RunState::StepInto ||
+               (mRunState == RunState::StepOut && depth < mSavedDepth)) {
+        // Steps stop only where a source line begins.
+        if (mLineTable.count(offset) != 0) {
+            mRunState = RunState::Paused;
+        }
+    }
+    if (mRunState != RunState::Paused) {
+        return;
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kAs2Paused);
+    packet.WriteUInt32(uint32_t(getRootSerial()));
+    packet.WriteUInt32(uint32_t(offset));
+    packet.WriteUInt32(uint32_t(depth));
+    for (auto frame = mAs2Frames.rbegin(); frame != mAs2Frames.rend(); ++frame) {
+        packet.WriteString(frame->name);
+    }
+    send(packet);
+    pauseLoop();
+}
+
+bool PlayerDebugger::loadSwd(const uint8_t* data, size_t size)
+{
+    mLineTable.clear();
+    if (data == nullptr || size < 4 || data[0] != 'F' || data[1] != 'W' || data[2] != 'D') {
+        return false;
+    }
+    zkf::debugger::PacketReader reader(data + 4, size - 4);
+    // Each record is read only as far as the data holds it in full.
+    const auto skipString = [&reader] {
+        uint8_t c = 1;
+        while (reader.Available() > 0 && reader.Read(&c, 1) == 1 && c != 0) {}
+        return c == 0;
+    };
+    while (reader.Available() > 0) {
+        if (reader.Available() < 4) {
+            return false;
+        }
+        const int32_t tag = reader.ReadInt32();
+        if (tag == 0) {
+            if (reader.Available() < 8) {
+                return false;
+            }
+            reader.ReadInt32();
+            reader.ReadInt32();
+            if (!skipString() || !skipString()) {
+                return false;
+            }
+        } else if (tag == 1) {
+            if (reader.Available() < 12) {
+                return false;
+            }
+            SwdOffset record;
+            record.module = reader.ReadInt32();
+            record.line = reader.ReadInt32();
+            record.offset = reader.ReadInt32();
+            mLineTable[record.offset] = record;
+        } else if (tag == 3) {
+            uint8_t id[16];
+            if (reader.Available() < sizeof id) {
+                return false;
+            }
+            reader.Read(id, sizeof id);
+        }
+        // Other tags carry nothing this reader knows how to skip: the next
+        // four bytes are taken as the next tag.
+    }
+    return true;
+}
+
+void PlayerDebugger::writeValue(zkf::debugger::PacketWriter& packet, const ASValue& value)
+{
+    String scratch;
+    if (value.tag() == ASValue::kObject) {
+        ASObject* object = value.toObject();
+        std::string text = value.toString(scratch).c_str();
+        if (object != nullptr && object->is(ASObject::kClassId)) {
+            const String& name = static_cast<ASClass*>(object)->getName();
+            if (name.length() > 0) {
+                text += std::string(" [") + name.c_str() + "]";
+            }
+        }
+        packet.WriteInt16(kObjectValue);
+        packet.WriteUInt32(uint32_t(0));
+        packet.WriteUInt32(object != nullptr ? zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(object))
+                                             : 0u);
+        packet.WriteString(text);
+        return;
+    }
+    const String& text = value.toString(scratch);
+    packet.WriteInt16(kPlainValue);
+    packet.WriteUInt32(uint32_t(0));
+    packet.WriteString(text.c_str());
+    packet.WriteString(text.c_str());
+}
+
+void PlayerDebugger::sendAs2Locals(int32_t index)
+{
+    if (index < 0 || index >= int32_t(mAs2Frames.size())) {
+        return;
+    }
+    const As2Frame& frame = mAs2Frames[size_t(index)];
+    zkf::debugger::PacketWriter& packet = beginMessage(kAs2LocalValues);
+    packet.WriteUInt32(uint32_t(index));
+    if (ASEnvironment* environment = frame.environment) {
+        // Position local base holds the call's barrier; the frame's own
+        // locals follow until the next call's barrier.
+        for (int32_t i = frame.localBase + 1; i < environment->getLocalCount(); ++i) {
+            ASEnvironment::Local& local = environment->localAt(i);
+            if (local.name.length() == 0) {
+                break;
+            }
+            packet.WriteString(local.name.c_str());
+            writeValue(packet, local.value);
+        }
+    }
+    send(packet);
+}
+
+void PlayerDebugger::sendAs3Locals(int32_t index)
+{
+    if (index < 0 || index >= int32_t(mAs3Frames.size())) {
+        return;
+    }
+    const As3Frame& frame = mAs3Frames[size_t(index)];
+    zkf::debugger::PacketWriter& packet = beginMessage(kAs3LocalValues);
+    packet.WriteUInt32(uint32_t(index));
+    if (Array<ASValue>* registers = frame.registers) {
+        for (int32_t i = 0; i < registers->size() && i < kNamedRegisters; ++i) {
+            if (i == 0) {
+                packet.WriteString("this");
+            } else if (frame.registerNames[i] != nullptr) {
+                packet.WriteString(frame.registerNames[i]);
+            } else {
+                continue;
+            }
+            writeValue(packet, (*registers)[i]);
+        }
+    }
+    send(packet);
+}
+
+void debugger_on_action(ActionBuffer& buffer, ASEnvironment& environment, const int32_t* pc)
+{
+    if (Player* player = environment.getPlayer()) {
+        player->getDebugger().onActionAs2(buffer, environment, pc);
+    }
+}
+
+void debugger_push_frame(const char* name, ASEnvironment& environment, int32_t localBase)
+{
+    if (Player* player = environment.getPlayer()) {
+        player->getDebugger().pushAs2Frame(name, &environment, localBase);
+    }
+}
+
+void debugger_pop_frame(ASEnvironment& environment)
+{
+    if (Player* player = environment.getPlayer()) {
+        player->getDebugger().popAs2Frame();
+    }
 }
 
 }  // namespace swfcore

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "swfcore/core/FileStream.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
@@ -40,6 +42,9 @@ MovieDefImpl::MovieDefImpl(Player* player, int32_t skipBitmaps, int32_t skipFont
       mSkipBitmaps(skipBitmaps),
       mSkipFontShapes(skipFontShapes)
 {
+    if (LibraryContext* context = get_library_context(player)) {
+        mSerial = context->nextSerial();
+    }
 }
 
 MovieDefImpl::~MovieDefImpl()

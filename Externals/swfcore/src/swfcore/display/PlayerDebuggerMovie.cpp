@@ -1,0 +1,82 @@
+// The parts of the player's debugger record that look at the movie: the
+// root definition's serial and debug id, the debug file beside the movie,
+// and the focused display object.
+#include <algorithm>
+#include <string>
+
+#include "swfcore/core/FileStream.h"
+#include "swfcore/core/MemBuf.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/PlayerDebugger.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
+#include "zkf/debugger/ObjectIds.h"
+#include "zkf/debugger/Packet.h"
+
+namespace swfcore {
+
+int32_t PlayerDebugger::getRootSerial()
+{
+    RootMovie* root = mPlayer != nullptr ? mPlayer->getRootMovie() : nullptr;
+    MovieDefImpl* definition = root != nullptr ? root->getDefinition() : nullptr;
+    return definition != nullptr ? definition->getSerial() : 0;
+}
+
+void PlayerDebugger::sendMovieInfo()
+{
+    RootMovie* root = mPlayer->getRootMovie();
+    MovieDefImpl* definition = root != nullptr ? root->getDefinition() : nullptr;
+    RenderFX* host = mPlayer->getRenderFX();
+    static const uint8_t kNoId[16] = {};
+    zkf::debugger::PacketWriter& packet = beginMessage(kMovieInformation);
+    packet.WriteString(host != nullptr ? host->getMovieName().c_str() : "");
+    packet.WriteBool(mPlayer->isAS3());
+    packet.WriteUInt32(uint32_t(definition != nullptr ? definition->getSerial() : 0));
+    packet.WriteBytes(definition != nullptr ? definition->getDebugId() : kNoId, 16);
+    send(packet);
+}
+
+void PlayerDebugger::answerSwdRequest(int32_t serial)
+{
+    RootMovie* root = mPlayer->getRootMovie();
+    MovieDefImpl* definition = root != nullptr ? root->getDefinition() : nullptr;
+    RenderFX* host = mPlayer->getRenderFX();
+    if (definition == nullptr || host == nullptr || serial != definition->getSerial()) {
+        return;
+    }
+    const uint8_t* id = definition->getDebugId();
+    if (std::all_of(id, id + 16, [](uint8_t b) { return b == 0; })) {
+        return;
+    }
+    // The debug file lies beside the movie: menu.swf, menu.swd.
+    std::string path = host->getMovieName().c_str();
+    if (path.empty()) {
+        return;
+    }
+    path.back() = 'd';
+    FileStream file;
+    if (!file.open(path.c_str(), "rb")) {
+        return;
+    }
+    MemBuf bytes;
+    file.readAll(bytes);
+    file.close();
+    if (bytes.size() <= 0) {
+        return;
+    }
+    loadSwd(bytes.data(), size_t(bytes.size()));
+    send(beginMessage(kSwd).WriteBytes(bytes.data(), size_t(bytes.size())));
+}
+
+void PlayerDebugger::sendFocus(Character* object)
+{
+    if (!isConnected()) {
+        return;
+    }
+    const ASObject* focused = object;
+    send(beginMessage(kFocus).WriteUInt32(focused != nullptr ? zkf::debugger::ObjectIds::GetId(focused) : 0u));
+}
+
+}  // namespace swfcore
