@@ -44,8 +44,8 @@ boost::intrusive_ptr<IWriteFile> createWriteFile(const char* name, bool append, 
 // name may be taken before the caller uses it.
 std::string makeTemporaryFileName();
 
-// The draws behind makeTemporaryFileName: the C library's rand unless a test
-// sets another source; an empty source restores rand.
+// The draws behind makeTemporaryFileName: the system's entropy source unless a
+// test sets another; an empty source restores it.
 using TemporaryNameRandomSource = std::function<int()>;
 void setTemporaryNameRandomSource(TemporaryNameRandomSource source);
 

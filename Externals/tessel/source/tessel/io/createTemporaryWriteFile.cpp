@@ -31,7 +31,16 @@ std::string temporaryFolder()
 
 int drawRandom()
 {
-    return g_randomSource ? g_randomSource() : std::rand();
+    if (g_randomSource) {
+        return g_randomSource();
+    }
+    // Names another local process cannot guess: it could not take them
+    // ahead of us and make every creation fail. rand is only the fallback.
+    unsigned value = 0;
+    if (platform::FillRandomBytes(reinterpret_cast<unsigned char*>(&value), sizeof value)) {
+        return static_cast<int>(value & 0x7FFFFFFFu);
+    }
+    return std::rand();
 }
 
 }  // namespace

@@ -27,4 +27,9 @@ bool RemoveFile(const char* path)
     return ::unlink(path) == 0;
 }
 
+bool FillRandomBytes(unsigned char* buffer, size_t size)
+{
+    return ::getentropy(buffer, size) == 0;
+}
+
 }  // namespace tessel::platform

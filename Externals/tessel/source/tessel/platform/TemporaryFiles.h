@@ -14,5 +14,7 @@ bool FileExists(const char* path);
 bool CreateExclusiveFile(const char* path);
 // Removes a file; false when it could not.
 bool RemoveFile(const char* path);
+// Fills `buffer` from the system's entropy source; false when it could not.
+bool FillRandomBytes(unsigned char* buffer, size_t size);
 
 }  // namespace tessel::platform
