@@ -9,6 +9,10 @@
 //       stops the renderer at the next scope SCOPE (0 to 21), prints the
 //       scope trace and the draw state, saves nothing, then lets the frame go
 //       on and switches recording off again
+//   dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]
+//       lists the animators of the live scene; with ID watches that one and
+//       prints its sources, clips and animation nodes; with FRAMES (above 0)
+//       prints that many of its per-frame state reports
 
 #include "TesselCommands.h"
 
@@ -36,7 +40,8 @@ int TesselUsage()
     std::fprintf(stderr,
                  "usage: dbgclient tessel textures ADDRESS PORT FOLDER [--wait MS]\n"
                  "       dbgclient tessel scene ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]\n");
+                 "       dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]\n"
+                 "       dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]\n");
     return 2;
 }
 
@@ -249,6 +254,66 @@ int Break(const Args& args)
     return status;
 }
 
+int Animators(const Args& args)
+{
+    if (args.operands.size() > 2)
+        return TesselUsage();
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    if (args.operands.empty()) {
+        std::vector<TesselAnimator> animators;
+        std::optional<Message> message;
+        if (!connection.Send({kModule, 29, {}}) || !(message = Expect(connection, 65, args.waitMs)) ||
+            !DecodeTesselAnimatorList(message->payload, animators)) {
+            std::fprintf(stderr, "dbgclient: no animator list\n");
+            return 1;
+        }
+        for (const TesselAnimator& animator : animators)
+            std::printf("%u\t%s\n", animator.id, animator.name.c_str());
+        return 0;
+    }
+    const uint32_t id = uint32_t(std::strtoul(args.operands[0], nullptr, 0));
+    const int frames = args.operands.size() > 1 ? std::atoi(args.operands[1]) : 0;
+    if (!connection.Send({kModule, 30, PayloadWriter().String("").Int32(int32_t(id)).Data()}))
+        return 1;
+    // A registered animator answers with its details, any other with the list.
+    std::optional<Message> message;
+    while ((message = connection.Receive(kModule, args.waitMs)) && message->type != 66 && message->type != 65) {}
+    TesselAnimatorDetails details;
+    if (!message || message->type != 66 || !DecodeTesselAnimatorDetails(message->payload, details)) {
+        std::fprintf(stderr, "dbgclient: no animator %u\n", id);
+        return 1;
+    }
+    for (const TesselAnimationSource& source : details.sources) {
+        std::printf("source\t%s\n", source.file.c_str());
+        for (const TesselAnimationClip& clip : source.clips)
+            std::printf("  clip\t%s\t%u\t%u\n", clip.name.c_str(), clip.first, clip.second);
+    }
+    for (const TesselAnimationNode& node : details.nodes)
+        std::printf("%snode\t%s\t%u\n", std::string(size_t(node.depth) * 2, ' ').c_str(), node.name.c_str(),
+                    node.value);
+    int status = 0;
+    if (frames > 0) {
+        if (!connection.Send({kModule, 31, PayloadWriter().Int32(frames).Data()}))
+            return 1;
+        for (int i = 0; i < frames; ++i) {
+            TesselAnimatorState state;
+            if (!(message = Expect(connection, 67, args.waitMs)) ||
+                !DecodeTesselAnimatorState(message->payload, state)) {
+                std::fprintf(stderr, "dbgclient: state report %d missing\n", i + 1);
+                status = 1;
+                break;
+            }
+            std::printf("state\t%lld\t%d\t%g\t%u\n", static_cast<long long>(state.time), state.active ? 1 : 0,
+                        double(state.weight), state.nodeCount);
+        }
+    }
+    // Leave nothing watched.
+    connection.Send({kModule, 30, PayloadWriter().String("").Int32(0).Data()});
+    return status;
+}
+
 }  // namespace
 
 int TesselCommand(int argc, char** argv)
@@ -262,6 +327,8 @@ int TesselCommand(int argc, char** argv)
         return Scene(args);
     if (std::strcmp(argv[2], "break") == 0)
         return Break(args);
+    if (std::strcmp(argv[2], "animators") == 0)
+        return Animators(args);
     return TesselUsage();
 }
 

@@ -351,4 +351,77 @@ std::string FormatTesselDrawState(const TesselDrawState& state)
     return text;
 }
 
+bool DecodeTesselAnimatorList(const std::vector<uint8_t>& payload, std::vector<TesselAnimator>& animators)
+{
+    animators.clear();
+    Cursor in(payload);
+    int32_t count = 0;
+    // Each entry: at least a string's zero and the id.
+    if (!in.Count(count, 5))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselAnimator animator;
+        if (!in.String(animator.name) || !in.U32(animator.id))
+            return false;
+        animators.push_back(animator);
+    }
+    return in.Left() == 0;
+}
+
+namespace {
+
+// Deeper trees than any animator builds are refused rather than followed
+// into a stack overflow.
+constexpr int32_t kMaxAnimationDepth = 64;
+
+bool ReadAnimationNode(Cursor& in, int32_t depth, std::vector<TesselAnimationNode>& nodes)
+{
+    TesselAnimationNode node;
+    node.depth = depth;
+    // Each child: at least a string's zero, the value and its child count.
+    if (depth >= kMaxAnimationDepth || !in.String(node.name) || !in.U32(node.value) || !in.Count(node.children, 9))
+        return false;
+    nodes.push_back(node);
+    for (int32_t i = 0; i < node.children; ++i)
+        if (!ReadAnimationNode(in, depth + 1, nodes))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool DecodeTesselAnimatorDetails(const std::vector<uint8_t>& payload, TesselAnimatorDetails& details)
+{
+    details = TesselAnimatorDetails();
+    Cursor in(payload);
+    int32_t sources = 0;
+    if (!in.Count(sources, 5))
+        return false;
+    for (int32_t i = 0; i < sources; ++i) {
+        TesselAnimationSource source;
+        int32_t clips = 0;
+        if (!in.String(source.file) || !in.Count(clips, 9))
+            return false;
+        for (int32_t c = 0; c < clips; ++c) {
+            TesselAnimationClip clip;
+            if (!in.String(clip.name) || !in.U32(clip.first) || !in.U32(clip.second))
+                return false;
+            source.clips.push_back(clip);
+        }
+        details.sources.push_back(source);
+    }
+    return ReadAnimationNode(in, 0, details.nodes) && in.Left() == 0;
+}
+
+bool DecodeTesselAnimatorState(const std::vector<uint8_t>& payload, TesselAnimatorState& state)
+{
+    state = TesselAnimatorState();
+    Cursor in(payload);
+    if (!in.I64(state.time) || !in.Flag(state.active) || !in.F32(state.weight) || in.Left() < 4)
+        return false;
+    if (!in.Bytes(state.tree, in.Left() - 4))
+        return false;
+    return in.U32(state.nodeCount);
+}
+
 }  // namespace dbgclient

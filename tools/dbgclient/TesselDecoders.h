@@ -160,4 +160,45 @@ bool DecodeTesselDrawState(const std::vector<uint8_t>& payload, TesselDrawState&
 // Prints a decoded draw state as text, one item a line.
 std::string FormatTesselDrawState(const TesselDrawState& state);
 
+// Message 65: the animators of the live scene, by name and id.
+struct TesselAnimator {
+    std::string name;
+    uint32_t id = 0;
+};
+bool DecodeTesselAnimatorList(const std::vector<uint8_t>& payload, std::vector<TesselAnimator>& animators);
+
+// Message 66: one animator's sources with their clips, then its tree of
+// animation nodes in pre-order (each node's child count tells the shape).
+struct TesselAnimationClip {
+    std::string name;
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+struct TesselAnimationSource {
+    std::string file;
+    std::vector<TesselAnimationClip> clips;
+};
+struct TesselAnimationNode {
+    std::string name;
+    uint32_t value = 0;
+    int32_t children = 0;
+    int32_t depth = 0;
+};
+struct TesselAnimatorDetails {
+    std::vector<TesselAnimationSource> sources;
+    std::vector<TesselAnimationNode> nodes;
+};
+bool DecodeTesselAnimatorDetails(const std::vector<uint8_t>& payload, TesselAnimatorDetails& details);
+
+// Message 67: the watched animator's state. The tree after the root's own
+// activity and weight is kept as bytes: its node kinds are not marked.
+struct TesselAnimatorState {
+    int64_t time = 0;
+    bool active = false;
+    float weight = 0.0f;
+    std::vector<uint8_t> tree;
+    uint32_t nodeCount = 0;
+};
+bool DecodeTesselAnimatorState(const std::vector<uint8_t>& payload, TesselAnimatorState& state);
+
 }  // namespace dbgclient

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
@@ -210,6 +213,100 @@ TEST_F(TemporaryWriteFileTest, MakesAFreshNameOfTmpAndFourteenCharacters)
     writeText(*first, "scratch");
     first.reset();
     EXPECT_EQ(folder.read(name.substr(folder.path().size() + 1)), "scratch");
+}
+
+// Feeds the name draws from a script, repeating its last value once it runs
+// out, and restores the C library's rand afterwards.
+class ScriptedNameDraws {
+public:
+    explicit ScriptedNameDraws(std::vector<int> draws) : m_draws(std::move(draws))
+    {
+        setTemporaryNameRandomSource([this] {
+            const int value = m_draws[std::min(m_next, m_draws.size() - 1)];
+            ++m_next;
+            return value;
+        });
+    }
+    ~ScriptedNameDraws() { setTemporaryNameRandomSource(nullptr); }
+    ScriptedNameDraws(const ScriptedNameDraws&) = delete;
+    ScriptedNameDraws& operator=(const ScriptedNameDraws&) = delete;
+
+    size_t drawn() const { return m_next; }
+
+private:
+    std::vector<int> m_draws;
+    size_t m_next = 0;
+};
+
+// Fourteen draws of one value: "0" for 0, "A" for 10, "a" for 36, "z" for
+// 61; larger draws are taken modulo the alphabet.
+std::vector<int> nameOf(std::initializer_list<int> perName)
+{
+    std::vector<int> draws;
+    for (const int value : perName) {
+        draws.insert(draws.end(), 14, value);
+    }
+    return draws;
+}
+
+TEST_F(TemporaryWriteFileTest, NameIsDrawnAgainWhileAFileHasIt)
+{
+    struct Case {
+        const char* label;
+        std::vector<int> draws;
+        std::vector<std::string> existing;
+        std::string expected;
+        size_t drawn;
+    };
+    const std::vector<Case> cases = {
+        {"free at once", nameOf({0, 10}), {}, "tmp00000000000000", 14},
+        {"one taken", nameOf({0, 10}), {"tmp00000000000000"}, "tmpAAAAAAAAAAAAAA", 28},
+        {"a folder takes it too", nameOf({36, 10}), {"tmpaaaaaaaaaaaaaa/"}, "tmpAAAAAAAAAAAAAA", 28},
+        {"two taken", nameOf({0, 10, 36}), {"tmp00000000000000", "tmpAAAAAAAAAAAAAA"}, "tmpaaaaaaaaaaaaaa", 42},
+        {"draws wrap", nameOf({62 + 1, 61}), {"tmp11111111111111"}, "tmpzzzzzzzzzzzzzz", 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(folder / "tmp");
+        folder.makeDir("tmp");
+        for (const std::string& name : c.existing) {
+            if (name.back() == '/') {
+                folder.makeDir("tmp/" + name.substr(0, name.size() - 1));
+            } else {
+                folder.write("tmp/" + name, "taken");
+            }
+        }
+        ScriptedNameDraws draws(c.draws);
+        EXPECT_EQ(makeTemporaryFileName(), folder / ("tmp/" + c.expected));
+        EXPECT_EQ(draws.drawn(), c.drawn);
+        // Nothing is created by the name alone.
+        EXPECT_FALSE(std::filesystem::exists(folder / ("tmp/" + c.expected)));
+    }
+}
+
+TEST_F(TemporaryWriteFileTest, NeverOpensALinkThatTookTheName)
+{
+    // A dangling link is no file to the existence check, so the name is
+    // handed out; the exclusive create must still refuse it rather than
+    // write through the link.
+    const std::string target = folder / "victim.txt";
+    std::filesystem::create_symlink(target, folder / "tmp/tmp00000000000000");
+    ScriptedNameDraws draws(nameOf({0}));
+    EXPECT_FALSE(createTemporaryWriteFile());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    ASSERT_EQ(logger.messages.size(), 1u);
+    EXPECT_EQ(logger.messages[0].level, ELL_ERROR);
+}
+
+TEST_F(TemporaryWriteFileTest, CreatesUnderTheFirstFreeName)
+{
+    folder.write("tmp/tmp00000000000000", "taken");
+    ScriptedNameDraws draws(nameOf({0, 10}));
+    intrusive_ptr<IWriteFile> file = createTemporaryWriteFile();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::string(file->getFileName()), folder / "tmp/tmpAAAAAAAAAAAAAA");
+    file.reset();
+    EXPECT_EQ(folder.read("tmp/tmp00000000000000"), "taken");
 }
 
 TEST_F(TemporaryWriteFileTest, UnusableDirectoryGivesNull)

@@ -148,3 +148,75 @@ TEST(TesselDecodersTest, TexturesTilesImagesAndScene)
 }
 
 }  // namespace
+
+namespace animatordecoders {
+
+// Messages 65, 66 and 67, whole, cut short, with counts past the payload and
+// with a tree nested deeper than any animator builds.
+TEST(TesselDecodersTest, AnimatorListDetailsAndState)
+{
+    PayloadWriter list;
+    list.Int32(2).String("0x10").Int32(7).String("0x20").Int32(9);
+    std::vector<dbgclient::TesselAnimator> animators;
+    ASSERT_TRUE(dbgclient::DecodeTesselAnimatorList(list.Data(), animators));
+    ASSERT_EQ(animators.size(), 2u);
+    EXPECT_EQ(animators[1].name, "0x20");
+    EXPECT_EQ(animators[1].id, 9u);
+
+    PayloadWriter details;
+    details.Int32(1).String("walk.bdae").Int32(1).String("walk").Int32(0).Int32(30);
+    details.String("root").Int32(4).Int32(2).String("a").Int32(1).Int32(0).String("b").Int32(2).Int32(0);
+    dbgclient::TesselAnimatorDetails decoded;
+    ASSERT_TRUE(dbgclient::DecodeTesselAnimatorDetails(details.Data(), decoded));
+    ASSERT_EQ(decoded.nodes.size(), 3u);
+    EXPECT_EQ(decoded.nodes[2].name, "b");
+    EXPECT_EQ(decoded.nodes[2].depth, 1);
+    EXPECT_EQ(decoded.sources[0].clips[0].second, 30u);
+
+    PayloadWriter state;
+    state.Int32(5).Int32(0).Int8(1);
+    Float(state, 0.5f).Int32(-1).Int32(-1).Int32(1);
+    dbgclient::TesselAnimatorState decodedState;
+    ASSERT_TRUE(dbgclient::DecodeTesselAnimatorState(state.Data(), decodedState));
+    EXPECT_EQ(decodedState.time, 5);
+    EXPECT_EQ(decodedState.weight, 0.5f);
+    EXPECT_EQ(decodedState.tree.size(), 8u);
+    EXPECT_EQ(decodedState.nodeCount, 1u);
+
+    PayloadWriter deep;
+    deep.Int32(0);
+    for (int i = 0; i < 100; ++i)
+        deep.String("n").Int32(0).Int32(1);
+    deep.String("leaf").Int32(0).Int32(0);
+    PayloadWriter huge;
+    huge.Int32(0x7FFFFFFF).String("x").Int32(1);
+    PayloadWriter hugeTree;
+    hugeTree.Int32(0).String("root").Int32(0).Int32(1000000);
+
+    const struct {
+        const char* label;
+        int32_t type;
+        std::vector<uint8_t> payload;
+    } refused[] = {
+        {"list cut", 65, Cut(list.Data(), 1)},
+        {"list count past the end", 65, huge.Data()},
+        {"list with bytes left", 65, PayloadWriter().Int32(0).Int8(1).Data()},
+        {"details cut", 66, Cut(details.Data(), 1)},
+        {"details with no tree", 66, PayloadWriter().Int32(0).Data()},
+        {"tree too deep", 66, deep.Data()},
+        {"children past the end", 66, hugeTree.Data()},
+        {"state without its count", 67, Cut(state.Data(), state.Data().size() - 13)},
+        {"state cut", 67, Cut(state.Data(), state.Data().size() - 5)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        if (c.type == 65)
+            EXPECT_FALSE(dbgclient::DecodeTesselAnimatorList(c.payload, animators));
+        else if (c.type == 66)
+            EXPECT_FALSE(dbgclient::DecodeTesselAnimatorDetails(c.payload, decoded));
+        else
+            EXPECT_FALSE(dbgclient::DecodeTesselAnimatorState(c.payload, decodedState));
+    }
+}
+
+}  // namespace animatordecoders

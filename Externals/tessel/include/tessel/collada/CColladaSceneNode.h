@@ -16,6 +16,8 @@ inline constexpr u32 ESNT_COLLADA_NODE = scene::makeSceneNodeType('d', 'a', 'e',
 class CColladaSceneNode : public scene::ISceneNode {
 public:
     CColladaSceneNode(const CColladaDatabase& database, const u8* record);
+    // Unregisters the node's animators from the engine debugger.
+    ~CColladaSceneNode() override;
 
     const CColladaDatabase& getDatabase() const { return m_Database; }
     const u8* getRecord() const { return m_Record; }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace tessel {
 class IDevice;
 }
 
+namespace tessel::collada {
+class IColladaSceneNodeAnimator;
+}
+
 namespace tessel::io {
 class IAttributeExchangingObject;
 class IAttributes;
@@ -22,7 +27,8 @@ class IAttributes;
 
 namespace tessel::scene {
 class CSceneManager;
-}
+class ISceneNode;
+}  // namespace tessel::scene
 
 namespace tessel::video {
 class IVideoDriver;
@@ -146,6 +152,9 @@ public:
         EIM_ALLOCATIONS = 23,
         EIM_VIEW_MATRIX = 24,
         EIM_COLOUR_IMAGE = 25,
+        EIM_ANIMATORS = 29,
+        EIM_WATCH_ANIMATOR = 30,
+        EIM_ANIMATOR_FRAMES = 31,
         EIM_PASSES = 33,
         EIM_LAST = 35,
     };
@@ -177,6 +186,9 @@ public:
         EOM_PROGRAM = 59,
         EOM_ALLOCATIONS = 62,
         EOM_COLOUR_REPLY = 63,
+        EOM_ANIMATORS = 65,
+        EOM_ANIMATOR = 66,
+        EOM_ANIMATOR_STATE = 67,
         EOM_PASSES = 69,
     };
 
@@ -268,11 +280,15 @@ public:
     // Capture filter modes 1 to 4 replace render states of the draws.
     static constexpr bool isOverrideMode(int32_t mode) { return mode >= 1 && mode <= 4; }
 
-    // The developer tools' registry of animators and the nodes they drive;
-    // the tools fill these in, the engine only reports.
-    void registerAnimator(const void* /*animator*/, const void* /*node*/) {}
-    void unregisterAnimator(const void* /*animator*/) {}
-    void unregisterAnimatorTarget(const void* /*target*/) {}
+    // The registry of animators and the nodes they drive, which the tool
+    // lists and watches. Any thread; an animator keeps the first node it was
+    // registered with. Unregistering the watched animator (directly or with
+    // its node) ends the watch and sends the tool a fresh list.
+    void registerAnimator(const collada::IColladaSceneNodeAnimator* animator, const scene::ISceneNode* node);
+    void unregisterAnimator(const collada::IColladaSceneNodeAnimator* animator);
+    void unregisterAnimatorTarget(const scene::ISceneNode* node);
+    size_t getAnimatorCount() const;
+    const collada::IColladaSceneNodeAnimator* getWatchedAnimator() const;
 
     // Counts the calls that reached beginScope past its gate, and those that
     // reached the trace; the tests read them to prove a closed gate costs
@@ -336,6 +352,14 @@ private:
     // count, 0 when the read fails.
     u32 readFrameBuffer(const core::recti& rect, int32_t kind);
     void sendScopeTable();
+    // Animator reports (65, 66, 67) and the watch, under m_animatorLock.
+    void sendAnimatorList();
+    // Message 65 now on the render thread, else with the next frame.
+    void sendAnimatorListFromAnyThread();
+    void sendAnimatorDetails(const collada::IColladaSceneNodeAnimator& animator);
+    void sendAnimatorState();
+    void watchAnimator(uint32_t id);
+    void clearAnimatorWatch();
     // Message 40, 43 to 45 and COMMON's call stack, then the break loop.
     void breakAt(uint32_t recordIndex);
     void sendTrace(uint32_t recordIndex);
@@ -367,6 +391,18 @@ private:
     int32_t m_recording = 0;
     uint8_t m_customMatrixFlag = 0;
     core::matrix4 m_customMatrix;
+
+    // The animator registry and watch, all under m_animatorLock (recursive:
+    // a report may run while the same thread unregisters). The reports use
+    // their own packet, as registration runs on any thread.
+    mutable zkf::Mutex m_animatorLock{true};
+    std::map<const collada::IColladaSceneNodeAnimator*, const scene::ISceneNode*> m_animators;
+    std::multimap<const scene::ISceneNode*, const collada::IColladaSceneNodeAnimator*> m_animatorsByTarget;
+    const collada::IColladaSceneNodeAnimator* m_watchedAnimator = nullptr;
+    const scene::ISceneNode* m_watchedAnimatorTarget = nullptr;
+    int32_t m_animatorFrames = 0;
+    bool m_animatorListOwed = false;
+    zkf::debugger::PacketWriter m_animatorPacket;
 
     std::atomic<uint32_t> m_mode{0};
     std::atomic<uint64_t> m_openedTotal{0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -38,9 +39,19 @@ private:
 // does not open.
 boost::intrusive_ptr<IWriteFile> createWriteFile(const char* name, bool append, bool tracked);
 
-// A new, empty file "tmp" and 14 letters and digits in $TMPDIR (or /tmp),
-// created atomically so that no other process can take the name; null when
-// none can be made.
+// A path in $TMPDIR (or /tmp): the folder, "tmp" and 14 letters and digits,
+// drawn again while a file of that name exists. Nothing is created, so the
+// name may be taken before the caller uses it.
+std::string makeTemporaryFileName();
+
+// The draws behind makeTemporaryFileName: the system's entropy source unless a
+// test sets another; an empty source restores it.
+using TemporaryNameRandomSource = std::function<int()>;
+void setTemporaryNameRandomSource(TemporaryNameRandomSource source);
+
+// A new, empty file under a name of makeTemporaryFileName, created
+// exclusively so that no file or link that took the name meanwhile is
+// opened; null when none can be made.
 boost::intrusive_ptr<IWriteFile> createTemporaryWriteFile();
 
 }  // namespace tessel::io

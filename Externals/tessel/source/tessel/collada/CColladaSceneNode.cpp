@@ -3,6 +3,7 @@
 #include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/core/loadBytes.h"
+#include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/scene/walkSubtree.h"
 
@@ -49,6 +50,15 @@ CColladaSceneNode::CColladaSceneNode(const CColladaDatabase& database, const u8*
     setName(name != nullptr ? name : "");
     applyNodeRecordTransform(*this, m_Record);
     setVisible(core::loadBytes<u32>(m_Record + kNodeVisible) != 0);
+}
+
+CColladaSceneNode::~CColladaSceneNode()
+{
+    // The debugger's registry must forget this node before it goes, even
+    // while animators of it live on elsewhere.
+    if (debugger::CGPUDebugger* debugger = debugger::CGPUDebugger::getInstance()) {
+        debugger->unregisterAnimatorTarget(this);
+    }
 }
 
 const char* CColladaSceneNode::getUID() const

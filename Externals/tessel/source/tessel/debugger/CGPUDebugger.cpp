@@ -345,6 +345,7 @@ void CGPUDebugger::Update()
     m_depth = 0;
     m_drawInfos.clear();
     m_frameMarkerPending = 1;
+    sendAnimatorState();
 }
 
 void CGPUDebugger::publishStatistics(const video::IVideoDriver* driver, const scene::CSceneManager* scene)
@@ -454,6 +455,23 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
     case EIM_COLOUR_IMAGE:
         sendFrameBuffer(EIK_COLOUR, EOM_COLOUR_REPLY);
         break;
+    case EIM_ANIMATORS:
+        sendAnimatorList();
+        break;
+    case EIM_WATCH_ANIMATOR: {
+        // The name is not used: the id alone picks the animator.
+        static_cast<void>(reader.ReadString());
+        watchAnimator(static_cast<uint32_t>(reader.ReadInt32()));
+        break;
+    }
+    case EIM_ANIMATOR_FRAMES: {
+        const int32_t frames = reader.ReadInt32();
+        zkf::Mutex::ScopedLock lock(m_animatorLock);
+        if (m_watchedAnimator != nullptr) {
+            m_animatorFrames = frames;
+        }
+        break;
+    }
     case EIM_VIEW_MATRIX: {
         m_customMatrixFlag = reader.ReadInt32() != 0 ? 1 : 0;
         f32 elements[16];
@@ -481,6 +499,10 @@ void CGPUDebugger::OnDisconnect()
     m_drawStateMode = 1;
     m_attributeMode = 1;
     m_running.store(true, std::memory_order_release);
+    {
+        zkf::Mutex::ScopedLock lock(m_animatorLock);
+        clearAnimatorWatch();
+    }
 }
 
 void CGPUDebugger::sendScopeTable()

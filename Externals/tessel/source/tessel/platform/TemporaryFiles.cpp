@@ -1,19 +1,20 @@
 #include "tessel/platform/TemporaryFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 namespace tessel::platform {
 
-bool FillRandomBytes(unsigned char* buffer, size_t size)
+bool FileExists(const char* path)
 {
-    return ::getentropy(buffer, size) == 0;
+    return ::access(path, F_OK) == 0;
 }
 
-bool CreateUniqueFile(std::string& path)
+bool CreateExclusiveFile(const char* path)
 {
-    const int descriptor = ::mkstemp(path.data());
+    // O_EXCL also refuses a symbolic link in the name's place, so a link
+    // planted there cannot redirect the write.
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         return false;
     }
@@ -24,6 +25,11 @@ bool CreateUniqueFile(std::string& path)
 bool RemoveFile(const char* path)
 {
     return ::unlink(path) == 0;
+}
+
+bool FillRandomBytes(unsigned char* buffer, size_t size)
+{
+    return ::getentropy(buffer, size) == 0;
 }
 
 }  // namespace tessel::platform

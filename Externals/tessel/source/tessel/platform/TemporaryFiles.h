@@ -7,15 +7,14 @@
 // code of the engine includes no system header.
 namespace tessel::platform {
 
-// Fills `buffer` from the system's entropy source; false when it has none.
-bool FillRandomBytes(unsigned char* buffer, size_t size);
-// How many trailing characters of a name template the system draws itself.
-constexpr size_t kTemporaryTemplateLength = 6;
-// Creates a new, empty file exclusively from `path`, whose last
-// kTemporaryTemplateLength characters are 'X' and are replaced in place.
-// False when no file could be made.
-bool CreateUniqueFile(std::string& path);
+// True when a file (of any kind) exists under `path`.
+bool FileExists(const char* path);
+// Creates a new, empty file under `path`, failing when anything (even a
+// dangling link) already has that name. False when no file was made.
+bool CreateExclusiveFile(const char* path);
 // Removes a file; false when it could not.
 bool RemoveFile(const char* path);
+// Fills `buffer` from the system's entropy source; false when it could not.
+bool FillRandomBytes(unsigned char* buffer, size_t size);
 
 }  // namespace tessel::platform
