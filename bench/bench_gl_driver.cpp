@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tessel/debugger/CGPUAnalyzer.h"
-#include "tessel/debugger/SDrawOverrides.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -271,9 +271,9 @@ void runDraws(benchmark::State& state, bool withAnalyzer)
         return;
     }
     tessel::debugger::CGPUAnalyzer analyzer;
-    tessel::debugger::SDrawOverrides skip;
+    tessel::debugger::SCaptureFilter skip;
     skip.skipDrawCalls = true;
-    tessel::debugger::setDrawOverrides(&skip);
+    tessel::debugger::setCaptureFilter(&skip);
     video::CWin32GLDriver& driver = *bench.driver;
     driver.setGPUAnalyzer(withAnalyzer ? &analyzer : nullptr);
     driver.beginScene();
@@ -285,7 +285,7 @@ void runDraws(benchmark::State& state, bool withAnalyzer)
     driver.setMaterial(nullptr);
     driver.endScene();
     driver.setGPUAnalyzer(nullptr);
-    tessel::debugger::setDrawOverrides(nullptr);
+    tessel::debugger::setCaptureFilter(nullptr);
 }
 
 void GLDrawIdleAnalyzer(benchmark::State& state)

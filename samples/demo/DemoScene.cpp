@@ -5,6 +5,7 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CTextureManager.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IShaderManager.h"
@@ -166,7 +167,8 @@ bool DemoScene::Create(IVideoDriver* driver)
     STextureDesc desc;
     desc.width = kCheckerSize;
     desc.height = kCheckerSize;
-    m_Checker = driver->createTexture("demo checker", desc);
+    // Through the texture manager, so that the developer tools list it.
+    m_Checker = driver->getTextureManager()->addTexture("demo checker", desc);
     if (!m_Checker) {
         std::printf("DemoScene: no texture\n");
         return false;

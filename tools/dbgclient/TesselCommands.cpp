@@ -117,15 +117,21 @@ int Textures(const Args& args)
     Connection connection;
     if (!Open(args, connection))
         return 1;
-    if (!connection.Send({kModule, 0, PayloadWriter().Int32(1).Data()}) || !Expect(connection, 36, args.waitMs)) {
+    // The list's start carries no count: the scene graph asked for right
+    // after it answers only once every record is out, however long the
+    // thumbnails take to draw.
+    if (!connection.Send({kModule, 0, PayloadWriter().Int32(1).Data()}) || !connection.Send({kModule, 1, {}}) ||
+        !Expect(connection, 36, args.waitMs)) {
         std::fprintf(stderr, "dbgclient: no texture list\n");
         return 1;
     }
-    // The records follow the list's start at once; a short quiet ends them.
     std::vector<TesselTexture> textures;
-    while (std::optional<Message> message = connection.Receive(kModule, 500)) {
+    for (;;) {
+        std::optional<Message> message = connection.Receive(kModule, args.waitMs);
+        if (message && message->type == 38)
+            break;
         TesselTexture texture;
-        if (message->type != 37 || !DecodeTesselTexture(message->payload, texture)) {
+        if (!message || message->type != 37 || !DecodeTesselTexture(message->payload, texture)) {
             std::fprintf(stderr, "dbgclient: bad texture record\n");
             return 1;
         }

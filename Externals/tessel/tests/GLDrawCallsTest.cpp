@@ -12,7 +12,7 @@
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
-#include "tessel/debugger/SDrawOverrides.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
@@ -442,11 +442,11 @@ TEST_F(GLDrawCallsTest, SkippedDrawCallsAreStillCounted)
 {
     boost::intrusive_ptr<CMaterial> material = makeMaterial("Skipped", {});
     ASSERT_TRUE(material);
-    debugger::SDrawOverrides skip;
+    debugger::SCaptureFilter skip;
     skip.skipDrawCalls = true;
     for (const bool skipped : {false, true}) {
         SCOPED_TRACE(skipped);
-        debugger::setDrawOverrides(skipped ? &skip : nullptr);
+        debugger::setCaptureFilter(skipped ? &skip : nullptr);
         ASSERT_TRUE(driver->beginScene());
         driver->setMaterial(material);
         clearCalls();
@@ -458,7 +458,7 @@ TEST_F(GLDrawCallsTest, SkippedDrawCallsAreStillCounted)
         driver->endScene();
         EXPECT_EQ(driver->getDrawCallCount(), 2u);
     }
-    debugger::setDrawOverrides(nullptr);
+    debugger::setCaptureFilter(nullptr);
 }
 
 // A probe evaluator that answers numbered values and counts its calls.

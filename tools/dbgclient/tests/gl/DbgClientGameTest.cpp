@@ -211,8 +211,8 @@ long long LargestSample(const std::string& output, const std::string& counter)
 // The memory monitor of the running game: its tags with the tracked heap's
 // live blocks and bytes, a snapshot, the allocation events of a few frames, a
 // leak scan and the counters it publishes beside the application's memory
-// figures. (The game reports only the blocks it asks the tracked heap for
-// itself, which may be none at a given moment.)
+// figures. The game routes the libraries' allocations to the tracked heap
+// from its start, so the live figures are never empty while it runs.
 TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
 {
     zktest::TempFolder folder("dbgclient_memory");
@@ -262,8 +262,8 @@ TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
     long long bytes = -1;
     long long peak = -1;
     system >> count >> bytes >> peak;
-    EXPECT_GE(count, 0) << tags.output;
-    EXPECT_GE(bytes, 0) << tags.output;
+    EXPECT_GT(count, 0) << tags.output;
+    EXPECT_GT(bytes, 0) << tags.output;
     EXPECT_GE(peak, bytes) << tags.output;
 
     const zktest::CommandOutcome snapshot = zktest::RunCommand(client + "memory" + target + "snapshot --wait 20000");
@@ -280,7 +280,7 @@ TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
 
     const zktest::CommandOutcome perf = zktest::RunCommand(client + "perf" + target + "--wait 20000");
     EXPECT_EQ(perf.exitCode, 0) << perf.output;
-    EXPECT_GE(LargestSample(perf.output, "Alloc.SYSTEM"), 0) << perf.output;
+    EXPECT_GT(LargestSample(perf.output, "Alloc.SYSTEM"), 0) << perf.output;
     EXPECT_GT(LargestSample(perf.output, "runtime.freeMemory"), 0) << perf.output;
 
     running.join();

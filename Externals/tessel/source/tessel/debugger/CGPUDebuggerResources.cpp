@@ -11,7 +11,7 @@
 #include "tessel/core/CSharedStringHeap.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/debugger/CGPUDebugger.h"
-#include "tessel/debugger/SDrawOverrides.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CXMLAttributesWriter.h"
 #include "tessel/io/CXMLWriter.h"
@@ -249,12 +249,12 @@ struct CGPUDebugger::SDriverStateGuard {
           scissor(targetRef.getScissor()),
           scissorEnabled(targetRef.isScissorEnabled()),
           clearColor(driverRef.getClearColor()),
-          overrides(&getDrawOverrides())
+          filter(&getCaptureFilter())
     {
         self.setSuspended(true);
         // The pass-through filter: the tool's view draws whatever the filters
         // in force for the frame leave out.
-        setDrawOverrides(nullptr);
+        setCaptureFilter(nullptr);
     }
     ~SDriverStateGuard()
     {
@@ -263,7 +263,7 @@ struct CGPUDebugger::SDriverStateGuard {
         target.setScissor(scissor);
         target.setScissorEnabled(scissorEnabled);
         driver.setClearColor(clearColor);
-        setDrawOverrides(overrides);
+        setCaptureFilter(filter);
         self.setSuspended(false);
     }
     SDriverStateGuard(const SDriverStateGuard&) = delete;
@@ -276,7 +276,7 @@ struct CGPUDebugger::SDriverStateGuard {
     core::recti scissor;
     bool scissorEnabled;
     video::SColor clearColor;
-    const SDrawOverrides* overrides;
+    const SCaptureFilter* filter;
 };
 
 bool CGPUDebugger::drawThumbnail(video::ITexture& texture)
@@ -522,8 +522,9 @@ void CGPUDebugger::sendPassAttributes(zkf::debugger::PacketReader& reader)
         attributes->beginGroup(renderer->getName() != nullptr ? renderer->getName() : "");
         attributes->addInt("id", rendererId);
         attributes->addBool("is_transparent", first != nullptr && first->renderState.getBlendEnable());
-        // The passes keep no record of their programs' discards.
-        attributes->addBool("has_discard", false);
+        attributes->addBool("has_discard",
+                            first != nullptr && first->program != nullptr &&
+                                (first->program->getFlags() & video::IShaderProgram::FLAG_HAS_DISCARD) != 0);
         attributes->beginGroup("technique");
         attributes->addString("name", entry != nullptr && entry->text != nullptr ? entry->text : "");
         attributes->addInt("id", technique);

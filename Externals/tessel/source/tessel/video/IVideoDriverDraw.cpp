@@ -348,6 +348,8 @@ bool IVideoDriver::drawPendingBatch()
         return false;
     }
     {
+        // The tools see the batch's one draw under a scope of its own.
+        const debugger::CScopedProfileEvent scope("[Tessel] drawPendingBatch");
         SIndexStream& primitives = batch->getIndexStream();
         primitives.Offset = 0;
         primitives.FirstVertex = 0;

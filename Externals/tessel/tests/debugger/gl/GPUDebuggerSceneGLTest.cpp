@@ -23,6 +23,7 @@
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/BufferTypes.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -432,6 +433,47 @@ TEST_F(GPUDebuggerSceneGLTest, RenderersAndTheirPasses)
     }
     EXPECT_NE(narrow.find("is_transparent"), std::string::npos);
     EXPECT_NE(narrow.find("technique"), std::string::npos);
+    EXPECT_NE(narrow.find("<bool name=\"has_discard\" value=\"false\""), std::string::npos) << narrow;
+}
+
+// "has_discard" follows the first pass's program: a program whose fragment
+// stage discards says so.
+TEST_F(GPUDebuggerSceneGLTest, PassAttributesTellWhetherTheFirstPassDiscards)
+{
+    // A program that says its fragment stage discards; the pass attributes
+    // read only its flags, nothing is drawn with it.
+    class DiscardingProgram : public IShaderProgram {
+    public:
+        explicit DiscardingProgram(IVideoDriver* owner) : IShaderProgram(UNREGISTERED_ID, "Debugger Discard", owner)
+        {
+            setFlags(FLAG_HAS_DISCARD);
+        }
+        void unload() override {}
+    };
+    const boost::intrusive_ptr<IShaderProgram> program = new DiscardingProgram(driver);
+    const boost::intrusive_ptr<CMaterialRenderer> discarding =
+        zktest::tessel::OnePassRenderer(driver, "Debugger Discard", program.get(), SRenderState());
+    ASSERT_TRUE(discarding);
+
+    ASSERT_TRUE(tool.connect());
+    const struct {
+        int32_t renderer;
+        const char* hasDiscard;
+    } cases[] = {{renderer->getId(), "false"}, {discarding->getId(), "true"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        ASSERT_TRUE(tool.send(CGPUDebugger::EIM_PASSES, Ints({1, c.renderer, 0, 0})));
+        ASSERT_TRUE(tool.fence());
+        const std::vector<dbgclient::Message> messages = tool.drain();
+        ASSERT_EQ(Tool::types(messages), (std::vector<int32_t>{69}));
+        std::string narrow;
+        for (size_t i = 0; i + 1 < messages[0].payload.size(); i += 2) {
+            narrow.push_back(static_cast<char>(messages[0].payload[i]));
+        }
+        EXPECT_NE(narrow.find(std::string("<bool name=\"has_discard\" value=\"") + c.hasDiscard + "\""),
+                  std::string::npos)
+            << narrow;
+    }
 }
 
 TEST_F(GPUDebuggerSceneGLTest, ProgramsFilesAndSharedStrings)
@@ -712,13 +754,20 @@ TEST_F(GPUDebuggerSceneGLTest, ScopesNobodyOpenedBeforeAppearInTheTrace)
             buffer->unmap();
         }
     }
+    // The 2D drawer gathers its images into the driver's batch, drawn at
+    // the flush under a scope with its own label.
+    driver->begin2DMode();
+    driver->get2DDrawer()->draw2DImage(gradient.get(), core::vector2di(0, 0));
+    driver->flushIfBatching(EFF_DRAW_PENDING_BATCH);
+    driver->end2DMode();
     driver->endScene();
     driver->swapBuffers(0);
     std::vector<std::string> names;
     for (const tessel::debugger::SScopeRecord& record : debugger->getTrace()) {
         names.push_back(record.name);
     }
-    for (const char* expected : {"[Tessel] swap", "[Tessel] mapImpl", "[Tessel] unmapImpl"}) {
+    for (const char* expected :
+         {"[Tessel] swap", "[Tessel] mapImpl", "[Tessel] unmapImpl", "[Tessel] drawPendingBatch"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
 }

@@ -6,7 +6,7 @@
 
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
-#include "tessel/debugger/SDrawOverrides.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -671,7 +671,7 @@ void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const
 void CProgrammableGLDriver::drawPrimitives(const SIndexStream& primitives)
 {
     // Skipped draws were prepared and counted all the same.
-    if (primitives.PrimitiveType > EPT_QUADS || debugger::getDrawOverrides().skipDrawCalls) {
+    if (primitives.PrimitiveType > EPT_QUADS || debugger::getCaptureFilter().drawOff) {
         return;
     }
     const gl::GLenum mode = kPrimitiveModes[primitives.PrimitiveType];
