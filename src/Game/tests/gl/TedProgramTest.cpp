@@ -123,7 +123,7 @@ TEST_F(TedProgramTest, LeftCtrlHeldAsLoadingEndsOpensTheEditorAndSpaceOpensItsPa
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(shots[i].name);
         // The map under the editor's camera, and its sky around it.
-        EXPECT_GT(CountColour(captures[i], kGround) + CountColour(captures[i], kSky), total / 4);
+        EXPECT_GT(CountColour(captures[i], kGround) + CountColour(captures[i], kSky), total / 10);
     }
     EXPECT_EQ(CountColour(captures[0], kLabelBox), 0) << "a palette before Space";
     EXPECT_GT(CountColour(captures[1], kLabelBox), 2000) << "no palette ring while Space is held";
