@@ -1,14 +1,11 @@
 // The screens the loading hands over to before their own work lands: the
 // town shows itself through its camera with "tycoon.swf" and the status bar;
-// the track editor shows its movie and goes back to the town
-// through a loading on the next tap; each takes off the screen what it put
-// there when something covers it or it goes.
+// the track editor takes the status bar off the screen until it goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -23,7 +20,6 @@
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TrackEditor.h"
-#include "Game/States/TapToTownState.h"
 #include "KitMovie.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -36,15 +32,6 @@ using ZKLegacy::System::gxStateStack;
 
 constexpr const char* kTownMovie = "tycoon.swf";
 
-zkf::MouseEvent Mouse(int type, int button)
-{
-    zkf::MouseEvent event(type);
-    event.mButton = button;
-    event.mX = 40;
-    event.mY = 30;
-    return event;
-}
-
 zkf::TouchEvent Touch(int type, int32_t id)
 {
     zkf::TouchEvent event(type);
@@ -56,19 +43,6 @@ zkf::TouchEvent Touch(int type, int32_t id)
 
 // A screen below, and a popup over, the state under test.
 class PlainState : public GS_StateBase {};
-
-// How each stand-in that goes back to the town is made.
-struct StandIn {
-    const char* name;
-    std::function<TapToTownState*()> make;
-    // Its movie; null for none.
-    const char* movie;
-};
-
-const StandIn kStandIns[] = {
-    {"track editor from the loading", [] { return new GS_TrackEditor(0); }, nullptr},
-    {"track editor from the builder", [] { return new GS_TrackEditor(1); }, nullptr},
-};
 
 class HandOffStatesTest : public TownDataTest {
 protected:
@@ -120,120 +94,37 @@ protected:
         EXPECT_EQ(Stack()->GetCurrentState(), state);
         return state;
     }
-    // The whole stack is one loading that goes to the town.
-    static void ExpectTownLoadingAlone()
-    {
-        EXPECT_EQ(Stack()->GetStateIndex(), 0);
-        EXPECT_NE(dynamic_cast<GS_LoadingSystem*>(Stack()->GetCurrentState()), nullptr);
-    }
-
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
     // Owned by the stack.
     PlainState* m_below = nullptr;
 };
 
-// A press and its release, by touch or by the mouse's left button, take
-// the whole game to a loading of the town, whichever stand-in it is; until
-// the next update the stand-in is still current.
-TEST_F(HandOffStatesTest, ATapChangesTheWholeStackToALoadingOfTheTown)
+// The editor takes the status bar off the screen while it is there and
+// gives it back as it goes; a tap selects rather than leaving, and the
+// wheel zooms its camera by a tenth of the way in or out.
+TEST_F(HandOffStatesTest, TheEditorHidesTheStatusBarUntilItGoes)
 {
-    struct Press {
-        const char* name;
-        zkf::CoreEvent* down;
-        zkf::CoreEvent* up;
-    };
-    zkf::MouseEvent mouseDown = Mouse(zkf::IET_MOUSE_BTN_DOWN, 0);
-    zkf::MouseEvent mouseUp = Mouse(zkf::IET_MOUSE_BTN_UP, 0);
-    zkf::TouchEvent touchDown = Touch(zkf::IET_TOUCHPAD_BEGAN, 3);
-    zkf::TouchEvent touchUp = Touch(zkf::IET_TOUCHPAD_ENDED, 3);
-    const Press presses[] = {{"mouse", &mouseDown, &mouseUp}, {"touch", &touchDown, &touchUp}};
-    for (const StandIn& standIn : kStandIns) {
-        for (const Press& press : presses) {
-            SCOPED_TRACE(std::string(standIn.name) + " by " + press.name);
-            Stack()->Clear();
-            Stack()->DeleteDeferred();
-            TapToTownState* state = PushOverScreen(standIn.make());
-            state->OnEvent(*press.down);
-            state->OnEvent(*press.up);
-            EXPECT_TRUE(state->IsLeaving());
-            EXPECT_EQ(Stack()->GetCurrentState(), state);
-            Stack()->Update(16);
-            ExpectTownLoadingAlone();
-            EXPECT_EQ(Stack()->GetDeferredDeleteCount(), 2) << "the stand-in and the screen below go";
-        }
-    }
-}
-
-// Releases of presses that began elsewhere, other mouse buttons and presses
-// begun while something covered the stand-in are no taps; a tap heard while
-// covered waits for the stand-in to be current again.
-TEST_F(HandOffStatesTest, OnlyAPressBegunWhileCurrentIsATap)
-{
-    for (const StandIn& standIn : kStandIns) {
-        SCOPED_TRACE(standIn.name);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
-        TapToTownState* state = PushOverScreen(standIn.make());
-        state->OnEvent(Mouse(zkf::IET_MOUSE_BTN_UP, 0));
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 1));
-        state->OnEvent(Mouse(zkf::IET_MOUSE_BTN_DOWN, 1));
-        state->OnEvent(Mouse(zkf::IET_MOUSE_BTN_UP, 1));
-        // A touch begun while a popup covers it.
-        auto* popup = new PlainState();
-        Stack()->PushState(popup);
-        Stack()->Update(16);
-        ASSERT_EQ(Stack()->GetCurrentState(), popup);
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, 2));
-        Stack()->PopState();
-        Stack()->Update(16);
-        ASSERT_EQ(Stack()->GetCurrentState(), state);
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 2));
-        Stack()->Update(16);
-        EXPECT_FALSE(state->IsLeaving());
-        EXPECT_EQ(Stack()->GetCurrentState(), state);
-        EXPECT_EQ(Stack()->GetStateIndex(), 1);
-
-        // The next real tap still leaves.
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, 4));
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 4));
-        Stack()->Update(16);
-        ExpectTownLoadingAlone();
-    }
-}
-
-// A stand-in shows its movie and hears it while current; a popup over it
-// and its end take both away, and coming back shows them again.
-TEST_F(HandOffStatesTest, PauseAndReleaseTakeOffWhatResumeShowed)
-{
-    for (const StandIn& standIn : kStandIns) {
-        if (standIn.movie == nullptr) {
-            continue;
-        }
-        SCOPED_TRACE(standIn.name);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
-        TapToTownState* state = PushOverScreen(standIn.make());
-        EXPECT_TRUE(Shown(standIn.movie));
-        EXPECT_TRUE(Heard(standIn.movie));
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        EXPECT_FALSE(Shown(standIn.movie));
-        EXPECT_FALSE(Heard(standIn.movie));
-        Stack()->PopState();
-        Stack()->Update(16);
-        ASSERT_EQ(Stack()->GetCurrentState(), state);
-        EXPECT_TRUE(Shown(standIn.movie));
-        EXPECT_TRUE(Heard(standIn.movie));
-        Stack()->Clear();
-        EXPECT_FALSE(Shown(standIn.movie));
-        EXPECT_FALSE(Heard(standIn.movie));
-    }
-    // The track editor has no movie and touches none of the others.
+    PlayerHUD::GetInstance()->ShowAll(true);
     GS_TrackEditor* editor = PushOverScreen(new GS_TrackEditor(0));
-    EXPECT_EQ(editor->GetMovie(), nullptr);
-    for (const char* movie : {GS_GarageMode::kMovie, GS_GrandPrixMap::kMovie, kTownMovie}) {
-        EXPECT_FALSE(Shown(movie)) << movie;
-    }
+    EXPECT_FALSE(Flash()->IsVisible(PlayerHUD::kMovie, "money_bar"));
+    EXPECT_FALSE(Flash()->IsVisible(PlayerHUD::kMovie, "level_gauge"));
+    editor->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, 3));
+    editor->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 3));
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetCurrentState(), editor);
+
+    editor->GetCamera().setZoom(0.5f);
+    zkf::MouseEvent wheel(zkf::IET_MOUSE_WHEEL);
+    wheel.mWheelDelta = 1.0f;
+    editor->OnEvent(wheel);
+    EXPECT_NEAR(editor->GetCamera().getZoom(), 0.55f, 1e-5f);
+    wheel.mWheelDelta = -1.0f;
+    editor->OnEvent(wheel);
+    EXPECT_NEAR(editor->GetCamera().getZoom(), 0.495f, 1e-5f);
+
+    Stack()->Clear();
+    EXPECT_TRUE(Flash()->IsVisible(PlayerHUD::kMovie, "money_bar"));
+    EXPECT_TRUE(Flash()->IsVisible(PlayerHUD::kMovie, "level_gauge"));
 }
 
 // The grand-prix map and the track editor answer their own types and keep

@@ -9,6 +9,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TrackEditor.h"
+#include "Game/States/TouchTracker.h"
 #include "Game/Town/LanePath.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -29,12 +30,15 @@ using ZKLegacy::System::gxStateStack;
 // frame.
 constexpr uint16_t kHeld = 0xC000;
 constexpr uint16_t kReleased = 0x4001;
+constexpr uint16_t kPressed = 0x8001;
 // Framework key numbers.
 constexpr int kKeyPageUp = 91;
 constexpr int kKeyPageDown = 92;
 constexpr int kKeyLeftCtrl = 93;
 constexpr int kKeyF8 = 47;
 constexpr int kKeyKeypad0 = 56;
+constexpr int kKeySpace = 73;
+constexpr int kKeyLeftShift = 99;
 constexpr int Letter(char c)
 {
     return 10 + (c - 'A');
@@ -79,6 +83,28 @@ protected:
             SetKey(key, 0);
         }
         return stays;
+    }
+    // One frame with `key` pressed this frame.
+    void Press(GS_TrackEditor& editor, int key, int64_t dt = 16)
+    {
+        SetKey(key, kPressed);
+        editor.UpdateKeys(dt);
+        SetKey(key, 0);
+    }
+    static TouchGesture Gesture(int32_t type, int x = 0, int y = 0)
+    {
+        TouchGesture gesture;
+        gesture.type = type;
+        gesture.position0 = tessel::core::vector2di(x, y);
+        return gesture;
+    }
+    // The editor with its palette on an 800 by 600 screen and its camera
+    // over the grid cell (2, 3).
+    static void Prepare(GS_TrackEditor& editor)
+    {
+        editor.GetPopup().Init(nullptr, {800, 600});
+        editor.GetCamera().moveTo(TycoonObject::GridToWorld({2, 0, 3}));
+        editor.SetPointer({400, 300});
     }
     static TrackItem* AlongZ(const vector3df& position, int32_t track = 0)
     {
@@ -305,6 +331,151 @@ TEST_F(TedEditorKeysTest, AnIsolatedTrackDrawsOnlyItsOwnObjects)
     Frame(editor, {Letter('A')});
     EXPECT_TRUE(editor.IsViewAllTracks());
     EXPECT_EQ(drawn().size(), 3u);
+}
+
+// Space: a tap under a quarter second lets the selection go and opens
+// nothing; a longer hold opens the palette at the pointer, the pointer
+// highlights an item of the category under it, and the release places that
+// template: in place of the current object, or new at the camera's target
+// with the current track number.
+TEST_F(TedEditorKeysTest, SpaceTapsAndHoldsWorkThePalette)
+{
+    const struct {
+        const char* what;
+        int64_t held;  // milliseconds between the press and the first held frame
+        bool withObject;
+        bool opens;
+    } cases[] = {
+        {"a tap", 200, true, false},
+        {"a hold over an object", 300, true, true},
+        {"a hold over nothing", 300, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TycoonObjectManager::GetInstance()->ClearObjects();
+        GS_TrackEditor editor(1);
+        Prepare(editor);
+        editor.SetCurrentTrackNumber(6);
+        TrackItem* piece = AlongZ({0, 0, 0}, 4);
+        if (c.withObject) {
+            editor.SetSelectedObject(piece);
+        }
+        Press(editor, kKeySpace);
+        Frame(editor, {}, {kKeySpace}, c.held);
+        ASSERT_EQ(editor.GetPopup().IsOpen(), c.opens);
+        if (!c.opens) {
+            Frame(editor, {kKeySpace});
+            EXPECT_EQ(editor.GetSelectedObject(), nullptr);
+            EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 1);
+            continue;
+        }
+        // The first label is the first element type's, which lists the
+        // straight piece.
+        UINode* label = editor.GetPopup().root->firstChild;
+        ASSERT_NE(label, nullptr);
+        editor.SetPointer(UINode::AbsolutePosition(label) + tessel::core::vector2di(4, 4));
+        Frame(editor, {}, {kKeySpace});
+        ASSERT_NE(editor.GetPopup().GetHighlighted(), nullptr);
+        EXPECT_EQ(std::string(editor.GetPopup().GetHighlighted()->GetText()), "TRK_STRAIGHT");
+        Frame(editor, {kKeySpace});
+        EXPECT_FALSE(editor.GetPopup().IsOpen());
+        ASSERT_EQ(editor.GetHistory().GetUndoCount(), 1u);
+        TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+        if (c.withObject) {
+            ASSERT_EQ(objects->getNumObjects(), 1);
+            const TycoonObject* made = objects->getObjectFromIndex(0);
+            EXPECT_EQ(made->GetTrackNumber(), 4) << "the replacement keeps the track number";
+            EXPECT_EQ(editor.GetSelectedObject(), made);
+        } else {
+            ASSERT_EQ(objects->getNumObjects(), 2);
+            const TycoonObject* made = editor.GetSelectedObject();
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->GetPosition(), vector3df(2, 0, 3));
+            EXPECT_EQ(made->GetTrackNumber(), 6);
+        }
+    }
+}
+
+// A drag of the selected object with Shift held carries it to the camera's
+// target; only a drag that ends more than one grid unit from where it began
+// is one history step.
+TEST_F(TedEditorKeysTest, OnlyADragLongerThanOneGridUnitIsRecorded)
+{
+    const struct {
+        vector3df to;
+        bool recorded;
+    } cases[] = {{{2.5f, 0, 3}, false}, {{3, 0, 3}, false}, {{3, 0, 3.5f}, true}, {{6, 0, 1}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.X * 10 + c.to.Z);
+        TycoonObjectManager::GetInstance()->ClearObjects();
+        GS_TrackEditor editor(1);
+        Prepare(editor);
+        TrackItem* piece = AlongZ({2, 0, 3});
+        editor.SetSelectedObject(piece);
+        SetKey(kKeyLeftShift, kHeld);
+        editor.HandleGesture(Gesture(TouchGesture::kDragBegan, 10, 10));
+        editor.GetCamera().moveTo(TycoonObject::GridToWorld(c.to));
+        editor.HandleGesture(Gesture(TouchGesture::kDragMoved, 10, 10));
+        editor.HandleGesture(Gesture(TouchGesture::kDragEnded, 10, 10));
+        SetKey(kKeyLeftShift, 0);
+        EXPECT_EQ(piece->GetPosition(), c.to) << "the object follows either way";
+        EXPECT_EQ(editor.GetHistory().GetUndoCount(), c.recorded ? 1u : 0u);
+        if (c.recorded) {
+            editor.GetHistory().Undo();
+            EXPECT_EQ(piece->GetPosition(), vector3df(2, 0, 3));
+        }
+    }
+}
+
+// A tap selects the hovered object, a double tap selects it too; a drag
+// without a selection moves no object.
+TEST_F(TedEditorKeysTest, TapsSelectTheHoveredObject)
+{
+    GS_TrackEditor editor(1);
+    Prepare(editor);
+    TrackItem* piece = AlongZ({0, 0, 0});
+    editor.SetHoveredObject(piece);
+    editor.HandleGesture(Gesture(TouchGesture::kTap));
+    EXPECT_EQ(editor.GetSelectedObject(), piece);
+    editor.SetSelectedObject(nullptr);
+    editor.HandleGesture(Gesture(TouchGesture::kDoubleTap));
+    EXPECT_EQ(editor.GetSelectedObject(), piece);
+    editor.SetSelectedObject(nullptr);
+    editor.HandleGesture(Gesture(TouchGesture::kDragBegan));
+    editor.HandleGesture(Gesture(TouchGesture::kDragMoved, 50, 50));
+    editor.HandleGesture(Gesture(TouchGesture::kDragEnded, 50, 50));
+    EXPECT_FALSE(editor.IsDraggingObject());
+    EXPECT_EQ(piece->GetPosition(), vector3df(0, 0, 0));
+    EXPECT_EQ(editor.GetHistory().GetUndoCount(), 0u);
+}
+
+// D copies the current object to the camera's target with its rotation and
+// track number; without one it places the last template again, and with no
+// template placed yet it does nothing.
+TEST_F(TedEditorKeysTest, DDuplicatesTheCurrentObjectOrTheLastTemplate)
+{
+    GS_TrackEditor editor(1);
+    Prepare(editor);
+    Frame(editor, {Letter('D')});
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 0);
+    TrackItem* piece = AlongZ({0, 0, 0}, 5);
+    editor.GetHistory().PushRotate(piece);
+    editor.SetHoveredObject(piece);
+    Frame(editor, {Letter('D')});
+    TycoonObject* copy = editor.GetSelectedObject();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, piece);
+    EXPECT_EQ(copy->GetPosition(), vector3df(2, 0, 3));
+    EXPECT_EQ(copy->GetRotationIndex(), piece->GetRotationIndex());
+    EXPECT_EQ(copy->GetTrackNumber(), 5);
+    editor.ClearSelection();
+    editor.SetCurrentTrackNumber(9);
+    Frame(editor, {Letter('D')});
+    ASSERT_NE(editor.GetSelectedObject(), nullptr);
+    EXPECT_EQ(editor.GetSelectedObject()->GetTemplateName(), "TRK_STRAIGHT");
+    EXPECT_EQ(editor.GetSelectedObject()->GetRotationIndex(), 0);
+    EXPECT_EQ(editor.GetSelectedObject()->GetTrackNumber(), 9);
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 3);
 }
 
 }  // namespace tededitorkeystest
