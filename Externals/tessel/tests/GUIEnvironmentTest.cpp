@@ -461,8 +461,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
         {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
-        {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
-        {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
         {"tab control", [&](auto& e) { return !e.addTabControl(r, p, true, true, 3); }},
         {"tab", [&](auto& e) { return !e.addTab(r, p, 3); }},
         {"context menu", [&](auto& e) { return !e.addContextMenu(r, p, 3); }},

@@ -144,6 +144,8 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"checkBox", true, gui::EGUIET_CHECK_BOX},
         {"image", true, gui::EGUIET_IMAGE},
         {"inOutFader", true, gui::EGUIET_IN_OUT_FADER},
+        {"editBox", true, gui::EGUIET_EDIT_BOX},
+        {"spinBox", true, gui::EGUIET_SPIN_BOX},
         // Kinds whose element class is still to come.
         {"tabControl", false, gui::EGUIET_UNKNOWN},
     };
