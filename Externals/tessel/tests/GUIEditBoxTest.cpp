@@ -172,9 +172,12 @@ TEST_F(GUIEditBoxTest, SetTextResetsTheCursorSelectionAndHorizontalScrollOnly)
     b.setMultiLine(true);
     b.setWordWrap(true);
     press(b, gui::kKeyEnd, 0, kCtrl);
-    const s32 scrolledY = b.getScrollY();
-    EXPECT_GT(scrolledY, 0);
+    EXPECT_GT(b.getScrollY(), 0);
+    // The first line is above the frame's top once the view follows the
+    // cursor back to the start.
     press(b, gui::kKeyHome, 0, kCtrl | kShift);
+    const s32 scrolledY = b.getScrollY();
+    EXPECT_LT(scrolledY, 0);
     b.setText(L"xyz");
     EXPECT_EQ(b.getCursorPos(), 0);
     EXPECT_EQ(b.getSelectAnchor(), 0);
@@ -293,6 +296,7 @@ TEST_F(GUIEditBoxTest, ScriptedInput)
         {"End in a multi-line box stops before the line feed", L"ab\ncd",
          [&](auto& b, auto&) {
              b.setMultiLine(true);
+             b.setWordWrap(false);
              press(b, gui::kKeyEnd);
          },
          L"ab\ncd", 2, 0, 0},
@@ -337,6 +341,7 @@ TEST_F(GUIEditBoxTest, ScriptedInput)
         {"Up and Down move by lines, keeping the column", L"abc\ndef\ngh",
          [&](auto& b, auto&) {
              b.setMultiLine(true);
+             b.setWordWrap(false);
              press(b, gui::kKeyDown);
              press(b, gui::kKeyRight);
              press(b, gui::kKeyRight);

@@ -15,6 +15,7 @@
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUISpinBox.h"
 #include "tessel/gui/GUIKeyCodes.h"
+#include "tessel/gui/IGUIWindow.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
