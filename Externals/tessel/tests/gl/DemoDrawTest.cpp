@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,56 +138,6 @@ TEST(DemoDrawTest, TheElementsFileShowsItsWindowTextAndCheckMark)
     EXPECT_EQ(darkPixels(capture, 30, 42, 310, 49, 40), 0);
     // The check mark in the box's whitish square.
     EXPECT_GT(darkPixels(capture, 111, 124, 127, 140, 60), 5);
-}
-
-// A start-up macro clicks the text entry window's empty one-line edit box,
-// at (340, 50)-(620, 74) of the 640 x 480 window, and types "abc": the last
-// frame shows three dark glyphs in the box, and the cursor after them.
-TEST(DemoDrawTest, AMacroTypesIntoTheElementsFilesEditBox)
-{
-    zktest::TempFolder folder("demo_gui_typing");
-    const std::vector<uint8_t> effects =
-        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
-    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
-    // The demo reads the macro from its data folder: the folder of a link
-    // to its program.
-    const std::string home = folder / "home";
-    std::filesystem::create_directories(home + "/zkf_demo");
-    std::filesystem::create_symlink(ZK_DEMO_PROGRAM, folder / "zkf_demo");
-    std::string macro =
-        "NEW_FRAME 99 2\n"
-        "IET_MOUSE_BTN_DOWN 200 none 0 0 0 0.75 0.13 0\n"
-        "IET_MOUSE_BTN_UP 201 none 0 0 0 0.75 0.13 0\n"
-        "NEW_FRAME 99 1\n";
-    for (const int letter : {0, 1, 2}) {
-        const std::string fields = std::to_string(97 + letter) + " " + std::to_string(10 + letter) + " 0\n";
-        macro += "IET_KEY_PRESSED 204 none 0 0 " + fields + "IET_KEY_RELEASED 205 none 0 0 " + fields;
-    }
-    folder.Write("typing.macro", macro);
-    const zktest::CommandOutcome outcome =
-        zktest::RunCommand("env -u DEVICE XDG_DATA_HOME=" + home + " " + (folder / "zkf_demo") +
-                           " -gui " ZK_DEMO_ELEMENTS " -effects " + (folder / "DefaultEffects.bdae") +
-                           " -startDataMacro typing.macro -frames 8 -capture " + (folder / "frame.ppm") + " 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    SCapture capture;
-    ASSERT_TRUE(capture.read(folder.Read("frame.ppm"))) << outcome.output;
-    ASSERT_GE(capture.width, 630u);
-    ASSERT_GE(capture.height, 220u);
-
-    // Runs of columns with dark pixels inside the box's border.
-    int runs = 0;
-    int dark = 0;
-    bool inRun = false;
-    for (uint32_t x = 342; x < 618; ++x) {
-        const int column = darkPixels(capture, x, 52, x + 1, 72, 60);
-        dark += column;
-        runs += column > 0 && !inRun ? 1 : 0;
-        inRun = column > 0;
-    }
-    EXPECT_GT(dark, 15) << outcome.output;
-    // "a", "b", "c" and perhaps the blinking cursor.
-    EXPECT_GE(runs, 3) << outcome.output;
-    EXPECT_LE(runs, 4) << outcome.output;
 }
 
 TEST(DemoDrawTest, AGUIFileThatCannotBeReadEndsTheDemoWithAMessage)

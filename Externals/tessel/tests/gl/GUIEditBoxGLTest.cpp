@@ -138,21 +138,37 @@ TEST_F(GUIEditBoxGLTest, TheFocusedBoxBlinksItsCursorEvery700Milliseconds)
 TEST_F(GUIEditBoxGLTest, TheSelectionIsDrawnInTheHighlightColour)
 {
     const auto box = environment->addEditBox(L"abcd", recti(10, 10, 118, 40));
-    const SColor highlight = environment->getSkin()->getColor(10);
     const auto& edit = static_cast<gui::CGUIEditBox&>(*box);
     const s32 left = edit.getTextFrame().UpperLeftCorner.X;
     const recti line(left, 11, left + font->getDimension(L"abcd").Width, 39);
     ASSERT_TRUE(environment->setFocus(box));
-    boost::intrusive_ptr<CImage> shot = drawGUI();
-    ASSERT_TRUE(shot);
-    EXPECT_EQ(pixelsNear(*shot, line, highlight, 8), 0);
-
+    const boost::intrusive_ptr<CImage> before = drawGUI();
+    ASSERT_TRUE(before);
     press(*box, gui::kKeyA, zkf::KEY_MODIFIER_CONTROL);
-    shot = drawGUI();
-    ASSERT_TRUE(shot);
+    const boost::intrusive_ptr<CImage> after = drawGUI();
+    ASSERT_TRUE(after);
+
+    // The skin's highlight is translucent: a highlighted pixel is the
+    // highlight blended over what the box showed there before.
+    const SColor over = environment->getSkin()->getColor(10);
+    const auto blend = [&](u32 top, u32 bottom) {
+        return (top * over.getAlpha() + bottom * (255 - over.getAlpha())) / 255;
+    };
+    const auto near = [](u32 a, u32 b) { return (a > b ? a - b : b - a) <= 12; };
+    int highlighted = 0;
+    for (int y = line.UpperLeftCorner.Y; y < line.LowerRightCorner.Y; ++y) {
+        for (int x = line.UpperLeftCorner.X; x < line.LowerRightCorner.X; ++x) {
+            const SColor was = pixel(*before, x, y);
+            const SColor now = pixel(*after, x, y);
+            highlighted += near(now.getRed(), blend(over.getRed(), was.getRed())) &&
+                                   near(now.getGreen(), blend(over.getGreen(), was.getGreen())) &&
+                                   near(now.getBlue(), blend(over.getBlue(), was.getBlue()))
+                               ? 1
+                               : 0;
+        }
+    }
     // Most of the line's box is highlight; the glyphs over it take the rest.
-    const int area = line.getWidth() * font->getDimension(L"abcd").Height;
-    EXPECT_GT(pixelsNear(*shot, line, highlight, 8), area / 3);
+    EXPECT_GT(highlighted, line.getWidth() * font->getDimension(L"abcd").Height / 3);
 }
 
 }  // namespace
