@@ -503,6 +503,37 @@ TEST_F(GUIEditBoxTest, TheClipboardCarriesTextUnchangedBetweenBoxes)
     EXPECT_EQ(text(to), L"ab");
 }
 
+TEST_F(GUIEditBoxTest, ClicksAndKeysThroughTheEnvironmentTypeSelectCopyAndPasteBetweenBoxes)
+{
+    CGUIEditBox& first = box(L"", recti(10, 10, 210, 40));
+    CGUIEditBox& second = box(L"", recti(10, 50, 210, 80));
+    const auto send = [&](int code, wchar_t character, int modifiers = 0) {
+        zkf::KeyEvent event(zkf::IET_KEY_PRESSED);
+        event.mKeyCode = code;
+        event.mCharacter = static_cast<uint16_t>(character);
+        event.mModifiers = modifiers;
+        environment->getEventReceiver().OnEvent(event);
+    };
+    const auto click = [&](int x, int y) {
+        dispatchMouse(zkf::IET_MOUSE_BTN_DOWN, zkf::MOUSE_BUTTON_LEFT, x, y);
+        dispatchMouse(zkf::IET_MOUSE_BTN_UP, zkf::MOUSE_BUTTON_LEFT, x, y);
+    };
+    click(100, 25);
+    EXPECT_EQ(environment->getFocus().get(), &first);
+    for (const wchar_t c : std::wstring(L"abc")) {
+        send(10 + (c - L'a'), c);
+    }
+    EXPECT_EQ(text(first), L"abc");
+    send(gui::kKeyA, 0, kCtrl);
+    send(gui::kKeyC, 0, kCtrl);
+    click(100, 65);
+    EXPECT_EQ(environment->getFocus().get(), &second);
+    send(gui::kKeyV, 0, kCtrl);
+    send(gui::kKeyV, 0, kCtrl);
+    EXPECT_EQ(text(second), L"abcabc");
+    EXPECT_EQ(text(first), L"abc");
+}
+
 TEST_F(GUIEditBoxTest, WithoutAnOSOperatorTheClipboardKeysDoNothing)
 {
     parent = nullptr;
