@@ -460,8 +460,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
         {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
-        {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
-        {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
     };
     for (const auto& kind : kinds) {
         EXPECT_TRUE(kind.make(*environment)) << kind.name;

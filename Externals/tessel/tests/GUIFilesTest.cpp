@@ -149,6 +149,8 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"toolbar", true, gui::EGUIET_TOOL_BAR},
         {"tab", true, gui::EGUIET_TAB},
         {"tabControl", true, gui::EGUIET_TAB_CONTROL},
+        {"editBox", true, gui::EGUIET_EDIT_BOX},
+        {"spinBox", true, gui::EGUIET_SPIN_BOX},
         // Kinds whose element class is still to come.
         {"meshViewer", false, gui::EGUIET_UNKNOWN},
     };

@@ -14,5 +14,17 @@ inline constexpr int kKeyHome = 89;
 inline constexpr int kKeyEnd = 90;
 inline constexpr int kKeyPageUp = 91;
 inline constexpr int kKeyPageDown = 92;
+// The edit box's keys: letters run from 10 (A) to 35 (Z).
+inline constexpr int kKeyA = 10;
+inline constexpr int kKeyC = 12;
+inline constexpr int kKeyV = 31;
+inline constexpr int kKeyX = 33;
+inline constexpr int kKeyF1 = 40;
+inline constexpr int kKeyF12 = 51;
+inline constexpr int kKeyTab = 53;
+inline constexpr int kKeyBackspace = 54;
+inline constexpr int kKeyDelete = 88;
+inline constexpr int kKeyShiftLeft = 99;
+inline constexpr int kKeyShiftRight = 100;
 
 }  // namespace tessel::gui

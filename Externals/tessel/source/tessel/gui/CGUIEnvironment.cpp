@@ -12,6 +12,7 @@
 #include "tessel/gui/CGUICheckBox.h"
 #include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIComboBox.h"
+#include "tessel/gui/CGUIEditBox.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUIImage.h"
 #include "tessel/gui/CGUIInOutFader.h"
@@ -20,6 +21,7 @@
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
+#include "tessel/gui/CGUISpinBox.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/CGUITabControl.h"
@@ -404,16 +406,16 @@ boost::intrusive_ptr<IGUIColorSelectDialog> CGUIEnvironment::addColorSelectDialo
     return nullptr;
 }
 
-boost::intrusive_ptr<IGUIEditBox> CGUIEnvironment::addEditBox(const wchar_t* /*text*/, const core::recti& /*rectangle*/,
-                                                              bool /*border*/, IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIEditBox> CGUIEnvironment::addEditBox(const wchar_t* text, const core::recti& rectangle,
+                                                              bool border, IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    return new CGUIEditBox(text, border, this, parent != nullptr ? parent : this, id, rectangle);
 }
 
-boost::intrusive_ptr<IGUISpinBox> CGUIEnvironment::addSpinBox(const wchar_t* /*text*/, const core::recti& /*rectangle*/,
-                                                              IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUISpinBox> CGUIEnvironment::addSpinBox(const wchar_t* text, const core::recti& rectangle,
+                                                              IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    return new CGUISpinBox(text, this, parent != nullptr ? parent : this, id, rectangle);
 }
 
 boost::intrusive_ptr<IGUIInOutFader> CGUIEnvironment::addInOutFader(const core::recti* rectangle, IGUIElement* parent,
