@@ -151,6 +151,8 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"tabControl", true, gui::EGUIET_TAB_CONTROL},
         {"editBox", true, gui::EGUIET_EDIT_BOX},
         {"spinBox", true, gui::EGUIET_SPIN_BOX},
+        {"listBox", true, gui::EGUIET_LIST_BOX},
+        {"comboBox", true, gui::EGUIET_COMBO_BOX},
         // Kinds whose element class is still to come.
         {"meshViewer", false, gui::EGUIET_UNKNOWN},
     };
