@@ -8,6 +8,7 @@
 #include "RecordingLogger.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SIndexStream.h"
 #include "zkf/io/Fs.h"
@@ -370,7 +371,8 @@ TEST(GPUAnalyzerRecordTest, ADriverWithoutQueriesLeavesTheColumnsZero)
     SCaptureDrawRecord& draw = *analyzer.getCurrentDrawCall();
     tesseltest::RecordingLogger log;
     // The feature bit says the kind exists, but the driver has no queries.
-    driver.setFeature(17 + video::EQT_SAMPLES_PASSED, true);
+    driver.setFeature(video::EVDF_QUERY_SAMPLE_COUNT, true);
+    driver.setFeature(video::EVDF_QUERY_TIME_ELAPSED, true);
     analyzer.registerQuery(driver, draw, "gpu_sample_passed", video::EQT_SAMPLES_PASSED);
     analyzer.registerQuery(driver, draw, "gpu_time_elapsed", video::EQT_ELAPSED_SERVER_TIME);
     EXPECT_TRUE(draw.PendingQueries.empty());

@@ -694,7 +694,9 @@ s32 SCaptureDrawRecord::findCoverage(s32 column) const
 void SCaptureDrawRecord::addQuery(video::IVideoDriver& driver, u32 column, u32 type)
 {
     setValue(column, 0);
-    if (type >= video::EQT_COUNT || (driver.getFeatureWord(0) & (1u << (17 + type))) == 0) {
+    // The query kinds' features follow each other in E_QUERY_TYPE order
+    // (bits 17 to 22 of the second feature word).
+    if (type >= video::EQT_COUNT || !driver.queryFeature(video::EVDF_QUERY_SAMPLE_COUNT + type)) {
         return;
     }
     if (queries.size() <= column) {
