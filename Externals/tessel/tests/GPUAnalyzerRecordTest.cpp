@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -410,9 +411,10 @@ std::vector<u8> chunk(const CCaptureCoverage& coverage, s32 index)
 
 TEST(GPUAnalyzerRecordTest, CoverageTilesAreEmptyFullRunOrBitMaskCoded)
 {
+    // A checkerboard: tile pixels alternate set and not set.
     SMask alternating = maskOf(8, 8, {});
-    for (s32 i = 0; i < 64; i += 2) {
-        alternating.bytes[size_t(i)] = 1;
+    for (s32 i = 0; i < 64; ++i) {
+        alternating.bytes[size_t(i)] = u8(((i % 8) + (i / 8) + 1) & 1);
     }
     // The last pixel keeps the box at 8 x 8.
     SMask firstTen = maskOf(8, 8, {});
@@ -439,7 +441,7 @@ TEST(GPUAnalyzerRecordTest, CoverageTilesAreEmptyFullRunOrBitMaskCoded)
         {"one pixel", maskOf(16, 16, {{5, 7}}), 1, {5, 7}, {1, 1}, 1, {2}, {}},
         {"empty", maskOf(16, 16, {}), 0, {0, 0}, {0, 0}, 0, {}, {}},
         {"full", SMask{4, 3, std::vector<u8>(12, 1)}, -1, {0, 0}, {4, 3}, 0, {}, {}},
-        {"alternating tile", alternating, 32, {0, 0}, {8, 8}, 1, {0}, std::vector<u8>(8, 0x55)},
+        {"alternating tile", alternating, 32, {0, 0}, {8, 8}, 1, {0}, {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}},
         {"first ten and the last", firstTen, 11, {0, 0}, {8, 8}, 1, {3}, {10 | 64, 53, 1 | 64 | 128}},
         {"9 x 9 box",
          maskOf(16, 16, nineByNine),
@@ -507,6 +509,8 @@ TEST(GPUAnalyzerRecordTest, TheToolsFolderComesFromTheEnvironmentOrTheSettingsFi
 {
     zktest::TempFolder folder;
     const std::string home = folder / "home";
+    // The process's file system, or one of this test's own.
+    std::unique_ptr<zkf::Fs> ownFs = zkf::Fs::GetInstance() == nullptr ? std::make_unique<zkf::Fs>() : nullptr;
     zkf::Fs* fs = zkf::Fs::GetInstance();
     ASSERT_NE(fs, nullptr);
     const std::string savedHome = fs->GetHomeDir() != nullptr ? fs->GetHomeDir() : "";

@@ -494,6 +494,32 @@ TEST_F(GLAnalyzerSceneTest, ATextureTargetBoundDuringACaptureOpensAFrameEachTime
     EXPECT_EQ(column("gpu_sample_passed"), (std::vector<s32>{16 * 8, 16 * 16, 16 * 8, 16 * 16}));
 }
 
+TEST_F(GLAnalyzerSceneTest, FeedbackCountsTheMeasuredVerticesAndAReusedRecordKeepsItsBuffer)
+{
+    ASSERT_TRUE(red && green);
+    ASSERT_TRUE(driver->queryFeature(EVDF_TRANSFORM_FEEDBACK));
+    // Frame-buffer measuring: the real draw runs under transform feedback.
+    // The second quad lies half outside the clip volume to the right.
+    driver->requestGpuCapture(debugger::ECF_TRIANGLES | debugger::ECF_READ_FRAME_BUFFER);
+    frame([&] {
+        draw(red, quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f));
+        draw(green, quad(2.0f, -0.5f, 3.0f, 0.5f, 0.0f));
+    });
+    EXPECT_EQ(column("tfb_enable"), (std::vector<s32>{1, 1}));
+    EXPECT_EQ(column("gpu_primitive_written"), (std::vector<s32>{2, 2}));
+    EXPECT_EQ(column("tfb_vertex_written"), (std::vector<s32>{6, 6}));
+    EXPECT_EQ(column("tfb_vertex_unclipped"), (std::vector<s32>{6, 0}));
+
+    // Queries only: the pooled records keep their buffers, nothing is
+    // written into them.
+    driver->requestGpuCapture(debugger::ECF_TRIANGLES);
+    frame([&] { drawScene(); });
+    EXPECT_EQ(column("tfb_enable"), (std::vector<s32>{1, 1}));
+    EXPECT_EQ(column("tfb_vertex_written"), (std::vector<s32>{0, 0}));
+    EXPECT_EQ(column("tfb_vertex_unclipped"), (std::vector<s32>{0, 0}));
+    EXPECT_EQ(column("gpu_sample_passed"), (std::vector<s32>{32 * 32, 16 * 16}));
+}
+
 TEST_F(GLAnalyzerSceneTest, FiltersHideTheirDrawsAlsoOutsideCaptures)
 {
     ASSERT_TRUE(red && green);

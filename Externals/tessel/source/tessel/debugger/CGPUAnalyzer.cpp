@@ -106,6 +106,9 @@ void buildMask(SGPUCapture& capture, const SScanRect& rect, Covers covers, Store
 
 constexpr const char* kAnalyzerSource = "source/tessel/debugger/CGPUAnalyzer";
 
+// 10 ms polls of a query's availability before its result is read.
+constexpr int kQueryPolls = 5;
+
 constexpr const char* kCpuColumns[CGPUAnalyzer::ECC_COUNT] = {
     "cpu_draw_rank",
     "cpu_draw_uid",
@@ -765,8 +768,12 @@ void SCaptureDrawRecord::finalize()
         if (query == nullptr) {
             continue;
         }
-        while (query->State == 1) {
-            if (query->isResultAvailable()) {
+        // Poll a few times; then take the result anyway: the graphics
+        // interface's result read waits for a query still running, and a
+        // driver whose queries never report (a stand-in) must not hold the
+        // render thread forever.
+        for (int poll = 0; query->State == 1; ++poll) {
+            if (query->isResultAvailable() || poll == kQueryPolls) {
                 query->State = 2;
             } else {
                 zkf::Thread::Sleep(10);
