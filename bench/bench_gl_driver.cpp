@@ -270,12 +270,13 @@ void runDraws(benchmark::State& state, bool withAnalyzer)
         state.SkipWithError("no GL display");
         return;
     }
-    tessel::debugger::CGPUAnalyzer analyzer;
     tessel::debugger::SCaptureFilter skip;
     skip.skipDrawCalls = true;
     tessel::debugger::setCaptureFilter(&skip);
     video::CWin32GLDriver& driver = *bench.driver;
-    driver.setGPUAnalyzer(withAnalyzer ? &analyzer : nullptr);
+    if (withAnalyzer) {
+        driver.getOrCreateGPUAnalyzer();
+    }
     driver.beginScene();
     driver.setMaterial(draw->material);
     const video::SIndexStream triangle(nullptr, 0, 3, 0, 3, video::EIT_NONE, video::EPT_TRIANGLES);
@@ -284,7 +285,6 @@ void runDraws(benchmark::State& state, bool withAnalyzer)
     }
     driver.setMaterial(nullptr);
     driver.endScene();
-    driver.setGPUAnalyzer(nullptr);
     tessel::debugger::setCaptureFilter(nullptr);
 }
 

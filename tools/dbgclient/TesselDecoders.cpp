@@ -1,5 +1,6 @@
 #include "TesselDecoders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -422,6 +423,76 @@ bool DecodeTesselAnimatorState(const std::vector<uint8_t>& payload, TesselAnimat
     if (!in.Bytes(state.tree, in.Left() - 4))
         return false;
     return in.U32(state.nodeCount);
+}
+
+bool DecodeTesselCoverage(int32_t width, int32_t height, int32_t pixelCount, const uint8_t* types, int32_t typesLength,
+                          const uint8_t* codes, int32_t codesLength, std::vector<uint8_t>& pixels, std::string* error)
+{
+    const auto fail = [&](const char* text) {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return false;
+    };
+    if (width < 0 || height < 0 || typesLength < 0 || codesLength < 0) {
+        return fail("negative coverage size");
+    }
+    pixels.assign(size_t(width) * size_t(height), 0);
+    if (pixelCount == 0) {
+        return true;
+    }
+    if (pixelCount == -1) {
+        pixels.assign(pixels.size(), 1);
+        return true;
+    }
+    const int64_t tiles = int64_t((height + 7) >> 3) * ((width + 7) >> 3);
+    if (int64_t(typesLength) < ((2 * tiles + 6) >> 3)) {
+        return fail("coverage tile types too short");
+    }
+    int32_t read = 0;
+    int64_t tile = 0;
+    for (int32_t ty = 0; ty < height; ty += 8) {
+        const int32_t rows = std::min<int32_t>(8, height - ty);
+        for (int32_t tx = 0; tx < width; tx += 8, ++tile) {
+            const int32_t columns = std::min<int32_t>(8, width - tx);
+            const int32_t count = rows * columns;
+            const uint32_t type = (types[tile >> 2] >> ((tile & 3) * 2)) & 3u;
+            const auto put = [&](int32_t i, uint8_t value) {
+                pixels[size_t(ty + i / columns) * size_t(width) + size_t(tx + i % columns)] = value;
+            };
+            if (type == 2) {
+                for (int32_t i = 0; i < count; ++i) {
+                    put(i, 1);
+                }
+            } else if (type == 0) {
+                const int32_t bytes = (count + 7) >> 3;
+                if (codesLength - read < bytes) {
+                    return fail("coverage codes too short");
+                }
+                for (int32_t i = 0; i < count; ++i) {
+                    put(i, (codes[read + (i >> 3)] >> (i & 7)) & 1);
+                }
+                read += bytes;
+            } else if (type == 3) {
+                int32_t i = 0;
+                for (bool last = false; !last;) {
+                    if (read >= codesLength) {
+                        return fail("coverage codes too short");
+                    }
+                    const uint8_t run = codes[read++];
+                    last = (run & 0x80) != 0;
+                    const int32_t length = run & 63;
+                    if (length > count - i) {
+                        return fail("coverage run past its tile");
+                    }
+                    for (int32_t r = 0; r < length; ++r) {
+                        put(i++, (run >> 6) & 1);
+                    }
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace dbgclient

@@ -201,4 +201,16 @@ struct TesselAnimatorState {
 };
 bool DecodeTesselAnimatorState(const std::vector<uint8_t>& payload, TesselAnimatorState& state);
 
+// The pixel set of a GPU analyzer coverage (its box, pixel count and two
+// chunks): `pixels` (width x height of the box, row by row) gets 1 at every
+// set pixel. Tiles of 8 x 8 from the box's corner, row by row, each with a
+// 2-bit type (four to a byte): 0 bit mask of ceil(n / 8) bytes, 1 empty,
+// 2 full, 3 runs of one byte each (length in bits 0-5, value in bit 6,
+// bit 7 on the tile's last run). A pixel count of -1 means every pixel.
+// False, with the reason in `error`, for chunks cut short or a run past
+// its tile.
+bool DecodeTesselCoverage(int32_t width, int32_t height, int32_t pixelCount, const uint8_t* types, int32_t typesLength,
+                          const uint8_t* codes, int32_t codesLength, std::vector<uint8_t>& pixels,
+                          std::string* error = nullptr);
+
 }  // namespace dbgclient

@@ -666,8 +666,7 @@ TEST_F(GLDrawCallsTest, CaptureModesRunTheBodyTheirNumberOfTimesAndFeedbackOnlyW
     const bool hadFeedback = driver->queryFeature(EVDF_TRANSFORM_FEEDBACK);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.feedback ? " with" : " without") << " feedback");
-        debugger::CGPUAnalyzer analyzer;
-        driver->setGPUAnalyzer(&analyzer);
+        debugger::CGPUAnalyzer& analyzer = driver->getOrCreateGPUAnalyzer();
         driver->setFeature(EVDF_TRANSFORM_FEEDBACK, c.feedback);
         ASSERT_TRUE(driver->beginScene());
         driver->setMaterial(material);
@@ -688,7 +687,6 @@ TEST_F(GLDrawCallsTest, CaptureModesRunTheBodyTheirNumberOfTimesAndFeedbackOnlyW
         EXPECT_EQ(analyzer.getDraws().size(), 1u);
         driver->setMaterial(nullptr);
         driver->endScene();
-        driver->setGPUAnalyzer(nullptr);
     }
     driver->setFeature(EVDF_TRANSFORM_FEEDBACK, hadFeedback);
 }

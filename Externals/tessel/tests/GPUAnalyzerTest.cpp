@@ -229,22 +229,23 @@ TEST(GPUAnalyzerTest, BadCopiesAreReportedAndLeaveTheMask)
 TEST(GPUAnalyzerTest, NamedValuesTakeTheNextFreeIndexAndGrowTheRecord)
 {
     CGPUAnalyzer analyzer;
-    EXPECT_EQ(analyzer.registerValueName("fb_enable"), 0u);
-    EXPECT_EQ(analyzer.registerValueName("gpu_sample_passed"), 1u);
-    EXPECT_EQ(analyzer.registerValueName("fb_enable"), 0u);
+    // After the fifteen CPU columns.
+    EXPECT_EQ(analyzer.registerValueName("fb_enable"), 15u);
+    EXPECT_EQ(analyzer.registerValueName("gpu_sample_passed"), 16u);
+    EXPECT_EQ(analyzer.registerValueName("fb_enable"), 15u);
     EXPECT_EQ(analyzer.findValueName("missing"), -1);
 
     EXPECT_EQ(analyzer.beginDrawCall(0, 0, 1, 1), nullptr) << "no capture runs";
     analyzer.beginCapture(SGPUCapture::EM_QUERIES, 4, 4);
     SCaptureDrawRecord* draw = analyzer.beginDrawCall(0, 0, 4, 4);
-    CGPUAnalyzer::setDrawValue(draw->values, 5, 42);
-    EXPECT_EQ(draw->values.size(), 6u);
+    CGPUAnalyzer::setDrawValue(draw->values, 20, 42);
+    EXPECT_EQ(draw->values.size(), 21u);
     EXPECT_EQ(analyzer.getDrawValue(*draw, "fb_enable", -1), 0);
     EXPECT_EQ(analyzer.getDrawValue(*draw, "missing", -1), -1);
     analyzer.endDrawCall();
     EXPECT_EQ(analyzer.getCurrentDrawCall(), nullptr);
     ASSERT_EQ(analyzer.getDraws().size(), 1u);
-    EXPECT_EQ(analyzer.getDraws()[0].values[5], 42);
+    EXPECT_EQ(analyzer.getDraws()[0]->values[20], 42);
 }
 
 }  // namespace

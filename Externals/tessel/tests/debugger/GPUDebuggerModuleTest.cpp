@@ -16,6 +16,7 @@
 #include "tessel/IDevice.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/createDevice.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -169,6 +170,36 @@ TEST_F(GPUDebuggerModuleTest, DeviceRegistersTheModuleAndCommonListsIt)
     debugger = nullptr;
     EXPECT_EQ(Host().FindModule("TESSEL"), nullptr);
     EXPECT_EQ(CGPUDebugger::getInstance(), nullptr);
+}
+
+TEST_F(GPUDebuggerModuleTest, EachRecordedAnalyzerDrawSendsTheCountSoFar)
+{
+    ASSERT_TRUE(tool.connect());
+    tessel::debugger::CGPUAnalyzer analyzer;
+    tessel::debugger::CGPUAnalyzer::SFrameDesc window;
+    window.Name = "FB";
+    window.Width = 8;
+    window.Height = 8;
+    analyzer.beginCapture(window, 1, tessel::debugger::ECF_TRIANGLES);
+    for (int draw = 0; draw < 3; ++draw) {
+        ASSERT_TRUE(analyzer.beginDrawCall(0, 0, 0, tessel::core::recti(0, 0, 8, 8), 6, 1, 3, 3));
+        analyzer.endDrawCall();
+    }
+    // A draw the capture leaves out sends nothing.
+    EXPECT_FALSE(analyzer.beginDrawCall(0, 0, 0, tessel::core::recti(0, 0, 8, 8), 0, 1, 1, 1));
+    ASSERT_TRUE(tool.fence());
+    std::vector<int32_t> counts;
+    for (const dbgclient::Message& message : tool.drain()) {
+        if (message.type != CGPUDebugger::EOM_ANALYZER_PROGRESS) {
+            continue;
+        }
+        dbgclient::PayloadReader reader(message.payload);
+        int32_t count = -1;
+        EXPECT_TRUE(reader.Int32(count));
+        EXPECT_EQ(reader.Left(), 0u);
+        counts.push_back(count);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST_F(GPUDebuggerModuleTest, EveryFrameSetsTheStatisticsWithoutATool)

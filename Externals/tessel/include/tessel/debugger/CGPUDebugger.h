@@ -190,6 +190,7 @@ public:
         EOM_ANIMATOR = 66,
         EOM_ANIMATOR_STATE = 67,
         EOM_PASSES = 69,
+        EOM_ANALYZER_PROGRESS = 70,
     };
 
     // The scopes the tool can switch (the engine's table without the ids
@@ -244,6 +245,10 @@ public:
     // order; either source may be null. Sets the particle manager's buffer
     // resize value to 1 after publishing it.
     static void publishStatistics(const video::IVideoDriver* driver, const scene::CSceneManager* scene);
+
+    // Tells the tool how many draws the GPU analyzer has recorded so far in
+    // the running capture; nothing without a living module.
+    static void sendAnalyzerProgress(uint32_t recordedDraws);
 
     // The module's frame step: statistics, then a fresh trace.
     void Update() override;

@@ -232,6 +232,9 @@ public:
         clearBit(m_appliedDirty, technique);
     }
     u32 getParameterHash(u8 technique) const;
+    // A 64-bit key of the program and parameter state `technique` draws
+    // with: equal for materials whose programs and values are equal.
+    u64 getStateKey(u8 technique) const;
 
     // (texture hash << 16) | value hash of the parameters pass 0 of the
     // technique binds, leaving out the semantics of `excluded` (bit s for

@@ -25,6 +25,12 @@ public:
     virtual u32 getResult() const { return 0; }
     virtual bool isResultAvailable() const { return false; }
 
+    // 0 never begun, 1 begun, 2 result available, 3 result fetched (kept
+    // in CachedResult). The driver's beginQuery sets 1; readers set the
+    // rest.
+    u8 State = 0;
+    s32 CachedResult = 0;
+
 private:
     u32 m_type;
 };

@@ -50,6 +50,10 @@ class CLightVolumeManager;
 class CMeshBuffer;
 }  // namespace tessel::scene
 
+namespace tessel::debugger {
+class CGPUAnalyzer;
+}
+
 namespace tessel::gui {
 class CGUIEnvironment;
 }
@@ -484,6 +488,7 @@ public:
     void beginQuery(IQuery* query)
     {
         if (query) {
+            query->State = 1;
             beginQueryImpl(query);
         }
     }
@@ -495,6 +500,28 @@ public:
     }
     virtual void insertFence(ISync* /*sync*/) {}
     // ---- end of texture checks, queries, syncs and render buffers ----
+
+    // ---- GPU analyzer ----
+    // The next beginScene captures its frame with `flags` (capture flags of
+    // the analyzer). Always true.
+    bool requestGpuCapture(u32 flags);
+    bool isGpuCaptureRequested() const { return m_gpuCaptureRequested; }
+    // The driver's analyzer; null until a capture or a filter needed it.
+    debugger::CGPUAnalyzer* getGPUAnalyzer() const { return m_gpuAnalyzer.get(); }
+    debugger::CGPUAnalyzer& getOrCreateGPUAnalyzer();
+    // Replace the analyzer's draw-uid or material-key filter (an empty
+    // range clears it); filtered draws are skipped, also outside captures.
+    void setAnalyzerDrawFilter(const u32* first, const u32* last);
+    void setAnalyzerMaterialFilter(const u32* first, const u32* last);
+    // Above 2, captures measure pixels with the stencil method.
+    void setCaptureStencilMethod(u8 method) { m_captureStencilMethod = method; }
+    // Whether the analyzer captures this frame now.
+    bool isFrameCaptureActive() const;
+    // Render-target hooks of the analyzer: a target other than the window
+    // became the bound one, or stopped being it.
+    void onRenderTargetBound(IRenderTarget* target);
+    void onRenderTargetUnbound(IRenderTarget* target);
+    // ---- end of GPU analyzer ----
 
     // The current technique map of the material renderer manager; -1 none.
     s32 getTechniqueMapIndex() const { return m_techniqueMapIndex; }
@@ -897,6 +924,14 @@ private:
     // Requests queued for the graphics queue, shared with their tasks so
     // that the driver can cancel them when it goes.
     std::shared_ptr<CForceCommitRequests> m_forceCommitRequests;
+    // ---- GPU analyzer ----
+    std::unique_ptr<debugger::CGPUAnalyzer> m_gpuAnalyzer;
+    // Starts the requested capture at the scene start of `window`.
+    void beginSceneCapture(s32 window);
+    bool m_gpuCaptureRequested = false;
+    u32 m_gpuCaptureFlags = 0;
+    u8 m_captureStencilMethod = 0;
+    // ---- end of GPU analyzer ----
     // ---- end of material binding and dynamic batching state ----
 
     // ---- Irradiance and global illumination for shaders ----

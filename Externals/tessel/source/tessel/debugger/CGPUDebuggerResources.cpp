@@ -630,4 +630,14 @@ void CGPUDebugger::sendProgram(int32_t programId)
     }
 }
 
+void CGPUDebugger::sendAnalyzerProgress(uint32_t recordedDraws)
+{
+    CGPUDebugger* debugger = getInstance();
+    if (debugger == nullptr) {
+        return;
+    }
+    debugger->m_packet.Begin(EOM_ANALYZER_PROGRESS).WriteUInt32(recordedDraws);
+    debugger->Send(debugger->m_packet);
+}
+
 }  // namespace tessel::debugger

@@ -711,6 +711,57 @@ u8 CMaterial::computeParameterHash(u8 technique, u64 excluded)
     return technique;
 }
 
+u64 CMaterial::getStateKey(u8 technique) const
+{
+    // FNV-1a over what a draw with this material and technique sends:
+    // the renderer, each pass's program and its material values (textures
+    // by identity).
+    u64 key = 0xcbf29ce484222325ull;
+    const auto mix = [&key](const void* bytes, std::size_t size) {
+        const u8* data = static_cast<const u8*>(bytes);
+        for (std::size_t i = 0; i < size; ++i) {
+            key = (key ^ data[i]) * 0x100000001b3ull;
+        }
+    };
+    if (!m_renderer) {
+        return key;
+    }
+    const u16 rendererId = m_renderer->getId();
+    mix(&rendererId, sizeof rendererId);
+    mix(&technique, sizeof technique);
+    const u8 passCount = m_renderer->getPassCount(technique);
+    for (u8 p = 0; p < passCount; ++p) {
+        const SRenderPass* pass = m_renderer->getPass(technique, p);
+        if (pass == nullptr) {
+            continue;
+        }
+        const void* program = pass->program;
+        mix(&program, sizeof program);
+        const u16* ids = pass->getBindingIds();
+        const u32 bindable = ids != nullptr && m_values != nullptr ? pass->getBindableCount() : 0;
+        for (u32 i = 0; i < bindable; ++i) {
+            if ((ids[i] & CMaterialRenderer::GLOBAL_BINDING) != 0) {
+                continue;
+            }
+            const SShaderParameterDef& parameter = *m_renderer->getParameterDef(ids[i]);
+            const u8* value = material_values::at(parameter, m_values);
+            if (isTextureSemantic(parameter)) {
+                for (u32 e = 0; e < parameter.arraySize; ++e) {
+                    const ITexture* texture = identityOf(getParameterTexture(value, e));
+                    mix(&texture, sizeof texture);
+                }
+            } else if (parameter.valueType == ESPT_FLOAT4X4) {
+                for (u32 e = 0; e < parameter.arraySize; ++e) {
+                    mix(getParameterMatrix(value, e).pointer(), sizeof(f32) * 16);
+                }
+            } else {
+                mix(value, material_values::byteSize(parameter));
+            }
+        }
+    }
+    return key;
+}
+
 void CMaterial::updateParameterHash(u8 technique, u64 excluded)
 {
     if (m_hashes == nullptr || technique >= m_renderer->getTechniqueCount()) {

@@ -122,9 +122,13 @@ void CRenderTargetStack::bindTop()
         m_bound->unbind();
         lent.Target = nullptr;
         --m_depth;
+        m_driver.onRenderTargetUnbound(m_bound.get());
     }
     m_bound = m_entries[m_depth - 1].Target;
     m_bound->bind();
+    if (m_bound != m_entries[0].Target) {
+        m_driver.onRenderTargetBound(m_bound.get());
+    }
 }
 
 void CRenderTargetStack::commit()

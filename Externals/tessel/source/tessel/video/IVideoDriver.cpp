@@ -4,12 +4,14 @@
 
 #include "CForceCommitRequests.h"
 #include "tessel/CZkfDevice.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/scene/CLightVolumeManager.h"
 #include "tessel/video/C2DDrawer.h"
+#include "tessel/video/CFrameBufferRenderTarget.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -86,6 +88,7 @@ IVideoDriver::IVideoDriver(CZkfDevice* device, u32 supportedOptions)
 
 IVideoDriver::~IVideoDriver()
 {
+    m_gpuAnalyzer.reset();
     // A driver that skipped releaseResources still must not be reached by
     // tasks it left in the graphics queue.
     m_forceCommitRequests->detach();
@@ -190,6 +193,8 @@ void IVideoDriver::setShaderManager(std::unique_ptr<IShaderManager> manager)
 
 void IVideoDriver::releaseResources()
 {
+    // The analyzer's queries and buffers are objects of this driver.
+    m_gpuAnalyzer.reset();
     // Queued requests hold textures and materials that only a whole driver
     // can release.
     m_forceCommitRequests->cancel();
@@ -246,6 +251,7 @@ bool IVideoDriver::beginScene(s32 window)
     for (u32& counter : m_frameCounters) {
         counter = 0;
     }
+    beginSceneCapture(window);
     zkf::App* application = zkf::App::GetInstance();
     if (window > 0) {
         if (!m_windowRenderTargets[window]) {
@@ -271,11 +277,106 @@ bool IVideoDriver::endScene()
     if (m_isBatching) {
         flush(EFF_DRAW_PENDING_BATCH);
     }
+    if (m_gpuAnalyzer && m_gpuAnalyzer->isFrameCaptureActive()) {
+        m_gpuAnalyzer->endFrame();
+    }
     const u64 now = getRealTime();
     m_windowStatistics[m_currentWindow].sample(static_cast<u32>(now), static_cast<u32>(now >> 32), m_frameCounters);
     m_stateFlags &= ~EDSF_IN_SCENE;
     return true;
 }
+
+// ---- GPU analyzer ----
+
+bool IVideoDriver::requestGpuCapture(u32 flags)
+{
+    m_gpuCaptureRequested = true;
+    m_gpuCaptureFlags = flags;
+    return true;
+}
+
+debugger::CGPUAnalyzer& IVideoDriver::getOrCreateGPUAnalyzer()
+{
+    if (!m_gpuAnalyzer) {
+        m_gpuAnalyzer = std::make_unique<debugger::CGPUAnalyzer>(this);
+    }
+    return *m_gpuAnalyzer;
+}
+
+void IVideoDriver::setAnalyzerDrawFilter(const u32* first, const u32* last)
+{
+    getOrCreateGPUAnalyzer().setDrawUidFilter(first, last);
+}
+
+void IVideoDriver::setAnalyzerMaterialFilter(const u32* first, const u32* last)
+{
+    getOrCreateGPUAnalyzer().setMaterialKeyFilter(first, last);
+}
+
+bool IVideoDriver::isFrameCaptureActive() const
+{
+    return m_gpuAnalyzer && m_gpuAnalyzer->isFrameCaptureActive();
+}
+
+void IVideoDriver::beginSceneCapture(s32 window)
+{
+    if (m_gpuAnalyzer) {
+        m_gpuAnalyzer->resetUidHistory();
+    }
+    if (!m_gpuCaptureRequested) {
+        return;
+    }
+    debugger::CGPUAnalyzer& analyzer = getOrCreateGPUAnalyzer();
+    debugger::CGPUAnalyzer::SFrameDesc desc;
+    desc.Name = "FB";
+    if (const IRenderTarget* target = getCurrentRenderTarget()) {
+        desc.Width = target->getSize().Width;
+        desc.Height = target->getSize().Height;
+    }
+    desc.SubId = window;
+    analyzer.beginCapture(desc, m_captureStencilMethod > 2 ? 3 : 2, m_gpuCaptureFlags);
+    m_gpuCaptureRequested = false;
+}
+
+void IVideoDriver::onRenderTargetBound(IRenderTarget* target)
+{
+    if (!isFrameCaptureActive() || !getOption(EDO_MULTISAMPLING_OFF) || target == nullptr) {
+        return;
+    }
+    debugger::CGPUAnalyzer::SFrameDesc desc;
+    desc.Name = "RT";
+    if (const auto* frameBuffer = dynamic_cast<const CFrameBufferRenderTarget*>(target)) {
+        for (u32 index = 0; index < CFrameBufferRenderTarget::RECORD_COUNT; ++index) {
+            // Colour attachments first, then depth and stencil.
+            const u8 kind = frameBuffer
+                                ->getRecord((index + CFrameBufferRenderTarget::FIRST_COLOR_RECORD) %
+                                            CFrameBufferRenderTarget::RECORD_COUNT)
+                                .Kind;
+            if (kind != SRenderTargetAttachment::EK_EMPTY) {
+                desc.Name = kind == SRenderTargetAttachment::EK_TEXTURE         ? "RTT"
+                            : kind == SRenderTargetAttachment::EK_RENDER_BUFFER ? "RTB"
+                                                                                : "RT";
+                break;
+            }
+        }
+    }
+    desc.Width = target->getSize().Width;
+    desc.Height = target->getSize().Height;
+    desc.SubId = m_gpuAnalyzer->getObjectId("RT", target);
+    m_gpuAnalyzer->setFrameBuffer(desc, 2);
+}
+
+void IVideoDriver::onRenderTargetUnbound(IRenderTarget* /*target*/)
+{
+    if (!isFrameCaptureActive()) {
+        return;
+    }
+    debugger::CGPUAnalyzer::SFrameDesc back;
+    back.SubId = -1;
+    m_gpuAnalyzer->setFrameBuffer(back, 2);
+}
+
+// ---- end of GPU analyzer ----
 
 void IVideoDriver::swapBuffers(u32 clearFlags)
 {

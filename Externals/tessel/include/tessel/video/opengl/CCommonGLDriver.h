@@ -174,11 +174,6 @@ public:
     // ---- end of GL render targets and render buffers ----
 
     // ---- GPU analyzer capture passes (CCommonGLDriverCapture.cpp) ----
-    // The analyzer whose captures measure this driver's draws; null for
-    // none. The driver does not own it.
-    void setGPUAnalyzer(debugger::CGPUAnalyzer* analyzer) { m_gpuAnalyzer = analyzer; }
-    debugger::CGPUAnalyzer* getGPUAnalyzer() const { return m_gpuAnalyzer; }
-    bool isFrameCaptureActive() const;
     // Called by the draw path before run `pass` of its body (every material
     // pass); true lets the body run once more. Outside a capture only pass
     // 0 runs. In a capture the passes measure the draw as its capture mode
@@ -186,10 +181,13 @@ public:
     // find the pixels it generates, that pass the depth test and that its
     // program writes (from colour or stencil read-backs), then for real
     // inside the queries; any other mode draws nothing.
-    bool beginCapturePass(u32 pass) { return m_gpuAnalyzer == nullptr ? pass == 0 : runCapturePass(pass); }
-    // Opens the analyzer's record of a draw of `primitiveType` over the
-    // current viewport, and closes it; nothing outside a capture.
-    void beginCapturedDraw(u32 primitiveType);
+    bool beginCapturePass(u32 pass) { return getGPUAnalyzer() == nullptr ? pass == 0 : runCapturePass(pass); }
+    // Opens the analyzer's record of the draw over the current viewport;
+    // false when the capture leaves the draw out (it is then skipped).
+    // True, with nothing recorded, outside a capture.
+    bool beginCapturedDraw(u32 uid, u32 key, bool transparent, const SIndexStream& primitives, u32 vertexCount);
+    // A triangle draw of no counts, not hashed.
+    bool beginCapturedDraw(u32 primitiveType);
     void endCapturedDraw();
     // ---- end of GPU analyzer capture passes ----
 
@@ -256,7 +254,8 @@ private:
     void beginQueries(debugger::SCaptureDrawRecord& draw);
     void beginCaptureTransformFeedback(debugger::SCaptureDrawRecord& draw);
     void endCaptureTransformFeedback();
-    debugger::CGPUAnalyzer* m_gpuAnalyzer = nullptr;
+    // Transform feedback was begun around the measured draw.
+    bool m_captureFeedbackRunning = false;
     // ---- end of GPU analyzer capture passes ----
 };
 

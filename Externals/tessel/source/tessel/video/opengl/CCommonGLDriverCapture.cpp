@@ -1,7 +1,9 @@
 #include "tessel/debugger/CGPUAnalyzer.h"
+#include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IShaderManager.h"
+#include "tessel/video/SIndexStream.h"
 #include "tessel/video/SPixelFormatDesc.h"
 #include "tessel/video/opengl/CBuffer.h"
 #include "tessel/video/opengl/CCommonGLDriver.h"
@@ -35,43 +37,45 @@ constexpr const char* kStencilNames[] = {"fb_sample_generated", "fb_sample_proce
 
 }  // namespace
 
-bool CCommonGLDriver::isFrameCaptureActive() const
+bool CCommonGLDriver::beginCapturedDraw(u32 uid, u32 key, bool transparent, const SIndexStream& primitives,
+                                        u32 vertexCount)
 {
-    return m_gpuAnalyzer != nullptr && m_gpuAnalyzer->isFrameCaptureActive();
+    if (!isFrameCaptureActive()) {
+        return true;
+    }
+    const IRenderTarget* target = getCurrentRenderTarget();
+    const core::recti viewport = target != nullptr ? target->getViewport() : core::recti();
+    return getGPUAnalyzer()->beginDrawCall(
+        uid, key, transparent ? 1 : 0, viewport, primitives.PrimitiveType,
+        ::tessel::video::getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount), vertexCount,
+        primitives.IndexCount);
 }
 
-void CCommonGLDriver::beginCapturedDraw(u32 primitiveType)
+bool CCommonGLDriver::beginCapturedDraw(u32 primitiveType)
 {
-    const IRenderTarget* target = getCurrentRenderTarget();
-    if (!isFrameCaptureActive() || target == nullptr) {
-        return;
-    }
-    const core::recti& viewport = target->getViewport();
-    SCaptureDrawRecord* draw = m_gpuAnalyzer->beginDrawCall(viewport.UpperLeftCorner.X, viewport.UpperLeftCorner.Y,
-                                                            viewport.LowerRightCorner.X, viewport.LowerRightCorner.Y);
-    if (draw != nullptr) {
-        draw->primitiveType = primitiveType;
-    }
+    SIndexStream primitives;
+    primitives.PrimitiveType = u16(primitiveType);
+    return beginCapturedDraw(0, 0, false, primitives, 0);
 }
 
 void CCommonGLDriver::endCapturedDraw()
 {
     if (isFrameCaptureActive()) {
-        m_gpuAnalyzer->endDraw(*this);
+        getGPUAnalyzer()->endDraw(*this);
     }
 }
 
 bool CCommonGLDriver::runCapturePass(u32 pass)
 {
-    if (!m_gpuAnalyzer->isFrameCaptureActive()) {
+    if (!isFrameCaptureActive()) {
         return pass == 0;
     }
-    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
-    SCaptureDrawRecord* draw = m_gpuAnalyzer->getCurrentDrawCall();
+    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
+    SCaptureDrawRecord* draw = getGPUAnalyzer()->getCurrentDrawCall();
     if (capture == nullptr || draw == nullptr) {
         return false;
     }
-    const u32 fbEnable = m_gpuAnalyzer->registerValueName("fb_enable");
+    const u32 fbEnable = getGPUAnalyzer()->registerValueName("fb_enable");
     switch (capture->mode) {
     case SGPUCapture::EM_QUERIES:
         CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 0);
@@ -103,7 +107,7 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
         readCaptureCopy(2, false);
         pushPendingStates();
         switchSubstituteMode(kForceTrivialSubstitutes);
-        m_gpuAnalyzer->keptDepthTest = state.getDepthTestEnable();
+        getGPUAnalyzer()->keptDepthTest = state.getDepthTestEnable();
         state.setDepthMask(false);
         state.setBlendEnable(false);
         state.setDepthTestEnable(false);
@@ -116,8 +120,8 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
     case 1:
         readCaptureCopy(1, false);
         capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
-        m_gpuAnalyzer->storeMaskRegions(kGeneratedNames, 1, draw);
-        state.setDepthTestEnable(m_gpuAnalyzer->keptDepthTest);
+        getGPUAnalyzer()->storeMaskRegions(kGeneratedNames, 1, draw);
+        state.setDepthTestEnable(getGPUAnalyzer()->keptDepthTest);
         setRequestedRenderState(state);
         CGPUAnalyzer::clearMask(capture);
         setClearColor(SColor(kMarkerWhite));
@@ -126,7 +130,7 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
     case 2:
         readCaptureCopy(1, false);
         capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
-        m_gpuAnalyzer->storeMaskRegions(kProcessedNames, 1, draw);
+        getGPUAnalyzer()->storeMaskRegions(kProcessedNames, 1, draw);
         restoreKeptSubstituteMode();
         CGPUAnalyzer::clearMask(capture);
         setClearColor(SColor(kMarkerFill));
@@ -135,7 +139,7 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
     case 3:
         readCaptureCopy(1, false);
         capture.buildColorCoverageMask(1, &kMarkerFill, draw);
-        m_gpuAnalyzer->storeMaskRegions(kPassedNames, 1, draw);
+        getGPUAnalyzer()->storeMaskRegions(kPassedNames, 1, draw);
         beginMeasuredDraw(false, 0x1, capture, draw);
         break;
     case 4:
@@ -158,7 +162,7 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
         switchSubstituteMode(kForceTrivialSubstitutes);
         state = getRequestedRenderState();
         setColorMask(false, false, false, false);
-        m_gpuAnalyzer->keptDepthTest = state.getDepthTestEnable();
+        getGPUAnalyzer()->keptDepthTest = state.getDepthTestEnable();
         state.setDepthMask(false);
         state.setDepthTestEnable(false);
         state.setBlendEnable(false);
@@ -178,7 +182,7 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
         setStencilMask(1);
         break;
     case 1:
-        state.setDepthTestEnable(m_gpuAnalyzer->keptDepthTest);
+        state.setDepthTestEnable(getGPUAnalyzer()->keptDepthTest);
         setRequestedRenderState(state);
         setStencilMask(2);
         break;
@@ -189,7 +193,7 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
     case 3:
         readCaptureCopy(1, true);
         capture.buildStencilCoverageMask(1, nullptr, draw);
-        m_gpuAnalyzer->storeMaskRegions(kStencilNames, 3, draw);
+        getGPUAnalyzer()->storeMaskRegions(kStencilNames, 3, draw);
         beginMeasuredDraw(true, 0x4, capture, draw);
         break;
     case 4:
@@ -208,7 +212,7 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
 void CCommonGLDriver::restoreKeptSubstituteMode()
 {
     pushPendingStates();
-    switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
+    switchSubstituteMode(getGPUAnalyzer()->keptSubstituteMode);
     popPendingStates();
 }
 
@@ -240,13 +244,13 @@ void CCommonGLDriver::pushPendingStates()
         states.colorMask[channel] = getColorMask(channel);
     }
     states.clearStencil = getClearStencil();
-    m_gpuAnalyzer->pushStates(states);
+    getGPUAnalyzer()->pushStates(states);
 }
 
 void CCommonGLDriver::popPendingStates()
 {
     debugger::SPendingDriverStates states;
-    if (!m_gpuAnalyzer->popStates(states)) {
+    if (!getGPUAnalyzer()->popStates(states)) {
         return;
     }
     setRequestedRenderState(states.renderState);
@@ -260,7 +264,7 @@ void CCommonGLDriver::switchSubstituteMode(s32 mode)
 {
     const s32 previous = getGlobalShaderSubstituteType();
     if (mode == kForceTrivialSubstitutes) {
-        m_gpuAnalyzer->keptSubstituteMode = previous;
+        getGPUAnalyzer()->keptSubstituteMode = previous;
     }
     if (previous == mode) {
         return;
@@ -274,7 +278,7 @@ void CCommonGLDriver::switchSubstituteMode(s32 mode)
 
 void CCommonGLDriver::readCaptureCopy(u32 copy, bool stencil)
 {
-    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
+    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
     const IRenderTarget* target = getCurrentRenderTarget();
     if (capture == nullptr || target == nullptr || copy >= SGPUCapture::kCopyCount) {
         return;
@@ -294,7 +298,7 @@ void CCommonGLDriver::readCaptureCopy(u32 copy, bool stencil)
 
 void CCommonGLDriver::writeCaptureCopy(u32 copy, bool stencil)
 {
-    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
+    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
     if (capture == nullptr || copy >= SGPUCapture::kCopyCount) {
         return;
     }
@@ -308,10 +312,10 @@ void CCommonGLDriver::writeCaptureCopy(u32 copy, bool stencil)
 
 void CCommonGLDriver::beginQueries(SCaptureDrawRecord& draw)
 {
-    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_sample_passed", EQT_SAMPLES_PASSED);
-    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_primitive_generated", EQT_EMITTED_VERTEX);
-    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_primitive_written", EQT_PRIMITIVES_WRITTEN);
-    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_time_elapsed", EQT_ELAPSED_SERVER_TIME);
+    getGPUAnalyzer()->registerQuery(*this, draw, "gpu_sample_passed", EQT_SAMPLES_PASSED);
+    getGPUAnalyzer()->registerQuery(*this, draw, "gpu_primitive_generated", EQT_EMITTED_VERTEX);
+    getGPUAnalyzer()->registerQuery(*this, draw, "gpu_primitive_written", EQT_PRIMITIVES_WRITTEN);
+    getGPUAnalyzer()->registerQuery(*this, draw, "gpu_time_elapsed", EQT_ELAPSED_SERVER_TIME);
     CGPUAnalyzer::beginPendingQueries(*this, draw);
 }
 
@@ -320,31 +324,39 @@ void CCommonGLDriver::beginCaptureTransformFeedback(SCaptureDrawRecord& draw)
     if (!queryFeature(EVDF_TRANSFORM_FEEDBACK)) {
         return;
     }
-    if (m_gpuAnalyzer->transformFeedbackObject == 0) {
+    if (getGPUAnalyzer()->transformFeedbackObject == 0) {
         s32 object = -1;
         if (m_gl.glGenTransformFeedbacks != nullptr) {
             gl::GLuint name = 0;
             gl::call(m_gl.glGenTransformFeedbacks, 1, &name);
             object = s32(name);
         }
-        m_gpuAnalyzer->transformFeedbackObject = object;
+        getGPUAnalyzer()->transformFeedbackObject = object;
     }
-    IBuffer* buffer = m_gpuAnalyzer->getTransformFeedbackBuffer(*this, draw);
-    if (m_gpuAnalyzer->transformFeedbackObject >= 0) {
-        gl::call(m_gl.glBindTransformFeedback, kTransformFeedback, gl::GLuint(m_gpuAnalyzer->transformFeedbackObject));
+    IBuffer* buffer = draw.getFeedbackBuffer(*this);
+    // Nothing to capture into (a quad draw has no feedback class): the draw
+    // runs without feedback.
+    if (buffer == nullptr || buffer->getSize() == 0) {
+        m_captureFeedbackRunning = false;
+        return;
+    }
+    m_captureFeedbackRunning = true;
+    if (getGPUAnalyzer()->transformFeedbackObject >= 0) {
+        gl::call(m_gl.glBindTransformFeedback, kTransformFeedback,
+                 gl::GLuint(getGPUAnalyzer()->transformFeedbackObject));
     }
     if (auto* glBuffer = dynamic_cast<video::CBuffer*>(buffer)) {
-        glBuffer->bind(0, 0);
         gl::call(m_gl.glBindBufferBase, kTransformFeedbackBuffer, 0u, gl::GLuint(glBuffer->rotate()));
     }
-    gl::call(m_gl.glBeginTransformFeedback, kFeedbackModes[CGPUAnalyzer::getPrimitiveClass(draw.primitiveType)]);
+    gl::call(m_gl.glBeginTransformFeedback, kFeedbackModes[draw.getVerticesPerPrimitive()]);
 }
 
 void CCommonGLDriver::endCaptureTransformFeedback()
 {
-    if (!queryFeature(EVDF_TRANSFORM_FEEDBACK)) {
+    if (!queryFeature(EVDF_TRANSFORM_FEEDBACK) || !m_captureFeedbackRunning) {
         return;
     }
+    m_captureFeedbackRunning = false;
     gl::call(m_gl.glEndTransformFeedback);
     gl::call(m_gl.glBindTransformFeedback, kTransformFeedback, 0u);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/debugger/SCaptureFilter.h"
@@ -708,13 +709,28 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
     debugger::CScopedProfileEvent scope(debugger::EPS_DRAW_IMPL);
     const CMaterialRenderer& renderer = *material->getMaterialRenderer();
     const u8 passCount = renderer.getPassCount(technique);
+    // The analyzer's filters hide draws also outside captures; the draws
+    // are only hashed while a filter or a capture needs it.
+    bool captured = false;
+    if (debugger::CGPUAnalyzer* analyzer = getGPUAnalyzer();
+        analyzer != nullptr && (analyzer->hasDrawFilters() || analyzer->isFrameCaptureActive())) {
+        const u32 uid =
+            analyzer->computeDrawUid(material->getStateKey(technique), technique, streams.get(), primitives);
+        const u32 key = debugger::CGPUAnalyzer::makeMaterialKey(renderer.getId(), technique, 0);
+        if (analyzer->hasDrawFilters() && (analyzer->isMaterialKeyFiltered(key) || analyzer->isDrawUidFiltered(uid))) {
+            return true;
+        }
+        if (analyzer->isFrameCaptureActive()) {
+            if (!beginCapturedDraw(uid, key, renderer.getRenderState(technique, 0).getBlendEnable(), primitives,
+                                   streams->getVertexCount())) {
+                return true;
+            }
+            captured = true;
+        }
+    }
     countDraw(primitives, is2DMode());
     // While the GPU analyzer captures a frame, the body runs as often as
     // its capture passes ask; otherwise once.
-    const bool captured = isFrameCaptureActive();
-    if (captured) {
-        beginCapturedDraw(primitives.PrimitiveType);
-    }
     for (u32 capturePass = 0; beginCapturePass(capturePass); ++capturePass) {
         for (u8 p = 0; p < passCount; ++p) {
             const SRenderPass* ownPass = renderer.getPass(technique, p);
