@@ -28,7 +28,7 @@ namespace {
 constexpr u32 kDoubleClickTime = 500;
 constexpr u32 kTypeAheadPause = 500;
 // Pixels a wheel unit scrolls.
-constexpr s32 kWheelStep = 10;
+constexpr s32 kListWheelStep = 10;
 // Pixels added to the font height of an item, and kept left of its icon and
 // text.
 constexpr s32 kItemHeightMargin = 4;
@@ -418,7 +418,7 @@ bool CGUIListBox::OnEvent(const zkf::CoreEvent& event)
         const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
         if (m_ScrollBar) {
             const s64 units = static_cast<s64>(std::clamp(mouse.mWheelDelta, -1.0e6f, 1.0e6f));
-            const s64 pos = static_cast<s64>(m_ScrollBar->getPos()) - units * kWheelStep;
+            const s64 pos = static_cast<s64>(m_ScrollBar->getPos()) - units * kListWheelStep;
             m_ScrollBar->setPos(static_cast<s32>(std::clamp<s64>(pos, -0x7FFFFFFF, 0x7FFFFFFF)));
         }
         return true;
