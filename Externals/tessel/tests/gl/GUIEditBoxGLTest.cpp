@@ -25,7 +25,7 @@ using video::CImage;
 using video::SColor;
 
 constexpr int kEditWindowSize = 128;
-const SColor kLightClear(255, 200, 200, 200);
+const SColor kEditBoxClear(255, 200, 200, 200);
 
 // An edit box of the device's environment, with its default skin and
 // built-in font, drawn over a light clear colour and read back.
@@ -56,7 +56,7 @@ protected:
     boost::intrusive_ptr<CImage> drawGUI()
     {
         EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kLightClear);
+        driver->setClearColor(kEditBoxClear);
         driver->clearBuffers(3);
         driver->begin2DMode();
         environment->drawAll();
