@@ -4,8 +4,17 @@
 # bench/CMakeLists.txt's). Extra arguments go to each program (for example
 # --benchmark_filter=Format: a program with no benchmark of that name says
 # so and runs none).
+# --report runs instead the pairs of bench/pairs.txt, ours beside its peer in
+# one process run each, and prints one table of times and ratios; the same rows
+# go to <build>/report.csv. BENCH_REPETITIONS=N reports the median of N runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+report=0
+if [ "${1:-}" = "--report" ]; then
+  report=1
+  shift
+fi
 
 build_dir="${BUILD_DIR:-build-bench}"
 BUILD_DIR="$build_dir" BUILD_TYPE=Release scripts/build.sh -DZK_BENCH=ON
@@ -18,6 +27,11 @@ run=()
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
   export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER="${GALLIUM_DRIVER:-llvmpipe}" LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
   run=(testing/with-display.sh)
+fi
+
+if [ "$report" = 1 ]; then
+  exec python3 scripts/bench-report.py "$build_dir" bench/pairs.txt --csv "$build_dir/report.csv" \
+    --repetitions "${BENCH_REPETITIONS:-1}" --runner "${run[@]}"
 fi
 
 # Only the programs this build makes: the folder may still hold older ones.
