@@ -49,6 +49,11 @@ TEST(RemotePeerTest, ListeningSideForwardsAKeyPressToThePeer)
 {
     zkf::EventManager events;
     zkf::RemoteController controller(events, "0.0.0.0", 0);
+    // Every frame is a retry. The clock is the test's from the first frame: a
+    // first frame on the system clock (milliseconds since boot) would put the
+    // next attempt hours of fake retries away.
+    uint64_t now = 0;
+    controller.SetClock([&now] { return now += zkf::RemoteController::RETRY_MS; });
     controller.Update();
     const int port = controller.GetListeningPort();
     ASSERT_GT(port, 0);
@@ -60,9 +65,7 @@ TEST(RemotePeerTest, ListeningSideForwardsAKeyPressToThePeer)
                                      std::to_string(port) + " --count 2 --wait 10000");
         done = true;
     });
-    // Frames until the peer has its two messages; each frame is a retry.
-    uint64_t now = 0;
-    controller.SetClock([&now] { return now += zkf::RemoteController::RETRY_MS; });
+    // Frames until the peer has its two messages.
     bool sent = false;
     while (!done) {
         controller.Update();
