@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "As2Assembler.h"
+#include "ScriptPeers.h"
 #include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
@@ -108,6 +109,58 @@ void BM_As2LoopInCpp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLoops * kRegisterLoopActions);
 }
 BENCHMARK(BM_As2LoopInCpp);
+
+// The fair peers: the same loops in other script interpreters, compiled once.
+// The register loop keeps its counter in a local; the named loop in a global,
+// found by name as the timeline's variable is. Lua counts in floats, as
+// ActionScript's numbers are.
+const std::string kScriptLoops = std::to_string(kLoops);
+const std::string kDuktapeLoops = "function registerLoop() { var i = 0; while (i < " + kScriptLoops +
+                                  ") { i = i + 1; } return i; }\n"
+                                  "function namedLoop() { i = 0; while (i < " +
+                                  kScriptLoops + ") { i = i + 1; } return i; }\n";
+const std::string kLuaLoops = "function registerLoop() local i = 0.0 while i < " + kScriptLoops +
+                              " do i = i + 1.0 end return i end\n"
+                              "function namedLoop() i = 0.0 while i < " +
+                              kScriptLoops + " do i = i + 1.0 end return i end\n";
+
+void As2PeerLoop(benchmark::State& state, auto& interpreter, const char* function, int actions)
+{
+    for (auto _ : state) {
+        if (!interpreter.call(state, function)) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLoops * actions);
+}
+
+void BM_As2RegisterLoopPeerDuktape(benchmark::State& state)
+{
+    scriptpeers::Duktape duktape(kDuktapeLoops.c_str());
+    As2PeerLoop(state, duktape, "registerLoop", kRegisterLoopActions);
+}
+BENCHMARK(BM_As2RegisterLoopPeerDuktape);
+
+void BM_As2RegisterLoopPeerLua(benchmark::State& state)
+{
+    scriptpeers::Lua lua(kLuaLoops.c_str());
+    As2PeerLoop(state, lua, "registerLoop", kRegisterLoopActions);
+}
+BENCHMARK(BM_As2RegisterLoopPeerLua);
+
+void BM_As2NamedLoopPeerDuktape(benchmark::State& state)
+{
+    scriptpeers::Duktape duktape(kDuktapeLoops.c_str());
+    As2PeerLoop(state, duktape, "namedLoop", kNamedLoopActions);
+}
+BENCHMARK(BM_As2NamedLoopPeerDuktape);
+
+void BM_As2NamedLoopPeerLua(benchmark::State& state)
+{
+    scriptpeers::Lua lua(kLuaLoops.c_str());
+    As2PeerLoop(state, lua, "namedLoop", kNamedLoopActions);
+}
+BENCHMARK(BM_As2NamedLoopPeerLua);
 
 std::string as2LiteralSource()
 {

@@ -13,6 +13,7 @@
 
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
+#include "ScriptPeers.h"
 #include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
@@ -102,6 +103,57 @@ void BM_CppAddLoopPeer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kIterations * 8);
 }
 BENCHMARK(BM_CppAddLoopPeer);
+
+// The fair peers: the same loops in other script interpreters, compiled once,
+// with locals for the registers and an object's field for the property. Lua
+// adds in floats, as the AVM2 "add" does.
+const std::string kScriptIterations = std::to_string(kIterations);
+const std::string kDuktapePrograms = "function addLoop() { var s = 0, i = 0; while (i < " + kScriptIterations +
+                                     ") { s = s + i; i = i + 1; } return s; }\n"
+                                     "function propertyLoop() { var o = { x: 5 }, v, i = 0; while (i < " +
+                                     kScriptIterations + ") { v = o.x; i = i + 1; } return v; }\n";
+const std::string kLuaPrograms = "function addLoop() local s, i = 0.0, 0.0 while i < " + kScriptIterations +
+                                 " do s = s + i i = i + 1.0 end return s end\n"
+                                 "function propertyLoop() local o, v, i = { x = 5 }, 0, 0 while i < " +
+                                 kScriptIterations + " do v = o.x i = i + 1 end return v end\n";
+
+void Avm2PeerLoop(benchmark::State& state, auto& interpreter, const char* function, int itemsPerIteration)
+{
+    for (auto _ : state) {
+        if (!interpreter.call(state, function)) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kIterations * itemsPerIteration);
+}
+
+void BM_Avm2AddLoopPeerDuktape(benchmark::State& state)
+{
+    scriptpeers::Duktape duktape(kDuktapePrograms.c_str());
+    Avm2PeerLoop(state, duktape, "addLoop", 8);
+}
+BENCHMARK(BM_Avm2AddLoopPeerDuktape);
+
+void BM_Avm2AddLoopPeerLua(benchmark::State& state)
+{
+    scriptpeers::Lua lua(kLuaPrograms.c_str());
+    Avm2PeerLoop(state, lua, "addLoop", 8);
+}
+BENCHMARK(BM_Avm2AddLoopPeerLua);
+
+void BM_Avm2PropertyPeerDuktape(benchmark::State& state)
+{
+    scriptpeers::Duktape duktape(kDuktapePrograms.c_str());
+    Avm2PeerLoop(state, duktape, "propertyLoop", 1);
+}
+BENCHMARK(BM_Avm2PropertyPeerDuktape);
+
+void BM_Avm2PropertyPeerLua(benchmark::State& state)
+{
+    scriptpeers::Lua lua(kLuaPrograms.c_str());
+    Avm2PeerLoop(state, lua, "propertyLoop", 1);
+}
+BENCHMARK(BM_Avm2PropertyPeerLua);
 
 const char* const kNewC = "findpropstrict \"C\"\n constructprop \"C\" 0\n setlocal1";
 

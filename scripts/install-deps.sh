@@ -55,6 +55,10 @@ packages=(
   # (debugger) libdw from elfutils: the source file and line of a call
   # stack's frames, and the names of functions private to one source file
   libdw-dev
+  # (benchmarks) the peers of scripts/bench.sh --report: Duktape and Lua run the
+  # script interpreters' programs, SoX's effects the reverb and the resampler;
+  # perf profiles the slow rows
+  duktape-dev liblua5.4-dev libsox-dev linux-perf
 )
 
 export DEBIAN_FRONTEND=noninteractive
