@@ -34,10 +34,12 @@ inline bool StartHost()
 
 // Pumps the host's network until `done` holds; the bound only matters when
 // the host is broken, since loopback bytes arrive as fast as the pumps run.
+// It is generous: a pump answers the request too (a texture level read back
+// and encoded), which under the sanitizers on a loaded machine took over 10 s.
 template <typename Condition>
 bool PumpUntil(Condition done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
