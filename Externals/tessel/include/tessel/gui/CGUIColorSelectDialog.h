@@ -5,20 +5,16 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/dimension2d.h"
+#include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIColorSelectDialog.h"
+#include "tessel/gui/IGUIEditBox.h"
+#include "tessel/gui/IGUIImage.h"
+#include "tessel/gui/IGUIScrollBar.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/SColor.h"
 
-namespace tessel::video {
-class CImage;
-class ITexture;
-}  // namespace tessel::video
-
 namespace tessel::gui {
-
-class IGUIButton;
-class IGUIEditBox;
-class IGUIImage;
-class IGUIScrollBar;
 
 // The colour-select dialog: a movable 350 x 300 frame with a title bar, a
 // close button, OK and Cancel, a hue ring and, for alpha, red, green, blue,

@@ -6,11 +6,10 @@
 
 #include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EMessageBoxFlags.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUIStaticText.h"
 
 namespace tessel::gui {
-
-class IGUIButton;
-class IGUIStaticText;
 
 // A window with a word-wrapped message and up to four answer buttons (OK,
 // Cancel, Yes, No; E_MESSAGE_BOX_FLAG). It sizes itself to the message,
