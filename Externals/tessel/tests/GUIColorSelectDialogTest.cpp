@@ -324,6 +324,27 @@ TEST_F(GUIColorSelectDialogTest, ClosingFreesADialogOnlyItsParentHeld)
     EXPECT_TRUE(parent->getChildren().empty());
 }
 
+TEST_F(GUIColorSelectDialogTest, WithoutASkinOnlyTheChildrenAreDrawn)
+{
+    const auto dialog = addDialog();
+    driver->fills.clear();
+    dialog->draw();
+    // With the skin, the frame comes first.
+    const std::vector<guitest::SFill> skinned = driver->fills;
+    ASSERT_FALSE(skinned.empty());
+
+    environment->setSkin(nullptr);
+    driver->fills.clear();
+    for (const auto& child : dialog->getChildren()) {
+        child->draw();
+    }
+    const std::vector<guitest::SFill> children = driver->fills;
+    driver->fills.clear();
+    dialog->draw();
+    EXPECT_EQ(driver->fills, children);
+    EXPECT_LT(driver->fills.size(), skinned.size());
+}
+
 TEST_F(GUIColorSelectDialogTest, AModalDialogLiesUnderANewModalScreen)
 {
     const auto dialog = environment->addColorSelectDialog(nullptr, true, parent.get(), 2);
