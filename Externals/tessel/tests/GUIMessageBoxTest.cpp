@@ -5,6 +5,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "FileTestFolder.h"
 #include "GUIElementFixtures.h"
 #include "tessel/gui/CGUIMessageBox.h"
 #include "tessel/gui/EMessageBoxFlags.h"
@@ -13,6 +14,7 @@
 #include "tessel/gui/IGUISkin.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/CAttributes.h"
+#include "tessel/io/CFileSystem.h"
 
 namespace {
 
@@ -327,6 +329,54 @@ TEST_F(GUIMessageBoxTest, AttributesFollowTheBaseAndReadingThemRebuildsTheButton
     EXPECT_EQ(box->getNoButton(), oldNo);
     EXPECT_EQ(std::wstring(box->getStaticText()->getText()), L"Changed");
     EXPECT_EQ(std::wstring(box->getText()), L"Question");
+}
+
+// Every attribute of `element` as "name=value" lines, in writing order.
+std::vector<std::string> messageBoxAttributeLines(const gui::IGUIElement& element)
+{
+    boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes());
+    element.serializeAttributes(attributes.get());
+    std::vector<std::string> lines;
+    for (s32 i = 0; i < attributes->getAttributeCount(); ++i) {
+        const std::wstring value = attributes->getStringW(i);
+        lines.push_back(std::string(attributes->getAttributeName(i)) + "=" + std::string(value.begin(), value.end()));
+    }
+    return lines;
+}
+
+TEST_F(GUIMessageBoxTest, ABoxReadFromAGUIFileHasTheButtonsAndMessageItWasSavedWith)
+{
+    tesseltest::FileTestFolder folder;
+    boost::intrusive_ptr<io::IFileSystem> fileSystem(new io::CFileSystem(&folder.fs()));
+    parent = nullptr;
+    environment = new gui::CGUIEnvironment(fileSystem.get(), driver.get(), nullptr);
+    environment->getSkin()->setSize(gui::CGUIMessageBox::kWidthSize, 300);
+    const auto box = environment->addMessageBox(L"Saved", L"Save the changes?", false,
+                                                gui::EMBF_YES | gui::EMBF_NO | gui::EMBF_CANCEL);
+    ASSERT_TRUE(box);
+    const std::vector<std::string> written = messageBoxAttributeLines(*box);
+
+    ASSERT_TRUE(environment->saveGUI("box.xml"));
+    environment->clear();
+    ASSERT_TRUE(environment->loadGUI("box.xml"));
+    ASSERT_EQ(environment->getChildren().size(), 1u);
+    auto* read = dynamic_cast<gui::CGUIMessageBox*>(environment->getChildren()[0].get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(messageBoxAttributeLines(*read), written);
+    EXPECT_FALSE(read->getOkButton());
+    ASSERT_TRUE(read->getYesButton() && read->getNoButton() && read->getCancelButton());
+    const auto& saved = static_cast<gui::CGUIMessageBox&>(*box);
+    EXPECT_EQ(read->getCancelButton()->getRelativePosition(), saved.getCancelButton()->getRelativePosition());
+    EXPECT_EQ(std::wstring(read->getStaticText()->getText()), L"Save the changes?");
+    // Only the box itself was written: its parts are made again.
+    size_t buttons = 0;
+    for (const auto& child : read->getChildren()) {
+        EXPECT_TRUE(child->isInternalPart());
+        buttons += child->getType() == gui::EGUIET_BUTTON && child->getParent() == read ? 1 : 0;
+    }
+    // Yes, No, Cancel and the title bar's close button.
+    EXPECT_EQ(buttons, 4u);
+    environment = nullptr;
 }
 
 }  // namespace
