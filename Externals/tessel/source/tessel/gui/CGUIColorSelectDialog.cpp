@@ -287,7 +287,9 @@ bool CGUIColorSelectDialog::OnEvent(const zkf::CoreEvent& event)
         }
         m_DragPoint = core::vector2di(mouse.mX, mouse.mY);
         m_Dragging = true;
-        m_Environment->setFocus(this);
+        if (m_Environment != nullptr) {
+            m_Environment->setFocus(this);
+        }
         return true;
     }
     case zkf::IET_MOUSE_BTN_UP:
@@ -295,7 +297,9 @@ bool CGUIColorSelectDialog::OnEvent(const zkf::CoreEvent& event)
             break;
         }
         m_Dragging = false;
-        m_Environment->removeFocus(this);
+        if (m_Environment != nullptr) {
+            m_Environment->removeFocus(this);
+        }
         return true;
     case zkf::IET_MOUSE_MOVED: {
         if (!m_Dragging) {
