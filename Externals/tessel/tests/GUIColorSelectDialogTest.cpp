@@ -322,6 +322,18 @@ TEST_F(GUIColorSelectDialogTest, ClosingFreesADialogOnlyItsParentHeld)
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(parent->notices(), std::vector<int>{gui::GUI_DIALOG_CONFIRMED});
     EXPECT_TRUE(parent->getChildren().empty());
+
+    // The same with the mouse through the environment, on Cancel.
+    dialog = new CountedColorDialog(environment.get(), parent.get(), destroyed);
+    const recti cancel = dialog->getCancelButton()->getAbsolutePosition();
+    const s32 x = (cancel.UpperLeftCorner.X + cancel.LowerRightCorner.X) / 2;
+    const s32 y = (cancel.UpperLeftCorner.Y + cancel.LowerRightCorner.Y) / 2;
+    dispatchMouse(zkf::IET_MOUSE_MOVED, -1, x, y);
+    dispatchMouse(zkf::IET_MOUSE_BTN_DOWN, 0, x, y);
+    dispatchMouse(zkf::IET_MOUSE_BTN_UP, 0, x, y);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(parent->notices(), (std::vector<int>{gui::GUI_DIALOG_CONFIRMED, gui::GUI_DIALOG_CANCELLED}));
+    EXPECT_TRUE(parent->getChildren().empty());
 }
 
 TEST_F(GUIColorSelectDialogTest, WithoutASkinOnlyTheChildrenAreDrawn)
