@@ -10,6 +10,7 @@
 #include "RecordingLogger.h"
 #include "tessel/gui/CDefaultGUIElementFactory.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIMessageBox.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/IGUIButton.h"
@@ -153,6 +154,8 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"spinBox", true, gui::EGUIET_SPIN_BOX},
         {"listBox", true, gui::EGUIET_LIST_BOX},
         {"comboBox", true, gui::EGUIET_COMBO_BOX},
+        {"messageBox", true, gui::EGUIET_MESSAGE_BOX},
+        {"colorSelectDialog", true, gui::EGUIET_COLOR_SELECT_DIALOG},
         // Kinds whose element class is still to come.
         {"meshViewer", false, gui::EGUIET_UNKNOWN},
     };
@@ -161,10 +164,21 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         EXPECT_EQ(static_cast<bool>(element), c.made) << (c.name != nullptr ? c.name : "null");
         if (element) {
             EXPECT_EQ(element->getType(), c.type);
-            EXPECT_EQ(element->getParent(), window.get());
+            // A dialog made by name is modal: under a modal screen of its own.
+            const IGUIElement* holder = element->getParent();
+            if (c.type == gui::EGUIET_COLOR_SELECT_DIALOG && holder != nullptr) {
+                EXPECT_EQ(holder->getType(), gui::EGUIET_MODAL_SCREEN);
+                holder = holder->getParent();
+            }
+            EXPECT_EQ(holder, window.get());
             EXPECT_EQ(element->getID(), -1);
         }
     }
+    // A message box made by name has no answer buttons.
+    const auto box = environment->addElement("messageBox");
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(static_cast<gui::CGUIMessageBox*>(box.get())->getOkButton());
+    EXPECT_EQ(static_cast<gui::CGUIMessageBox*>(box.get())->getFlags(), 0);
     // A scroll bar made by name is vertical.
     const auto bar = environment->addElement("scrollBar");
     ASSERT_TRUE(bar);

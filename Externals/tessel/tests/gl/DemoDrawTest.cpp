@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,79 @@ TEST(DemoDrawTest, AMacroClickOnTheComboBoxArrowOpensItsListBelowIt)
     // Nothing changes left of the list, or above the box.
     EXPECT_EQ(changedPixels(open, closed, 335, 72, 478, 140), 0);
     EXPECT_EQ(changedPixels(open, closed, 480, 22, 620, 48), 0);
+}
+
+// The elements file's "Text entry" window at (20, 240) holds a one-line
+// edit box at (30, 270)-(310, 294). A start-up macro from the demo's data
+// folder clicks into it and types "abc": the last frame shows three glyphs
+// at the box's left, where the run without the macro shows the empty box.
+// A button record takes the mouse cursor's position, which only a move
+// record sets, so the macro moves the pointer onto the box first.
+TEST(DemoDrawTest, AMacroClickOnTheEditBoxAndThreeKeysTypeIntoIt)
+{
+    zktest::TempFolder folder("demo_gui_edit");
+    const std::vector<uint8_t> effects =
+        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
+    // The demo's data folder is its program's: here, the folder of a link
+    // to it.
+    std::error_code linked;
+    std::filesystem::create_symlink(ZK_DEMO_PROGRAM, folder / "zkf_demo", linked);
+    ASSERT_FALSE(linked) << linked.message();
+    const std::string run = "env -u DEVICE XDG_DATA_HOME=" + (folder / "home") + " " + (folder / "zkf_demo") +
+                            " -gui " ZK_DEMO_ELEMENTS " -effects " + (folder / "DefaultEffects.bdae");
+
+    zktest::CommandOutcome outcome =
+        zktest::RunCommand(run + " -frames 12 -capture " + (folder / "empty.ppm") + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    int width = 0;
+    int height = 0;
+    const size_t line = outcome.output.find("DemoApp: window ");
+    ASSERT_NE(line, std::string::npos) << outcome.output;
+    ASSERT_EQ(std::sscanf(outcome.output.c_str() + line, "DemoApp: window %d x %d", &width, &height), 2);
+    ASSERT_GE(width, 320) << outcome.output;
+    ASSERT_GE(height, 300) << outcome.output;
+
+    char point[64];
+    std::snprintf(point, sizeof(point), "%.6f %.6f", (100.0 + 0.5) / width, (282.0 + 0.5) / height);
+    // Each key as the keyboard reports it: its character and its code (A is
+    // 10).
+    std::string keys;
+    for (int i = 0; i < 3; ++i) {
+        const std::string fields = " none 0 0 " + std::to_string('a' + i) + " " + std::to_string(10 + i) + " 0\n";
+        keys += "IET_KEY_PRESSED 204" + fields + "IET_KEY_RELEASED 205" + fields + "NEW_FRAME 99 1\n";
+    }
+    folder.Write("type.macro", std::string("NEW_FRAME 99 2\n") + "IET_MOUSE_MOVED 202 none 0 0 -1 " + point + " 0\n" +
+                                   "IET_MOUSE_BTN_DOWN 200 none 0 0 0 " + point + " 0\n" +
+                                   "IET_MOUSE_BTN_UP 201 none 0 0 0 " + point + " 0\n" + "NEW_FRAME 99 1\n" + keys);
+    outcome =
+        zktest::RunCommand(run + " -frames 12 -capture " + (folder / "typed.ppm") + " -startDataMacro type.macro 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("DemoApp: 12 frames"), std::string::npos) << outcome.output;
+
+    SCapture empty;
+    SCapture typed;
+    ASSERT_TRUE(empty.read(folder.Read("empty.ppm")));
+    ASSERT_TRUE(typed.read(folder.Read("typed.ppm"))) << outcome.output;
+    ASSERT_EQ(typed.width, empty.width);
+    ASSERT_EQ(typed.height, empty.height);
+    // Runs of columns with dark pixels inside the box's border: "a", "b",
+    // "c" and perhaps the blinking cursor after them, all in the box's first
+    // 40 pixels. The empty box shows none.
+    int runs = 0;
+    bool inRun = false;
+    for (uint32_t x = 32; x < 308; ++x) {
+        const int column = darkPixels(typed, x, 272, x + 1, 292, 60);
+        runs += column > 0 && !inRun ? 1 : 0;
+        inRun = column > 0;
+    }
+    EXPECT_GE(runs, 3) << outcome.output;
+    EXPECT_LE(runs, 4) << outcome.output;
+    EXPECT_GT(darkPixels(typed, 32, 272, 72, 292, 60), 15);
+    EXPECT_EQ(darkPixels(empty, 32, 272, 308, 292, 60), 0);
+    // The rest of the box and the window's other elements are unchanged.
+    EXPECT_EQ(changedPixels(typed, empty, 80, 272, 308, 292), 0);
+    EXPECT_EQ(changedPixels(typed, empty, 30, 300, 310, 420), 0);
 }
 
 TEST(DemoDrawTest, AGUIFileThatCannotBeReadEndsTheDemoWithAMessage)

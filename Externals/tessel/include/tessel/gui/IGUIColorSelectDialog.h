@@ -4,8 +4,9 @@
 
 namespace tessel::gui {
 
-// A dialog choosing a colour. Only the element base so far: the environment declares its
-// creation with this type, and the element brings its own operations.
+// A dialog for choosing a colour. It tells its parent only how it closed
+// (GUI_DIALOG_CONFIRMED or GUI_DIALOG_CANCELLED) and has no operations of
+// its own: no colour is read from it or given to it.
 class IGUIColorSelectDialog : public IGUIElement {
 public:
     using IGUIElement::IGUIElement;

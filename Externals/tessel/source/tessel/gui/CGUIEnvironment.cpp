@@ -10,6 +10,7 @@
 #include "tessel/gui/CDefaultGUIElementFactory.h"
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUICheckBox.h"
+#include "tessel/gui/CGUIColorSelectDialog.h"
 #include "tessel/gui/CGUIComboBox.h"
 #include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIEditBox.h"
@@ -18,6 +19,7 @@
 #include "tessel/gui/CGUIInOutFader.h"
 #include "tessel/gui/CGUIListBox.h"
 #include "tessel/gui/CGUIMenu.h"
+#include "tessel/gui/CGUIMessageBox.h"
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
@@ -315,11 +317,23 @@ boost::intrusive_ptr<IGUIElement> CGUIEnvironment::addModalScreen(IGUIElement* p
 
 // Kinds whose element class does not exist yet answer null and add nothing.
 
-boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addMessageBox(const wchar_t* /*caption*/, const wchar_t* /*text*/,
-                                                                bool /*modal*/, s32 /*flags*/, IGUIElement* /*parent*/,
-                                                                s32 /*id*/)
+boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addMessageBox(const wchar_t* caption, const wchar_t* text, bool modal,
+                                                                s32 flags, IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    // The box's size comes from the skin.
+    if (!m_Skin) {
+        return nullptr;
+    }
+    IGUIElement* boxParent = parent != nullptr ? parent : this;
+    const core::recti& area = boxParent->getAbsolutePosition();
+    const s32 width = m_Skin->getSize(CGUIMessageBox::kWidthSize);
+    const s32 height = m_Skin->getSize(CGUIMessageBox::kHeightSize);
+    const core::vector2di corner((area.getWidth() - width) / 2, (area.getHeight() - height) / 2);
+    if (modal) {
+        boxParent = addModalScreen(boxParent).get();
+    }
+    return new CGUIMessageBox(this, caption, text, flags, boxParent, id,
+                              core::recti(corner.X, corner.Y, corner.X + width, corner.Y + height));
 }
 
 boost::intrusive_ptr<IGUIScrollBar> CGUIEnvironment::addScrollBar(bool horizontal, const core::recti& rectangle,
@@ -399,11 +413,14 @@ boost::intrusive_ptr<IGUIFileOpenDialog> CGUIEnvironment::addFileOpenDialog(cons
     return nullptr;
 }
 
-boost::intrusive_ptr<IGUIColorSelectDialog> CGUIEnvironment::addColorSelectDialog(const wchar_t* /*title*/,
-                                                                                  bool /*modal*/,
-                                                                                  IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIColorSelectDialog> CGUIEnvironment::addColorSelectDialog(const wchar_t* title, bool modal,
+                                                                                  IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    IGUIElement* dialogParent = parent != nullptr ? parent : this;
+    if (modal) {
+        dialogParent = addModalScreen(dialogParent).get();
+    }
+    return new CGUIColorSelectDialog(title, this, dialogParent, id);
 }
 
 boost::intrusive_ptr<IGUIEditBox> CGUIEnvironment::addEditBox(const wchar_t* text, const core::recti& rectangle,
