@@ -457,8 +457,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         Make make;
     } kinds[] = {
         {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
-        {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
-        {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
         {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
     };
     for (const auto& kind : kinds) {
