@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cwchar>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -446,24 +445,11 @@ TEST_F(GUIEnvironmentTest, ClearEmptiesTheTreeAndFindersSearchIt)
     EXPECT_EQ(environment->findElementById(12), nullptr);
 }
 
-TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
+TEST_F(GUIEnvironmentTest, SimpleKindsAreMadeUnderTheirParent)
 {
     auto parent = probe(recti(0, 0, 50, 50));
     IGUIElement* p = parent.get();
     const recti r(1, 2, 30, 40);
-    using Make = std::function<bool(gui::CGUIEnvironment&)>;
-    const struct {
-        const char* name;
-        Make make;
-    } kinds[] = {
-        {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
-        {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
-    };
-    for (const auto& kind : kinds) {
-        EXPECT_TRUE(kind.make(*environment)) << kind.name;
-    }
-    EXPECT_TRUE(parent->getChildren().empty());
-    EXPECT_EQ(environment->getChildren().size(), 1u);
 
     // The static text is made under its parent, with its switches.
     const auto text = environment->addStaticText(L"caption", r, false, false, p, 3, true);

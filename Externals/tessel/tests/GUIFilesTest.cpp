@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ TEST_F(GUIFilesTest, TheDefaultFactoryAnswersItsKindsAndNames)
         EXPECT_EQ(factory->getCreatableType(c.index), c.type) << c.index;
         const char* name = factory->getCreatableTypeName(c.index);
         const char* byType = factory->getTypeNameOfType(static_cast<gui::EElementType>(c.index));
+        EXPECT_EQ(factory->getTypeName(static_cast<gui::EElementType>(c.index)), byType);
         if (c.name == nullptr) {
             EXPECT_EQ(name, nullptr) << c.index;
             EXPECT_EQ(byType, nullptr) << c.index;
@@ -133,6 +135,8 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         const char* name;
         bool made;
         gui::EElementType type;
+        // A modal dialog arrives on a modal screen under the given parent.
+        bool onModalScreen = false;
     } cases[] = {
         {"Window", false, gui::EGUIET_UNKNOWN},
         {"", false, gui::EGUIET_UNKNOWN},
@@ -155,23 +159,32 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
         {"listBox", true, gui::EGUIET_LIST_BOX},
         {"comboBox", true, gui::EGUIET_COMBO_BOX},
         {"messageBox", true, gui::EGUIET_MESSAGE_BOX},
-        {"colorSelectDialog", true, gui::EGUIET_COLOR_SELECT_DIALOG},
-        // Kinds whose element class is still to come.
-        {"meshViewer", false, gui::EGUIET_UNKNOWN},
+        {"colorSelectDialog", true, gui::EGUIET_COLOR_SELECT_DIALOG, true},
+        {"meshViewer", true, gui::EGUIET_MESH_VIEWER},
+        {"fileOpenDialog", true, gui::EGUIET_FILE_OPEN_DIALOG, true},
+    };
+    // The kinds that keep the rectangle (0, 0)-(100, 100) they are made
+    // with; a context menu takes the height of its items at once.
+    const std::set<gui::EElementType> sized = {
+        gui::EGUIET_BUTTON,      gui::EGUIET_CHECK_BOX,   gui::EGUIET_COMBO_BOX,   gui::EGUIET_EDIT_BOX,
+        gui::EGUIET_LIST_BOX,    gui::EGUIET_MESH_VIEWER, gui::EGUIET_SCROLL_BAR,  gui::EGUIET_SPIN_BOX,
+        gui::EGUIET_STATIC_TEXT, gui::EGUIET_TAB,         gui::EGUIET_TAB_CONTROL, gui::EGUIET_TABLE,
+        gui::EGUIET_WINDOW,
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "null");
         const boost::intrusive_ptr<IGUIElement> element = environment->addElement(c.name, window.get());
-        EXPECT_EQ(static_cast<bool>(element), c.made) << (c.name != nullptr ? c.name : "null");
+        EXPECT_EQ(static_cast<bool>(element), c.made);
         if (element) {
             EXPECT_EQ(element->getType(), c.type);
-            // A dialog made by name is modal: under a modal screen of its own.
-            const IGUIElement* holder = element->getParent();
-            if (c.type == gui::EGUIET_COLOR_SELECT_DIALOG && holder != nullptr) {
-                EXPECT_EQ(holder->getType(), gui::EGUIET_MODAL_SCREEN);
-                holder = holder->getParent();
-            }
-            EXPECT_EQ(holder, window.get());
+            IGUIElement* holder = c.onModalScreen ? element->getParent() : element.get();
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->getType(), c.onModalScreen ? gui::EGUIET_MODAL_SCREEN : c.type);
+            EXPECT_EQ(holder->getParent(), window.get());
             EXPECT_EQ(element->getID(), -1);
+            if (sized.count(c.type) != 0) {
+                EXPECT_EQ(element->getRelativePosition(), recti(0, 0, 100, 100));
+            }
         }
     }
     // A message box made by name has no answer buttons.
@@ -183,6 +196,22 @@ TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
     const auto bar = environment->addElement("scrollBar");
     ASSERT_TRUE(bar);
     EXPECT_FALSE(static_cast<gui::CGUIScrollBar*>(bar.get())->isHorizontal());
+}
+
+TEST_F(GUIFilesTest, TheFactorysSecondNamesMakeWhatTheFirstMake)
+{
+    gui::IGUIElementFactory* factory = environment->getDefaultElementFactory();
+    const boost::intrusive_ptr<IGUIElement> holder = environment->addElement("window");
+    const auto byName = factory->addGUIElementByName("meshViewer", holder.get());
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->getType(), gui::EGUIET_MESH_VIEWER);
+    EXPECT_EQ(byName->getParent(), holder.get());
+    EXPECT_FALSE(factory->addGUIElementByName("MeshViewer", holder.get()));
+    const auto byType = factory->addGUIElement(gui::EGUIET_EDIT_BOX, holder.get());
+    ASSERT_TRUE(byType);
+    EXPECT_EQ(byType->getType(), gui::EGUIET_EDIT_BOX);
+    EXPECT_FALSE(factory->addGUIElement(gui::EGUIET_ROOT, holder.get()));
+    EXPECT_EQ(holder->getChildren().size(), 2u + 3u);
 }
 
 // Makes one kind under its own name, after the default factory declined.

@@ -99,6 +99,24 @@ TEST_F(RenderTargetStackTest, InsideABatchPushPopAndClearDrawTheBatchFirst)
     EXPECT_EQ(driver.calls, Strings{"draw batch"});
 }
 
+TEST_F(RenderTargetStackTest, InsideABatchANewViewportOrScissorDrawsTheBatchUnderTheOldOne)
+{
+    window->setViewport(recti(0, 0, 64, 32));
+    window->setScissor(recti(1, 1, 60, 30));
+    window->setScissorEnabled(true);
+    driver.calls.clear();
+    driver.beginBatch();
+    window->setViewport(recti(10, 5, 20, 15));
+    EXPECT_EQ(driver.calls, (Strings{"draw batch", "viewport 10x10"}));
+    EXPECT_EQ(driver.batchViewport, recti(0, 0, 64, 32));
+    EXPECT_EQ(window->getViewport(), recti(10, 5, 20, 15));
+
+    driver.beginBatch();
+    window->setScissor(recti(2, 2, 8, 8));
+    EXPECT_EQ(driver.batchScissor, recti(1, 1, 60, 30));
+    EXPECT_EQ(window->getScissor(), recti(2, 2, 8, 8));
+}
+
 TEST_F(RenderTargetStackTest, TheNinthPushIsRefused)
 {
     tesseltest::RecordingLogger logger;

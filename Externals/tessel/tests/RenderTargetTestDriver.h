@@ -23,11 +23,18 @@ public:
     tessel::core::recti lastRect;
     tessel::u32 lastPitch = 0;
     tessel::u32 lastRotation = 0;
+    // The current target's rectangles as the last batch was drawn.
+    tessel::core::recti batchViewport;
+    tessel::core::recti batchScissor;
 
 protected:
     bool drawPendingBatch() override
     {
         calls.push_back("draw batch");
+        if (const tessel::video::IRenderTarget* target = getCurrentRenderTarget()) {
+            batchViewport = target->getViewport();
+            batchScissor = target->getScissor();
+        }
         setBatching(false);
         return true;
     }

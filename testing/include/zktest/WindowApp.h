@@ -12,6 +12,9 @@ struct WindowSettings {
     bool presentFrames = false;
     // Whether the window has a stencil buffer.
     bool stencil = false;
+    // A window that is not square: its height, when above 0 (`size` is then
+    // the width).
+    int height = 0;
 };
 
 // A small square hidden window with an OpenGL context over Mesa, as the
@@ -24,7 +27,7 @@ public:
         settings.createWindow = true;
         settings.renderer = 8;
         settings.width = mWindow.size;
-        settings.height = mWindow.size;
+        settings.height = mWindow.height > 0 ? mWindow.height : mWindow.size;
         settings.colorBits = 24;
         settings.depthBits = 24;
         settings.presentFrames = mWindow.presentFrames;

@@ -181,6 +181,35 @@ TEST(DemoDrawTest, TheMenusFileShowsTheMenuBarAcrossTheTop)
 
 #endif
 
+#ifdef ZK_DEMO_GALLERY
+
+// The checked-in gallery over the demo's scene: the file-open dialog at
+// (290, 230)-(640, 480) covers the lower right corner, where the scene alone
+// shows its blue clear colour (51, 102, 204), with the skin's grey face.
+TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
+{
+    zktest::TempFolder folder("demo_gallery");
+    const std::vector<uint8_t> effects =
+        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
+    const zktest::CommandOutcome outcome = zktest::RunCommand(
+        "env -u DEVICE " ZK_DEMO_PROGRAM " -gui " ZK_DEMO_GALLERY " -effects " + (folder / "DefaultEffects.bdae") +
+        " -frames 3 -capture " + (folder / "frame.ppm") + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    SCapture capture;
+    ASSERT_TRUE(capture.read(folder.Read("frame.ppm"))) << outcome.output;
+    ASSERT_EQ(capture.width, 640u) << outcome.output;
+    ASSERT_EQ(capture.height, 480u) << outcome.output;
+    const uint8_t* body = pixelAt(capture, 600, 470);
+    EXPECT_GT(body[0], 51 + 20) << int(body[0]) << "," << int(body[1]) << "," << int(body[2]);
+    // Right of the gallery's upper elements, the scene shows.
+    const uint8_t* scene = pixelAt(capture, 630, 120);
+    EXPECT_TRUE(scene[0] == 51 && scene[1] == 102 && scene[2] == 204)
+        << int(scene[0]) << "," << int(scene[1]) << "," << int(scene[2]);
+}
+
+#endif
+
 // Pixels of the rectangle (x1, y1)-(x2, y2) that differ between two frames
 // by more than 40 in some channel.
 int changedPixels(const SCapture& a, const SCapture& b, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2)

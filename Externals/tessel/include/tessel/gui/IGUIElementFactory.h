@@ -24,6 +24,18 @@ public:
     virtual const char* getCreatableTypeName(s32 index) const = 0;
     // Null for a kind the factory does not make.
     virtual const char* getTypeNameOfType(EElementType type) const = 0;
+
+    // The names later code is written against; each reaches the operation
+    // above it, so a factory overrides only those.
+    boost::intrusive_ptr<IGUIElement> addGUIElementByName(const char* typeName, IGUIElement* parent)
+    {
+        return addElementByTypeName(typeName, parent);
+    }
+    boost::intrusive_ptr<IGUIElement> addGUIElement(EElementType type, IGUIElement* parent)
+    {
+        return addElementByType(type, parent);
+    }
+    const char* getTypeName(EElementType type) const { return getTypeNameOfType(type); }
 };
 
 }  // namespace tessel::gui

@@ -4,11 +4,18 @@
 
 namespace tessel::gui {
 
-// A dialog choosing a file to open. Only the element base so far: the environment declares its
-// creation with this type, and the element brings its own operations.
+// A dialog choosing a file to open from the engine file system. It tells its
+// parent with GUI_DIALOG_CONFIRMED or GUI_DIALOG_CANCELLED as it closes; the
+// parent reads the choice while it handles the first.
 class IGUIFileOpenDialog : public IGUIElement {
 public:
-    using IGUIElement::IGUIElement;
+    IGUIFileOpenDialog(IGUIEnvironment* environment, IGUIElement* parent, s32 id, const core::recti& rectangle)
+        : IGUIElement(EGUIET_FILE_OPEN_DIALOG, environment, parent, id, rectangle)
+    {
+    }
+
+    // The chosen file's full name; empty while nothing or a folder is chosen.
+    virtual const wchar_t* getChosenFile() const = 0;
 };
 
 }  // namespace tessel::gui

@@ -14,11 +14,13 @@
 #include "tessel/gui/CGUIComboBox.h"
 #include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIEditBox.h"
+#include "tessel/gui/CGUIFileOpenDialog.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUIImage.h"
 #include "tessel/gui/CGUIInOutFader.h"
 #include "tessel/gui/CGUIListBox.h"
 #include "tessel/gui/CGUIMenu.h"
+#include "tessel/gui/CGUIMeshViewer.h"
 #include "tessel/gui/CGUIMessageBox.h"
 #include "tessel/gui/CGUIModalScreen.h"
 #include "tessel/gui/CGUIScrollBar.h"
@@ -400,17 +402,27 @@ boost::intrusive_ptr<IGUIListBox> CGUIEnvironment::addListBox(const core::recti&
     return box;
 }
 
-boost::intrusive_ptr<IGUIMeshViewer> CGUIEnvironment::addMeshViewer(const core::recti& /*rectangle*/,
-                                                                    IGUIElement* /*parent*/, s32 /*id*/,
-                                                                    const wchar_t* /*text*/)
+boost::intrusive_ptr<IGUIMeshViewer> CGUIEnvironment::addMeshViewer(const core::recti& rectangle, IGUIElement* parent,
+                                                                    s32 id, const wchar_t* text)
 {
-    return nullptr;
+    boost::intrusive_ptr<IGUIMeshViewer> viewer(
+        new CGUIMeshViewer(this, parent != nullptr ? parent : this, id, rectangle));
+    if (text != nullptr) {
+        viewer->setText(text);
+    }
+    return viewer;
 }
 
-boost::intrusive_ptr<IGUIFileOpenDialog> CGUIEnvironment::addFileOpenDialog(const wchar_t* /*title*/, bool /*modal*/,
-                                                                            IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIFileOpenDialog> CGUIEnvironment::addFileOpenDialog(const wchar_t* title, bool modal,
+                                                                            IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    IGUIElement* dialogParent = parent != nullptr ? parent : this;
+    // As for a modal window, the modal screen arrives first and gives the
+    // dialog the focus as it arrives.
+    if (modal) {
+        dialogParent = addModalScreen(dialogParent).get();
+    }
+    return new CGUIFileOpenDialog(title, this, dialogParent, id);
 }
 
 boost::intrusive_ptr<IGUIColorSelectDialog> CGUIEnvironment::addColorSelectDialog(const wchar_t* title, bool modal,

@@ -33,21 +33,25 @@ core::recti IRenderTarget::clampToTarget(core::recti rect) const
 
 void IRenderTarget::setViewport(const core::recti& viewport)
 {
-    m_viewport = clampToTarget(viewport);
     if (!isDriversCurrentTarget()) {
+        m_viewport = clampToTarget(viewport);
         return;
     }
+    // The pending batch is drawn while the old rectangle still stands: the
+    // draw reads it from here.
     m_driver->flushIfBatching(EFF_DRAW_PENDING_BATCH);
+    m_viewport = clampToTarget(viewport);
     m_driver->setViewportImpl(m_viewport);
 }
 
 void IRenderTarget::setScissor(const core::recti& scissor)
 {
-    m_scissor = clampToTarget(scissor);
     if (!m_scissorEnabled || !isDriversCurrentTarget()) {
+        m_scissor = clampToTarget(scissor);
         return;
     }
     m_driver->flushIfBatching(EFF_DRAW_PENDING_BATCH);
+    m_scissor = clampToTarget(scissor);
     m_driver->setScissorImpl(m_scissorEnabled, m_scissor);
 }
 

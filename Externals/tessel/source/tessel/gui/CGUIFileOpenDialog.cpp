@@ -1,0 +1,253 @@
+#include "tessel/gui/CGUIFileOpenDialog.h"
+
+#include <string>
+
+#include "tessel/GUIEvent.h"
+#include "tessel/core/toWideString.h"
+#include "tessel/gui/CGUIListBox.h"
+#include "tessel/gui/EGUIEventType.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUIEnvironment.h"
+#include "tessel/gui/IGUIFont.h"
+#include "tessel/gui/IGUISkin.h"
+#include "tessel/gui/IGUISpriteBank.h"
+#include "tessel/gui/IGUIStaticText.h"
+#include "tessel/io/CFileList.h"
+#include "tessel/io/IFileSystem.h"
+#include "zkf/input/InputEvents.h"
+
+namespace tessel::gui {
+
+namespace {
+
+// The skin's default texts and icons the dialog shows.
+constexpr int kOkayText = 0;
+constexpr int kCancelText = 1;
+constexpr int kFileIcon = 21;
+constexpr int kDirectoryIcon = 22;
+
+// The dialog's rectangle, centred in the parent.
+core::recti centredIn(const IGUIElement* parent)
+{
+    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
+    const s32 left = (area.getWidth() - CGUIFileOpenDialog::kWidth) / 2;
+    const s32 top = (area.getHeight() - CGUIFileOpenDialog::kHeight) / 2;
+    return core::recti(left, top, left + CGUIFileOpenDialog::kWidth, top + CGUIFileOpenDialog::kHeight);
+}
+
+}  // namespace
+
+CGUIFileOpenDialog::CGUIFileOpenDialog(const wchar_t* title, IGUIEnvironment* environment, IGUIElement* parent, s32 id)
+    : IGUIFileOpenDialog(environment, parent, id, centredIn(parent))
+{
+    m_Text = title != nullptr ? title : L"";
+    if (environment == nullptr) {
+        return;
+    }
+    IGUISkin* skin = environment->getSkin();
+    const s32 w = m_RelativeRect.getWidth();
+    const s32 b = skin != nullptr ? skin->getSize(IGUISkin::kWindowButtonWidth) : 0;
+
+    m_CloseButton = makeButton(core::recti(w - b - 4, 3, w - 4, b + 3), L"",
+                               skin != nullptr ? skin->getDefaultText(IGUISkin::kCloseText) : L"Close");
+    m_CloseButton->setTabStop(false);
+    IGUISpriteBank* sprites = skin != nullptr ? skin->getSpriteBank() : nullptr;
+    if (sprites != nullptr) {
+        const video::SColor color = skin->getColor(IGUISkin::kWindowSymbolColor);
+        const s32 sprite = static_cast<s32>(skin->getIcon(IGUISkin::kIconWindowClose));
+        m_CloseButton->setSpriteBank(sprites);
+        m_CloseButton->setSprite(EGBS_BUTTON_UP, sprite, color);
+        m_CloseButton->setSprite(EGBS_BUTTON_DOWN, sprite, color);
+    }
+    m_OKButton = makeButton(core::recti(w - 80, 30, w - 10, 50),
+                            skin != nullptr ? skin->getDefaultText(kOkayText) : L"OK", nullptr);
+    m_CancelButton = makeButton(core::recti(w - 80, 55, w - 10, 75),
+                                skin != nullptr ? skin->getDefaultText(kCancelText) : L"Cancel", nullptr);
+
+    m_FileListBox =
+        static_cast<CGUIListBox*>(environment->addListBox(core::recti(10, 55, w - 90, 230), this, -1, true).get());
+    m_FileListBox->setSubElement(true);
+    m_FileListBox->setAlignment(EGUIA_UPPERLEFT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_LOWERRIGHT);
+
+    m_DirectoryLabel =
+        environment->addStaticText(nullptr, core::recti(10, 30, w - 90, 50), true, false, this, -1, false);
+    m_DirectoryLabel->setSubElement(true);
+    m_DirectoryLabel->setAlignment(EGUIA_UPPERLEFT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
+
+    m_FileSystem = environment->getFileSystem();
+    setTabGroup(true);
+    refreshListing();
+}
+
+CGUIFileOpenDialog::~CGUIFileOpenDialog() = default;
+
+boost::intrusive_ptr<IGUIButton> CGUIFileOpenDialog::makeButton(const core::recti& rectangle, const wchar_t* text,
+                                                                const wchar_t* toolTip)
+{
+    boost::intrusive_ptr<IGUIButton> button = m_Environment->addButton(rectangle, this, -1, text, toolTip);
+    button->setSubElement(true);
+    // The buttons keep to the top right corner when the dialog is resized.
+    button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
+    return button;
+}
+
+void CGUIFileOpenDialog::refreshListing()
+{
+    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
+    if (!m_FileSystem || !m_FileListBox || skin == nullptr) {
+        return;
+    }
+    m_FileListBox->clear();
+    m_Listing = m_FileSystem->createFileList();
+    const s32 fileIcon = static_cast<s32>(skin->getIcon(kFileIcon));
+    const s32 directoryIcon = static_cast<s32>(skin->getIcon(kDirectoryIcon));
+    const u32 count = m_Listing ? m_Listing->getFileCount() : 0;
+    for (u32 i = 0; i < count; ++i) {
+        m_FileListBox->addItem(core::toWideString(m_Listing->getFileName(i)).c_str(),
+                               m_Listing->isDirectory(i) ? directoryIcon : fileIcon);
+    }
+    m_DirectoryLabel->setText(core::toWideString(m_FileSystem->getWorkingDirectory()).c_str());
+}
+
+bool CGUIFileOpenDialog::close(int kind)
+{
+    notifyParent(kind);
+    removeFromParent();
+    return true;
+}
+
+bool CGUIFileOpenDialog::OnEvent(const zkf::CoreEvent& event)
+{
+    if (!isEnabled()) {
+        return IGUIElement::OnEvent(event);
+    }
+    if (GUIEvent::isGUIEvent(event)) {
+        const auto& gui = static_cast<const GUIEvent&>(event);
+        const s32 selected = m_FileListBox ? m_FileListBox->getSelected() : -1;
+        const bool listed =
+            m_FileSystem && m_Listing && selected >= 0 && static_cast<u32>(selected) < m_Listing->getFileCount();
+        switch (gui.EventType) {
+        case EGEK_FOCUS_LOST:
+            m_IsDragging = false;
+            break;
+        case EGEK_BUTTON_CLICKED: {
+            // Leaving the parent may release the last reference to the
+            // dialog and its buttons while the clicked button's handler
+            // still runs below this one.
+            const boost::intrusive_ptr<IGUIElement> self(this);
+            const boost::intrusive_ptr<IGUIElement> sender(gui.Caller);
+            if (gui.Caller != nullptr && (gui.Caller == m_CloseButton.get() || gui.Caller == m_CancelButton.get())) {
+                return close(EGEK_DIALOG_CANCELLED);
+            }
+            if (gui.Caller != nullptr && gui.Caller == m_OKButton.get() && !m_ChosenFile.empty()) {
+                return close(EGEK_DIALOG_ACCEPTED);
+            }
+            break;
+        }
+        case EGEK_LIST_BOX_CHANGED:
+            if (m_FileSystem && m_Listing) {
+                m_ChosenFile = listed && !m_Listing->isDirectory(static_cast<u32>(selected))
+                                   ? core::toWideString(m_Listing->getFullFileName(static_cast<u32>(selected)))
+                                   : std::wstring();
+            }
+            break;
+        case EGEK_LIST_BOX_SELECTED_AGAIN:
+            if (!listed) {
+                break;
+            }
+            if (!m_Listing->isDirectory(static_cast<u32>(selected))) {
+                // Choosing a file again keeps the dialog open.
+                m_ChosenFile = core::toWideString(m_Listing->getFullFileName(static_cast<u32>(selected)));
+                return true;
+            }
+            {
+                // The file system takes the new directory whole, so a folder
+                // below the data location's top is named with the folders
+                // above it.
+                std::string directory = m_FileSystem->getWorkingDirectory();
+                if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') {
+                    directory += '/';
+                }
+                directory += m_Listing->getFileName(static_cast<u32>(selected));
+                m_FileSystem->changeWorkingDirectoryTo(directory.c_str());
+                refreshListing();
+                m_ChosenFile.clear();
+            }
+            break;
+        default:
+            break;
+        }
+        return IGUIElement::OnEvent(event);
+    }
+    switch (event.mType) {
+    case zkf::IET_MOUSE_BTN_DOWN: {
+        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+        if (mouse.mButton != zkf::MOUSE_BUTTON_LEFT) {
+            break;
+        }
+        m_DragPoint = core::vector2di(mouse.mX, mouse.mY);
+        m_IsDragging = true;
+        if (m_Environment != nullptr) {
+            m_Environment->setFocus(this);
+        }
+        return true;
+    }
+    case zkf::IET_MOUSE_BTN_UP:
+        if (static_cast<const zkf::MouseEvent&>(event).mButton != zkf::MOUSE_BUTTON_LEFT) {
+            break;
+        }
+        // Unlike the colour dialog, the file dialog keeps the focus.
+        m_IsDragging = false;
+        return true;
+    case zkf::IET_MOUSE_MOVED: {
+        if (!m_IsDragging) {
+            break;
+        }
+        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+        const core::vector2di point(mouse.mX, mouse.mY);
+        if (m_Parent != nullptr) {
+            // The dialog stays put while the pointer is on or beyond the
+            // parent's border.
+            const core::recti& area = m_Parent->getAbsolutePosition();
+            if (point.X < area.UpperLeftCorner.X + 1 || point.X > area.LowerRightCorner.X - 1 ||
+                point.Y < area.UpperLeftCorner.Y + 1 || point.Y > area.LowerRightCorner.Y - 1) {
+                return true;
+            }
+        }
+        move(point - m_DragPoint);
+        m_DragPoint = point;
+        return true;
+    }
+    case zkf::IET_MOUSE_WHEEL:
+        if (m_FileListBox) {
+            return m_FileListBox->OnEvent(event);
+        }
+        break;
+    default:
+        break;
+    }
+    return IGUIElement::OnEvent(event);
+}
+
+void CGUIFileOpenDialog::draw()
+{
+    if (!isVisible()) {
+        return;
+    }
+    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
+    if (skin != nullptr) {
+        core::recti title = skin->draw3DWindowBackground(this, true, skin->getColor(IGUISkin::kWindowBorderColor),
+                                                         m_AbsoluteRect, &m_ClipRect);
+        if (!m_Text.empty()) {
+            title.UpperLeftCorner.X += 2;
+            title.LowerRightCorner.X -= skin->getSize(IGUISkin::kWindowButtonWidth) + 5;
+            if (IGUIFont* font = skin->getFont(IGUISkin::kWindowFont)) {
+                font->draw(m_Text.c_str(), title, skin->getColor(IGUISkin::kWindowCaptionColor), false, true,
+                           &m_ClipRect);
+            }
+        }
+    }
+    IGUIElement::draw();
+}
+
+}  // namespace tessel::gui

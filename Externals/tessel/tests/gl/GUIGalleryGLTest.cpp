@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/IGUIInOutFader.h"
+#include "tessel/gui/IGUIListBox.h"
+#include "tessel/gui/IGUISkin.h"
+#include "tessel/gui/IGUIStaticText.h"
+#include "tessel/gui/IGUITable.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "tessel/io/IWriteFile.h"
+#include "tessel/os/Timer.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/IImageWriter.h"
+#include "zktest/SystemFont.h"
+#include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+#ifdef ZK_DEMO_GALLERY
+
+namespace {
+
+using namespace tessel;
+using core::recti;
+using video::CImage;
+using video::SColor;
+
+constexpr int kGalleryWidth = 640;
+constexpr int kGalleryHeight = 480;
+const SColor kGalleryClear(255, 200, 200, 200);
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 16-bit units of a file the environment wrote, after its byte-order
+// mark, as text with plain line ends, as the file is kept; units above 127
+// become '?'.
+std::string unitsOf(const std::string& bytes)
+{
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (unit != '\r') {
+            text += unit < 0x80 ? static_cast<char>(unit) : '?';
+        }
+    }
+    return text;
+}
+
+// `colour` drawn with its alpha over `below`, channel by channel.
+SColor over(SColor colour, SColor below)
+{
+    const auto mix = [&](u32 top, u32 under) {
+        return (top * colour.getAlpha() + under * (255 - colour.getAlpha())) / 255;
+    };
+    return SColor(255, mix(colour.getRed(), below.getRed()), mix(colour.getGreen(), below.getGreen()),
+                  mix(colour.getBlue(), below.getBlue()));
+}
+
+// The demo's gallery file in a 640 x 480 window: every kind of element the
+// file holds, drawn once and kept as gallery.png beside the test program.
+class GUIGalleryGLTest : public gltest::GLWindowTest {
+protected:
+    GUIGalleryGLTest()
+    {
+        window.size = kGalleryWidth;
+        window.height = kGalleryHeight;
+    }
+    void SetUp() override
+    {
+        gltest::GLWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
+        environment = device->getGUIEnvironment();
+        ASSERT_NE(environment, nullptr);
+        fileSystem = device->getFileSystem();
+        ASSERT_NE(fileSystem, nullptr);
+        // The file dialog lists a small tree of the test's own.
+        folder.MakeDir("tree/sub");
+        folder.Write("tree/a.macro", "a");
+        folder.Write("tree/c.txt", "c");
+        folder.Write("tree/sub/b.macro", "b");
+        workingDirectory = fileSystem->getWorkingDirectory();
+        ASSERT_TRUE(fileSystem->changeWorkingDirectoryTo((folder / "tree").c_str()));
+    }
+    void TearDown() override
+    {
+        if (environment != nullptr) {
+            environment->clear();
+        }
+        if (fileSystem != nullptr) {
+            fileSystem->changeWorkingDirectoryTo(workingDirectory.c_str());
+        }
+        gltest::GLWindowTest::TearDown();
+    }
+
+    template <typename Element>
+    Element* named(const char* name)
+    {
+        return dynamic_cast<Element*>(environment->findElementByName(name).get());
+    }
+    static SColor pixel(const CImage& image, int x, int y)
+    {
+        const u8* p = image.getData() + y * image.getPitch() + x * 4;
+        return SColor(255, p[0], p[1], p[2]);
+    }
+    static bool near(SColor a, SColor b)
+    {
+        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 2; };
+        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
+    }
+    // Pixels of the rectangle darker than 80 in every channel.
+    static int darkPixels(const CImage& image, const recti& area)
+    {
+        int count = 0;
+        for (int y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y) {
+            for (int x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x) {
+                const SColor p = pixel(image, x, y);
+                count += p.getRed() < 80 && p.getGreen() < 80 && p.getBlue() < 80 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+    bool writePNG(const boost::intrusive_ptr<CImage>& image, const std::string& path)
+    {
+        video::CTextureManager* textures = driver->getTextureManager();
+        for (u32 i = 0; textures != nullptr && i < textures->getImageWriterCount(); ++i) {
+            video::IImageWriter* writer = textures->getImageWriter(i);
+            if (writer->isAWriteableFileExtension(path.c_str())) {
+                const boost::intrusive_ptr<io::IWriteFile> file = fileSystem->createAndWriteFile(path.c_str());
+                return file && writer->writeImage(file.get(), image, 0);
+            }
+        }
+        return false;
+    }
+
+    zktest::TempFolder folder{"gui_gallery_gl"};
+    std::string effects = folder / "DefaultEffects.bdae";
+    gui::CGUIEnvironment* environment = nullptr;
+    io::IFileSystem* fileSystem = nullptr;
+    std::string workingDirectory;
+};
+
+TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
+{
+    const std::string checkedIn = fileBytes(ZK_DEMO_GALLERY);
+    ASSERT_FALSE(checkedIn.empty());
+    const boost::intrusive_ptr<io::IReadFile> file =
+        fileSystem->createMemoryReadFile(checkedIn.data(), static_cast<s32>(checkedIn.size()), "gallery.xml", false);
+    ASSERT_TRUE(environment->loadGUI(file.get()));
+    gui::IGUISkin* skin = environment->getSkin();
+
+    // What a GUI file does not hold: the list's icons, the TrueType face of
+    // one line and the fader's time.
+    auto* list = named<gui::IGUIListBox>("listBox");
+    ASSERT_NE(list, nullptr);
+    for (u32 i = 0; i < list->getItemCount(); ++i) {
+        list->setItem(i, list->getListItem(i), static_cast<s32>(skin->getIcon(i < 2 ? 22 : 21)));
+    }
+    auto* line = named<gui::IGUIStaticText>("trueTypeText");
+    ASSERT_NE(line, nullptr);
+    const boost::intrusive_ptr<gui::CGUITTFont> face =
+        environment->getTrueTypeFont(zktest::SystemFont("DejaVuSans.ttf").c_str(), 16);
+    ASSERT_TRUE(face);
+    line->setOverrideFont(face.get());
+    auto* fader = named<gui::IGUIInOutFader>("fader");
+    ASSERT_NE(fader, nullptr);
+    os::Timer::setTime(5000);
+    fader->fadeOut(1000);
+    os::Timer::setTime(5500);
+
+    ASSERT_TRUE(driver->beginScene());
+    driver->setClearColor(kGalleryClear);
+    driver->clearBuffers(3);
+    driver->begin2DMode();
+    environment->drawAll();
+    driver->end2DMode();
+    const boost::intrusive_ptr<CImage> shot = driver->captureScreen(recti());
+    driver->endScene();
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->getDimension().Width, static_cast<u32>(kGalleryWidth));
+    ASSERT_EQ(shot->getDimension().Height, static_cast<u32>(kGalleryHeight));
+    EXPECT_TRUE(writePNG(shot, "gallery.png"));
+
+    // The mesh viewer's upper frame line in the skin's shadow colour; the
+    // fader half way to black; the TrueType line's glyphs.
+    const auto* viewer = environment->findElementByName("meshViewer").get();
+    ASSERT_NE(viewer, nullptr);
+    const recti& frame = viewer->getAbsolutePosition();
+    const SColor shadow = over(skin->getColor(gui::IGUISkin::kShadowColor), kGalleryClear);
+    const SColor shadowGot = pixel(*shot, frame.getCenter().X, frame.UpperLeftCorner.Y);
+    EXPECT_TRUE(near(shadowGot, shadow)) << std::hex << shadowGot.color << " not " << shadow.color;
+    const recti& faded = environment->findElementByName("fader")->getAbsolutePosition();
+    const u32 half = 200 - 200 * 127 / 255;
+    const SColor fadedGot = pixel(*shot, faded.getCenter().X, faded.getCenter().Y);
+    EXPECT_TRUE(near(fadedGot, SColor(255, half, half, half))) << std::hex << fadedGot.color;
+    EXPECT_GT(darkPixels(*shot, line->getAbsolutePosition()), 20);
+
+    // Written back, the file is the one read.
+    ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
+    EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
+}
+
+}  // namespace
+
+#endif
