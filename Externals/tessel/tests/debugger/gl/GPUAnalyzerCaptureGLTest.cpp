@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -30,6 +36,7 @@
 #include "tessel/video/STextureDesc.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "zktest/AssertRecorder.h"
+#include "zktest/TempFolder.h"
 #include "zktest/tessel/OnePassRenderer.h"
 
 using namespace tessel;
@@ -517,6 +524,48 @@ TEST_F(GPUAnalyzerCaptureGLTest, MeasuringEdgeCases)
     EXPECT_EQ(driver->getClearColor(), clear);
     EXPECT_EQ(driver->getStencilMask(), stencilMask);
     driver->setCaptureStencilMethod(0);
+}
+
+// The client program asks for a capture, decodes it and saves the frames'
+// images while the test draws frames and pumps the host.
+TEST_F(GPUAnalyzerCaptureGLTest, TheClientCapturesDecodesAndSavesTheFrames)
+{
+    ASSERT_TRUE(debuggertest::StartHost());
+    zktest::TempFolder folder("analyzer_capture_client");
+    const std::string command = std::string(DBGCLIENT_PROGRAM) + " tessel capture 127.0.0.1 " +
+                                std::to_string(debuggertest::Host().GetPort()) + " " + folder.Path() +
+                                " add_triangles=1 read_frame_buffer=1 --wait 20000";
+    std::string output;
+    int status = -1;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char chunk[4096];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+                output.append(chunk, n);
+            }
+            status = pclose(pipe);
+        }
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        debuggertest::Host().PumpNetwork();
+        frame([&] { drawScene(); });
+    }
+    client.join();
+    EXPECT_TRUE(debuggertest::PumpUntil([] { return !debuggertest::Host().IsConnected(); }));
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    for (const char* line : {"progress\t5\n", "column\t0\tcpu_draw_rank\n", "\tFB\t64x64\t", "\tRTT\t16x8\t",
+                             "draw\t4\tframe 0\t"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    }
+    // Both frames' images, as PNG files.
+    for (const char* name : {"frame-0.png", "frame-1.png"}) {
+        ASSERT_TRUE(folder.Has(name)) << name;
+        EXPECT_EQ(folder.Read(name).compare(1, 3, "PNG"), 0) << name;
+    }
 }
 
 }  // namespace
