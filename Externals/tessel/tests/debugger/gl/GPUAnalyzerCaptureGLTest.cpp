@@ -557,8 +557,8 @@ TEST_F(GPUAnalyzerCaptureGLTest, TheClientCapturesDecodesAndSavesTheFrames)
     EXPECT_TRUE(debuggertest::PumpUntil([] { return !debuggertest::Host().IsConnected(); }));
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    for (const char* line : {"progress\t5\n", "column\t0\tcpu_draw_rank\n", "\tFB\t64x64\t", "\tRTT\t16x8\t",
-                             "draw\t4\tframe 0\t"}) {
+    for (const char* line :
+         {"progress\t5\n", "column\t0\tcpu_draw_rank\n", "\tFB\t64x64\t", "\tRTT\t16x8\t", "draw\t4\tframe 0\t"}) {
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
     }
     // Both frames' images, as PNG files.
