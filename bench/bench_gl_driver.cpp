@@ -24,6 +24,7 @@
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CVertexStreams.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SIndexStream.h"
@@ -331,9 +332,13 @@ void runFrames(benchmark::State& state, bool captured)
         for (u32 i = 0; i < kFrameDraws; ++i) {
             benchmark::DoNotOptimize(driver.drawImpl(draw->streams, triangle));
         }
+        // One pixel read back: both frames finish their GPU work in the
+        // measured time.
+        u8 pixel[4];
+        benchmark::DoNotOptimize(
+            driver.readPixelsChecked(tessel::core::recti(0, 0, 1, 1), video::EPF_R8G8B8A8, 4, pixel, 0, 0, false));
         driver.setMaterial(nullptr);
         driver.endScene();
-        driver.flushCommands();
         if (captured) {
             driver.getGPUAnalyzer()->reset();
         }

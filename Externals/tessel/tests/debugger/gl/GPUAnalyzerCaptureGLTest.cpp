@@ -526,6 +526,29 @@ TEST_F(GPUAnalyzerCaptureGLTest, MeasuringEdgeCases)
     driver->setCaptureStencilMethod(0);
 }
 
+// The stencil method clears the whole stencil buffer for its passes; the
+// frame's stencil values are back after every measured draw.
+TEST_F(GPUAnalyzerCaptureGLTest, TheStencilMethodPutsTheStencilBufferBack)
+{
+    driver->setCaptureStencilMethod(3);
+    driver->requestGpuCapture(debugger::ECF_TRIANGLES | debugger::ECF_READ_FRAME_BUFFER);
+    std::vector<u8> stencil(size_t(kSize) * kSize, 0);
+    frame([&] {
+        driver->setClearStencil(0x5A);
+        driver->clearBuffers(4);
+        draw(red, quadOver(kFirst, 0.0f));
+        draw(green, kWholeQuad);
+        EXPECT_TRUE(driver->readPixelsChecked(core::recti(0, 0, kSize, kSize), EPF_STENCIL8, kSize, stencil.data(), 0,
+                                              0, false));
+        driver->setClearStencil(0);
+    });
+    ASSERT_NE(driver->getGPUAnalyzer(), nullptr);
+    EXPECT_EQ(driver->getGPUAnalyzer()->getDrawValue(*driver->getGPUAnalyzer()->getDraws()[1], "fb_sample_passed"),
+              kSize * kSize);
+    EXPECT_EQ(stencil, std::vector<u8>(size_t(kSize) * kSize, 0x5A));
+    driver->setCaptureStencilMethod(0);
+}
+
 // The client program asks for a capture, decodes it and saves the frames'
 // images while the test draws frames and pumps the host.
 TEST_F(GPUAnalyzerCaptureGLTest, TheClientCapturesDecodesAndSavesTheFrames)
