@@ -24,6 +24,7 @@
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CVertexStreams.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SIndexStream.h"
@@ -300,6 +301,63 @@ void GLDrawNoAnalyzer(benchmark::State& state)
 }
 BENCHMARK(GLDrawNoAnalyzer);
 // ---- end of draws beside an idle GPU analyzer ----
+
+// ---- A frame captured by the GPU analyzer ----
+// GLFrameCapturedMode2 draws a frame of 1,000 triangles under a GPU analyzer
+// capture that measures every draw through the frame buffer (the colour
+// method: four draws, four read-backs and one write-back of the 64 x 64
+// frame each, with the queries and transform feedback of the real draw),
+// then drops the capture as the debugger does once it is sent. Its peer
+// GLFrameUncaptured draws the same frame without a capture. Items are
+// draws, so the ratio is the measuring cost per draw.
+constexpr u32 kFrameDraws = 1000;
+
+void runFrames(benchmark::State& state, bool captured)
+{
+    SGLBench bench;
+    const std::unique_ptr<SDrawBench> draw = bench.driver != nullptr ? drawBench(bench) : nullptr;
+    if (draw == nullptr) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    video::CWin32GLDriver& driver = *bench.driver;
+    const video::SIndexStream triangle(nullptr, 0, 3, 0, 3, video::EIT_NONE, video::EPT_TRIANGLES);
+    for (auto _ : state) {
+        if (captured) {
+            driver.requestGpuCapture(tessel::debugger::ECF_TRIANGLES | tessel::debugger::ECF_READ_FRAME_BUFFER);
+        }
+        driver.beginScene();
+        driver.clearBuffers(3);
+        driver.setMaterial(draw->material);
+        for (u32 i = 0; i < kFrameDraws; ++i) {
+            benchmark::DoNotOptimize(driver.drawImpl(draw->streams, triangle));
+        }
+        // One pixel read back: both frames finish their GPU work in the
+        // measured time.
+        u8 pixel[4];
+        benchmark::DoNotOptimize(
+            driver.readPixelsChecked(tessel::core::recti(0, 0, 1, 1), video::EPF_R8G8B8A8, 4, pixel, 0, 0, false));
+        driver.setMaterial(nullptr);
+        driver.endScene();
+        if (captured) {
+            driver.getGPUAnalyzer()->reset();
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrameDraws);
+}
+
+void GLFrameCapturedMode2(benchmark::State& state)
+{
+    runFrames(state, true);
+}
+BENCHMARK(GLFrameCapturedMode2)->Unit(benchmark::kMillisecond);
+
+void GLFrameUncaptured(benchmark::State& state)
+{
+    runFrames(state, false);
+}
+BENCHMARK(GLFrameUncaptured)->Unit(benchmark::kMillisecond);
+// ---- end of a frame captured by the GPU analyzer ----
 
 }  // namespace
 

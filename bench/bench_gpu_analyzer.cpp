@@ -25,11 +25,11 @@ using tessel::u64;
 using tessel::u8;
 using tessel::debugger::CGPUAnalyzer;
 using tessel::debugger::SCaptureDrawRecord;
-using tessel::debugger::SGPUCapture;
+using CFrame = tessel::debugger::CGPUAnalyzer::CFrame;
 
 constexpr u32 kWidth = 1280;
 constexpr u32 kHeight = 720;
-constexpr u32 kMarker = SGPUCapture::kColorMarkerWhite;
+constexpr u32 kMarker = CFrame::kColorMarkerWhite;
 
 std::vector<u8> makeFrame()
 {
@@ -49,16 +49,16 @@ std::vector<u8> makeFrame()
 void BM_BuildColorCoverageMask(benchmark::State& state)
 {
     CGPUAnalyzer analyzer;
-    SGPUCapture& capture = analyzer.beginCapture(SGPUCapture::EM_COLOR_COVERAGE, kWidth, kHeight);
+    CFrame& frame = analyzer.beginCapture(CFrame::EM_COLOR_COVERAGE, kWidth, kHeight);
     SCaptureDrawRecord* draw = analyzer.beginDrawCall(0, 0, s32(kWidth), s32(kHeight));
-    capture.copies[1].data = makeFrame();
-    capture.copies[1].width = kWidth;
-    capture.copies[1].height = kHeight;
-    capture.copies[1].bytesPerPixel = 4;
+    frame.buffers[1].pixels = makeFrame();
+    frame.buffers[1].Width = s32(kWidth);
+    frame.buffers[1].Height = s32(kHeight);
+    frame.buffers[1].BytesPerPixel = 4;
     for (auto _ : state) {
-        CGPUAnalyzer::clearMask(capture);
-        capture.buildColorCoverageMask(1, &kMarker, *draw);
-        benchmark::DoNotOptimize(capture.mask.data());
+        frame.clearMask();
+        frame.computeColorMask(1, kMarker, *draw);
+        benchmark::DoNotOptimize(frame.mask.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);

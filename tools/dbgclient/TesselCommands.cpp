@@ -13,6 +13,12 @@
 //       lists the animators of the live scene; with ID watches that one and
 //       prints its sources, clips and animation nodes; with FRAMES (above 0)
 //       prints that many of its per-frame state reports
+//   dbgclient tessel capture ADDRESS PORT FOLDER [OPTION=VALUE ...] [--wait MS]
+//       asks for a GPU analyzer capture of the next frame (options
+//       "add_triangles" and "read_frame_buffer" when none is given), prints
+//       the progress reports, then the columns, the frames (each image saved
+//       as FOLDER/frame-INDEX.png), the draws' values and links and the
+//       coverages with the pixels they decode to
 
 #include "TesselCommands.h"
 
@@ -41,7 +47,8 @@ int TesselUsage()
                  "usage: dbgclient tessel textures ADDRESS PORT FOLDER [--wait MS]\n"
                  "       dbgclient tessel scene ADDRESS PORT [--wait MS]\n"
                  "       dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]\n"
-                 "       dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]\n");
+                 "       dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]\n"
+                 "       dbgclient tessel capture ADDRESS PORT FOLDER [OPTION=VALUE ...] [--wait MS]\n");
     return 2;
 }
 
@@ -320,6 +327,89 @@ int Animators(const Args& args)
     return status;
 }
 
+int Capture(const Args& args)
+{
+    if (args.operands.empty())
+        return TesselUsage();
+    const std::string folder = args.operands[0];
+    std::vector<std::pair<std::string, int32_t>> options;
+    for (size_t i = 1; i < args.operands.size(); ++i) {
+        const std::string operand = args.operands[i];
+        const size_t equals = operand.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return TesselUsage();
+        options.emplace_back(operand.substr(0, equals), std::atoi(operand.c_str() + equals + 1));
+    }
+    if (options.empty())
+        options = {{"add_triangles", 1}, {"read_frame_buffer", 1}};
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    PayloadWriter request;
+    request.Int32(int32_t(options.size()));
+    for (const auto& [name, value] : options)
+        request.String(name).Int32(value);
+    if (!connection.Send({kModule, 32, request.Data()}))
+        return 1;
+    std::optional<Message> message;
+    while ((message = connection.Receive(kModule, args.waitMs)) && message->type != 68) {
+        if (message->type == 70 && message->payload.size() == 4) {
+            uint32_t draws = 0;
+            std::memcpy(&draws, message->payload.data(), 4);
+            std::printf("progress\t%u\n", draws);
+        }
+    }
+    TesselAnalyzerCapture capture;
+    if (!message || !DecodeTesselAnalyzerCapture(message->payload, capture)) {
+        std::fprintf(stderr, "dbgclient: no capture\n");
+        return 1;
+    }
+    int failures = 0;
+    for (size_t i = 0; i < capture.columns.size(); ++i)
+        std::printf("column\t%zu\t%s\n", i, capture.columns[i].c_str());
+    for (size_t i = 0; i < capture.frames.size(); ++i) {
+        const TesselAnalyzerFrame& frame = capture.frames[i];
+        std::string saved = "-";
+        if (!frame.pixels.empty()) {
+            saved = folder + "/frame-" + std::to_string(i) + ".png";
+            if (!SavePNG(saved, frame.width, frame.height, frame.pixels.data())) {
+                std::fprintf(stderr, "dbgclient: could not write %s\n", saved.c_str());
+                ++failures;
+            }
+        }
+        std::printf("frame\t%zu\t%s\t%ux%u\t%d\t%d\t%s\n", i, frame.name.c_str(), frame.width, frame.height,
+                    int(frame.subId), int(frame.aux), saved.c_str());
+    }
+    for (size_t i = 0; i < capture.draws.size(); ++i) {
+        const TesselAnalyzerDraw& draw = capture.draws[i];
+        std::printf("draw\t%zu\tframe %u\t", i, draw.frame);
+        for (size_t v = 0; v < draw.values.size(); ++v)
+            std::printf("%s%d", v == 0 ? "" : " ", int(draw.values[v]));
+        for (const auto& [column, coverage] : draw.links)
+            std::printf("\t%s->%d", column < capture.columns.size() ? capture.columns[column].c_str() : "?",
+                        int(coverage));
+        std::printf("\n");
+    }
+    for (size_t i = 0; i < capture.coverages.size(); ++i) {
+        const TesselAnalyzerCoverage& coverage = capture.coverages[i];
+        std::vector<uint8_t> pixels;
+        std::string error;
+        if (!DecodeTesselCoverage(int32_t(coverage.width), int32_t(coverage.height), coverage.pixelCount,
+                                  coverage.types.data(), int32_t(coverage.types.size()), coverage.codes.data(),
+                                  int32_t(coverage.codes.size()), pixels, &error)) {
+            std::fprintf(stderr, "dbgclient: coverage %zu: %s\n", i, error.c_str());
+            ++failures;
+            continue;
+        }
+        size_t set = 0;
+        for (uint8_t pixel : pixels)
+            set += pixel;
+        std::printf("coverage\t%zu\tdraw %u\t%u,%u %ux%u\t%d\t%zu\n", i, coverage.draw, coverage.x, coverage.y,
+                    coverage.width, coverage.height, int(coverage.pixelCount), set);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int TesselCommand(int argc, char** argv)
@@ -335,6 +425,8 @@ int TesselCommand(int argc, char** argv)
         return Break(args);
     if (std::strcmp(argv[2], "animators") == 0)
         return Animators(args);
+    if (std::strcmp(argv[2], "capture") == 0)
+        return Capture(args);
     return TesselUsage();
 }
 

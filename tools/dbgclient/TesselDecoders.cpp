@@ -495,4 +495,97 @@ bool DecodeTesselCoverage(int32_t width, int32_t height, int32_t pixelCount, con
     return true;
 }
 
+int32_t TesselAnalyzerCapture::column(const std::string& name) const
+{
+    const auto found = std::find(columns.begin(), columns.end(), name);
+    return found != columns.end() ? int32_t(found - columns.begin()) : -1;
+}
+
+int32_t TesselAnalyzerCapture::value(const TesselAnalyzerDraw& draw, const std::string& name) const
+{
+    const int32_t id = column(name);
+    return id >= 0 && size_t(id) < draw.values.size() ? draw.values[size_t(id)] : 0;
+}
+
+int32_t TesselAnalyzerCapture::link(const TesselAnalyzerDraw& draw, const std::string& name) const
+{
+    const int32_t id = column(name);
+    for (const auto& [linked, coverage] : draw.links) {
+        if (id >= 0 && linked == uint32_t(id))
+            return coverage;
+    }
+    return -1;
+}
+
+bool DecodeTesselAnalyzerCapture(const std::vector<uint8_t>& payload, TesselAnalyzerCapture& capture)
+{
+    capture = TesselAnalyzerCapture();
+    Cursor in(payload);
+    int32_t count = 0;
+    if (!in.Count(count, 1))
+        return false;
+    capture.columns.resize(size_t(count));
+    for (std::string& name : capture.columns) {
+        if (!in.String(name))
+            return false;
+    }
+    if (!in.Count(count, 21))
+        return false;
+    capture.frames.resize(size_t(count));
+    for (TesselAnalyzerFrame& frame : capture.frames) {
+        uint32_t bytesPerPixel = 0;
+        if (!in.String(frame.name) || !in.U32(frame.width) || !in.U32(frame.height) || !in.I32(frame.subId) ||
+            !in.I32(frame.aux) || !in.U32(bytesPerPixel))
+            return false;
+        if (bytesPerPixel == 0)
+            continue;
+        const uint64_t bytes = uint64_t(frame.width) * frame.height * bytesPerPixel;
+        if (bytesPerPixel != 4 || bytes > in.Left() || !in.Bytes(frame.pixels, size_t(bytes)))
+            return false;
+    }
+    if (!in.Count(count, 12))
+        return false;
+    capture.draws.resize(size_t(count));
+    for (TesselAnalyzerDraw& draw : capture.draws) {
+        int32_t values = 0;
+        int32_t links = 0;
+        if (!in.U32(draw.frame) || draw.frame >= capture.frames.size() || !in.Count(values, 4))
+            return false;
+        draw.values.resize(size_t(values));
+        for (int32_t& value : draw.values) {
+            if (!in.I32(value))
+                return false;
+        }
+        if (!in.Count(links, 8))
+            return false;
+        draw.links.resize(size_t(links));
+        for (auto& [column, coverage] : draw.links) {
+            if (!in.U32(column) || !in.I32(coverage) || coverage < -1)
+                return false;
+        }
+    }
+    if (!in.Count(count, 36))
+        return false;
+    capture.coverages.resize(size_t(count));
+    for (TesselAnalyzerCoverage& coverage : capture.coverages) {
+        uint32_t chunks = 0;
+        int32_t length = 0;
+        if (!in.U32(coverage.draw) || coverage.draw >= capture.draws.size() || !in.U32(coverage.x) ||
+            !in.U32(coverage.y) || !in.U32(coverage.width) || !in.U32(coverage.height) ||
+            !in.I32(coverage.pixelCount) || !in.U32(chunks) || chunks != 2)
+            return false;
+        if (!in.I32(length) || length < 0 || !in.Bytes(coverage.types, size_t(length)))
+            return false;
+        if (!in.I32(length) || length < 0 || !in.Bytes(coverage.codes, size_t(length)))
+            return false;
+    }
+    for (const TesselAnalyzerDraw& draw : capture.draws) {
+        for (const auto& link : draw.links) {
+            if (link.second >= 0 && size_t(link.second) >= capture.coverages.size())
+                return false;
+        }
+    }
+    return in.Left() == 0;
+}
+
 }  // namespace dbgclient

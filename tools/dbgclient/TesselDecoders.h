@@ -213,4 +213,48 @@ bool DecodeTesselCoverage(int32_t width, int32_t height, int32_t pixelCount, con
                           const uint8_t* codes, int32_t codesLength, std::vector<uint8_t>& pixels,
                           std::string* error = nullptr);
 
+// Message 68: a GPU analyzer capture. Values of a draw are by column id
+// (ids past the list read as 0); links are (column id, coverage index, -1
+// for none); a frame's image is height x width R8G8B8A8 pixels, or empty.
+struct TesselAnalyzerFrame {
+    std::string name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t subId = 0;
+    int32_t aux = 0;
+    std::vector<uint8_t> pixels;
+};
+struct TesselAnalyzerDraw {
+    uint32_t frame = 0;
+    std::vector<int32_t> values;
+    std::vector<std::pair<uint32_t, int32_t>> links;
+};
+struct TesselAnalyzerCoverage {
+    uint32_t draw = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t pixelCount = 0;
+    std::vector<uint8_t> types;
+    std::vector<uint8_t> codes;
+};
+struct TesselAnalyzerCapture {
+    std::vector<std::string> columns;
+    std::vector<TesselAnalyzerFrame> frames;
+    std::vector<TesselAnalyzerDraw> draws;
+    std::vector<TesselAnalyzerCoverage> coverages;
+
+    // The column's id; -1 when the capture has no such column.
+    int32_t column(const std::string& name) const;
+    // The draw's value of `name` (0 when absent, as the engine means it).
+    int32_t value(const TesselAnalyzerDraw& draw, const std::string& name) const;
+    // The coverage the draw links to `name`; -1 when none.
+    int32_t link(const TesselAnalyzerDraw& draw, const std::string& name) const;
+};
+// Fails also on a frame image of another size than width x height x 4, a
+// draw that names a frame past the list, a link past the coverages or a
+// coverage that names a draw past the list.
+bool DecodeTesselAnalyzerCapture(const std::vector<uint8_t>& payload, TesselAnalyzerCapture& capture);
+
 }  // namespace dbgclient

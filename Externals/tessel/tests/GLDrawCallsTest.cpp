@@ -646,7 +646,7 @@ TEST_F(GLDrawCallsTest, TheShadowStateRestoreSendsTheProgramItsArraysAndItsStati
 // feature, and no transform-feedback call is made without it.
 TEST_F(GLDrawCallsTest, CaptureModesRunTheBodyTheirNumberOfTimesAndFeedbackOnlyWithTheFeature)
 {
-    using debugger::SGPUCapture;
+    using CFrame = debugger::CGPUAnalyzer::CFrame;
     boost::intrusive_ptr<CMaterial> material = makeMaterial("Captured", {});
     ASSERT_TRUE(material);
     const struct {
@@ -656,11 +656,11 @@ TEST_F(GLDrawCallsTest, CaptureModesRunTheBodyTheirNumberOfTimesAndFeedbackOnlyW
         size_t feedbackBegins;
     } cases[] = {
         {0, true, 0, 0},
-        {SGPUCapture::EM_QUERIES, true, 1, 0},
-        {SGPUCapture::EM_COLOR_COVERAGE, true, 4, 1},
-        {SGPUCapture::EM_STENCIL_COVERAGE, true, 4, 1},
-        {SGPUCapture::EM_COLOR_COVERAGE, false, 4, 0},
-        {SGPUCapture::EM_STENCIL_COVERAGE, false, 4, 0},
+        {CFrame::EM_QUERIES, true, 1, 0},
+        {CFrame::EM_COLOR_COVERAGE, true, 4, 1},
+        {CFrame::EM_STENCIL_COVERAGE, true, 4, 1},
+        {CFrame::EM_COLOR_COVERAGE, false, 4, 0},
+        {CFrame::EM_STENCIL_COVERAGE, false, 4, 0},
         {4, true, 0, 0},
     };
     const bool hadFeedback = driver->queryFeature(EVDF_TRANSFORM_FEEDBACK);

@@ -219,4 +219,50 @@ TEST(TesselDecodersTest, AnimatorListDetailsAndState)
     }
 }
 
+// Message 68: two columns, a frame with a 1 x 2 image and an emptied one,
+// one draw linking one coverage of a 1 x 1 box.
+TEST(TesselDecodersTest, AnalyzerCaptureAndItsBadForms)
+{
+    const auto capture = [](uint32_t drawFrame, int32_t link, uint32_t coverageDraw, int32_t bytesPerPixel) {
+        PayloadWriter writer;
+        writer.Int32(2).String("cpu_draw_rank").String("fb_sample_filled");
+        writer.Int32(2).String("FB").Int32(1).Int32(2).Int32(0).Int32(0).Int32(bytesPerPixel);
+        for (uint32_t i = 0; i < 8; ++i)
+            writer.Int8(int8_t(i));
+        writer.String("RTT").Int32(4).Int32(4).Int32(0).Int32(0).Int32(0);
+        writer.Int32(1).Int32(int32_t(drawFrame)).Int32(2).Int32(1).Int32(1).Int32(1).Int32(1).Int32(link);
+        writer.Int32(1).Int32(int32_t(coverageDraw)).Int32(0).Int32(1).Int32(1).Int32(1).Int32(1).Int32(2);
+        writer.Int32(0).Int32(0);
+        return writer.Data();
+    };
+    dbgclient::TesselAnalyzerCapture decoded;
+    ASSERT_TRUE(dbgclient::DecodeTesselAnalyzerCapture(capture(0, 0, 0, 4), decoded));
+    EXPECT_EQ(decoded.columns, (std::vector<std::string>{"cpu_draw_rank", "fb_sample_filled"}));
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_EQ(decoded.frames[0].pixels, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(decoded.frames[1].pixels.empty());
+    ASSERT_EQ(decoded.draws.size(), 1u);
+    EXPECT_EQ(decoded.value(decoded.draws[0], "fb_sample_filled"), 1);
+    EXPECT_EQ(decoded.value(decoded.draws[0], "gpu_sample_passed"), 0);
+    EXPECT_EQ(decoded.link(decoded.draws[0], "fb_sample_filled"), 0);
+    ASSERT_EQ(decoded.coverages.size(), 1u);
+    EXPECT_EQ(decoded.coverages[0].y, 1u);
+    EXPECT_EQ(decoded.coverages[0].pixelCount, 1);
+    EXPECT_TRUE(dbgclient::DecodeTesselAnalyzerCapture(capture(1, -1, 0, 4), decoded));
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> payload;
+    } bad[] = {
+        {"cut short", Cut(capture(0, 0, 0, 4), 1)},
+        {"an image not of four bytes a pixel", capture(0, 0, 0, 3)},
+        {"draw of a frame past the list", capture(2, 0, 0, 4)},
+        {"link past the coverages", capture(0, 1, 0, 4)},
+        {"coverage of a draw past the list", capture(0, 0, 1, 4)},
+        {"empty", {}},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(dbgclient::DecodeTesselAnalyzerCapture(c.payload, decoded)) << c.name;
+}
+
 }  // namespace animatordecoders

@@ -33,8 +33,8 @@ using namespace tessel;
 using namespace tessel::video;
 using debugger::CGPUAnalyzer;
 using debugger::SCaptureDrawRecord;
-using debugger::SGPUCapture;
-using debugger::SPixelRegion;
+using CFrame = debugger::CGPUAnalyzer::CFrame;
+using debugger::CCaptureCoverage;
 
 constexpr int kCaptureWindowSize = 32;
 
@@ -50,15 +50,6 @@ constexpr char kCaptureFragment[] =
 std::vector<f32> quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z)
 {
     return {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
-}
-
-size_t countSet(const SPixelRegion& region)
-{
-    size_t count = 0;
-    for (u8 pixel : region.pixels) {
-        count += pixel;
-    }
-    return count;
 }
 
 class GLCaptureWindowTest : public gltest::GLWindowTest {
@@ -133,14 +124,14 @@ protected:
         EXPECT_TRUE(driver->drawImpl(streams, SIndexStream(nullptr, 0, count, 0, count, EIT_NONE, EPT_TRIANGLES)));
     }
 
-    const SPixelRegion* region(const SCaptureDrawRecord& record, const char* name) const
+    // The coverage linked to the draw's column `name`.
+    const CCaptureCoverage* coverage(const SCaptureDrawRecord& record, const char* name) const
     {
-        const s32 index = analyzer->getDrawValue(record, name, -1);
-        const SGPUCapture& capture = analyzer->getLastCapture();
-        if (index < 0 || size_t(index) >= capture.regions.size()) {
+        const s32 index = record.findCoverage(analyzer->findValueName(name));
+        if (index < 0 || size_t(index) >= analyzer->getCoverages().size()) {
             return nullptr;
         }
-        return &capture.regions[size_t(index)];
+        return analyzer->getCoverages()[size_t(index)].get();
     }
 
     // The driver's own analyzer.
@@ -159,9 +150,9 @@ TEST_F(GLCaptureWindowTest, EachCaptureModeRunsTheDrawBodyItsNumberOfTimes)
     } cases[] = {
         {"no capture", false, 0, 1, -1},
         {"mode 0", true, 0, 0, -1},
-        {"queries only", true, SGPUCapture::EM_QUERIES, 1, 0},
-        {"colour coverage", true, SGPUCapture::EM_COLOR_COVERAGE, 4, 1},
-        {"stencil coverage", true, SGPUCapture::EM_STENCIL_COVERAGE, 4, 1},
+        {"queries only", true, CFrame::EM_QUERIES, 1, 0},
+        {"colour coverage", true, CFrame::EM_COLOR_COVERAGE, 4, 1},
+        {"stencil coverage", true, CFrame::EM_STENCIL_COVERAGE, 4, 1},
         {"mode 4", true, 4, 0, -1},
     };
     boost::intrusive_ptr<CMaterial> material = makeMaterial(SColorf(1.0f, 0.0f, 0.0f, 1.0f));
@@ -205,7 +196,7 @@ TEST_F(GLCaptureWindowTest, CoverageFindsGeneratedTestedAndWrittenPixelsAndLeave
     boost::intrusive_ptr<CMaterial> nearMaterial = makeMaterial(SColorf(0.0f, 1.0f, 0.0f, 1.0f));
     boost::intrusive_ptr<CMaterial> material = makeMaterial(SColorf(1.0f, 0.0f, 0.0f, 1.0f));
     ASSERT_TRUE(nearMaterial && material);
-    for (s32 mode : {s32(SGPUCapture::EM_COLOR_COVERAGE), s32(SGPUCapture::EM_STENCIL_COVERAGE)}) {
+    for (s32 mode : {s32(CFrame::EM_COLOR_COVERAGE), s32(CFrame::EM_STENCIL_COVERAGE)}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         zktest::AssertRecorder asserts;
         beginFrame();
@@ -221,19 +212,20 @@ TEST_F(GLCaptureWindowTest, CoverageFindsGeneratedTestedAndWrittenPixelsAndLeave
         ASSERT_EQ(analyzer->getDraws().size(), 1u);
         const SCaptureDrawRecord& record = *analyzer->getDraws()[0];
 
-        const SPixelRegion* generated = region(record, "fb_sample_generated");
-        const SPixelRegion* processed = region(record, "fb_sample_processed");
-        const SPixelRegion* passed = region(record, "fb_sample_passed");
+        const CCaptureCoverage* generated = coverage(record, "fb_sample_generated");
+        const CCaptureCoverage* processed = coverage(record, "fb_sample_processed");
+        const CCaptureCoverage* passed = coverage(record, "fb_sample_passed");
         ASSERT_TRUE(generated && processed && passed);
         // The measured quad covers the middle 16 x 16 pixels; the left 8
         // columns of it lie behind the nearer quad.
         const u32 side = kCaptureWindowSize / 2;
-        EXPECT_EQ(generated->x, s32(side / 2));
-        EXPECT_EQ(generated->y, s32(side / 2));
-        EXPECT_EQ(generated->width, side);
-        EXPECT_EQ(countSet(*generated), size_t(side * side));
-        EXPECT_EQ(countSet(*processed), size_t(side * side / 2));
-        EXPECT_EQ(countSet(*passed), size_t(side * side / 2));
+        EXPECT_EQ(generated->getOrigin(), core::vector2di(s32(side / 2), s32(side / 2)));
+        EXPECT_EQ(generated->getSize(), core::dimension2di(s32(side), s32(side)));
+        EXPECT_EQ(analyzer->getDrawValue(record, "fb_sample_generated", -1), s32(side * side));
+        EXPECT_EQ(analyzer->getDrawValue(record, "fb_sample_processed", -1), s32(side * side / 2));
+        EXPECT_EQ(analyzer->getDrawValue(record, "fb_sample_passed", -1), s32(side * side / 2));
+        EXPECT_EQ(passed->getOrigin(), core::vector2di(s32(side), s32(side / 2)));
+        EXPECT_EQ(processed->getSize(), core::dimension2di(s32(side / 2), s32(side)));
         EXPECT_EQ(analyzer->getDrawValue(record, "fb_enable", -1), 1);
         // The true draw, the fourth run, is the one measured.
         EXPECT_EQ(analyzer->getDrawValue(record, "gpu_sample_passed", -1), s32(side * side / 2));
@@ -245,11 +237,11 @@ TEST_F(GLCaptureWindowTest, CoverageFindsGeneratedTestedAndWrittenPixelsAndLeave
         EXPECT_TRUE(driver->queryFeature(EVDF_TRANSFORM_FEEDBACK));
         EXPECT_GT(analyzer->transformFeedbackObject, 0);
         EXPECT_TRUE(record.transformFeedbackBuffer);
-        // The draw map holds the draw where it was written.
-        const SGPUCapture& capture = analyzer->getLastCapture();
-        ASSERT_EQ(capture.drawMap.size(), size_t(kCaptureWindowSize * kCaptureWindowSize));
-        EXPECT_EQ(capture.drawMap[side * kCaptureWindowSize + 3 * side / 2 - 1], record.id);
-        EXPECT_EQ(capture.drawMap[side * kCaptureWindowSize + side / 2 + 1], -1);
+        // The owner map holds the draw's rank where it was written.
+        const CFrame& captured = *record.frame;
+        ASSERT_EQ(captured.ownerMap.size(), size_t(kCaptureWindowSize * kCaptureWindowSize));
+        EXPECT_EQ(captured.ownerMap[side * kCaptureWindowSize + 3 * side / 2 - 1], record.getRank());
+        EXPECT_EQ(captured.ownerMap[side * kCaptureWindowSize + side / 2 + 1], -1);
 
         // The true draw went onto the frame as it was before the capture's
         // own passes.
@@ -272,7 +264,7 @@ TEST_F(GLCaptureWindowTest, QueriesOnlyMeasureTheOneDraw)
     boost::intrusive_ptr<CMaterial> material = makeMaterial(SColorf(1.0f, 0.0f, 0.0f, 1.0f));
     ASSERT_TRUE(material);
     beginFrame();
-    analyzer->beginCapture(SGPUCapture::EM_QUERIES, kCaptureWindowSize, kCaptureWindowSize);
+    analyzer->beginCapture(CFrame::EM_QUERIES, kCaptureWindowSize, kCaptureWindowSize);
     draw(material, quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f));
     analyzer->endCapture();
     ASSERT_EQ(analyzer->getDraws().size(), 1u);

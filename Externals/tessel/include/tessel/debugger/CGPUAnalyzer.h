@@ -25,38 +25,46 @@ struct SIndexStream;
 
 namespace tessel::debugger {
 
-// One read-back of the frame buffer taken while a frame is captured.
-struct SFrameBufferCopy {
-    std::vector<u8> data;
-    u32 width = 0;
-    u32 height = 0;
-    u32 format = 0;
-    // 4 for a colour read-back, 1 for a stencil read-back.
-    u32 bytesPerPixel = 0;
-};
-
-// The pixels of a draw that carry one bit of the coverage mask, placed at
-// the mask's bounding box (1 where the bit is set).
-struct SPixelRegion {
-    s32 x = 0;
-    s32 y = 0;
-    u32 width = 0;
-    u32 height = 0;
-    std::vector<u8> pixels;
-};
-
-struct SGPUCapture;
 class CGPUAnalyzer;
 struct SCaptureFrame;
 
-// What the driver had requested when a capture pass set its own states:
-// the render state and the frame-buffer values the passes change.
-struct SPendingDriverStates {
-    video::SRenderState renderState;
-    video::SColor clearColor;
-    u8 stencilMask = 0;
-    bool colorMask[4] = {true, true, true, true};
-    u8 clearStencil = 0;
+// One pixel store of a frame: the whole frame's pixels as the driver's
+// read-back delivers its rows, and a scratch block for sub-rectangles.
+struct SFrameBuffer {
+    std::vector<u8> pixels;
+    std::vector<u8> scratch;
+    // The frame's size at the last read.
+    s32 Width = 0;
+    s32 Height = 0;
+    // R8G8B8A8 (15) for colour, STENCIL8 (53) for stencil, 54 for none.
+    s32 PixelFormat = 54;
+    // 4 for colour, 1 for stencil, 0 for none.
+    s32 BytesPerPixel = 0;
+
+    void clear()
+    {
+        pixels.clear();
+        scratch.clear();
+        Width = 0;
+        Height = 0;
+        PixelFormat = 54;
+        BytesPerPixel = 0;
+    }
+};
+
+// What the measuring passes change and put back: the driver's frame-buffer
+// values (clear values, write masks, dither, depth range) and its render
+// state.
+struct SRenderStateEntry {
+    video::SColor ClearColor;
+    f32 ClearDepth = 1.0f;
+    u8 ClearStencil = 0;
+    u8 StencilMask = 0;
+    bool ColorMask[4] = {true, true, true, true};
+    bool DitherEnable = false;
+    f32 DepthRangeNear = 0.0f;
+    f32 DepthRangeFar = 1.0f;
+    video::SRenderState RenderState;
 };
 
 // The record of one captured draw: its integer values by column, the
@@ -64,16 +72,9 @@ struct SPendingDriverStates {
 // Records are pooled by the analyzer and keep their queries and feedback
 // buffer when they are reused.
 struct SCaptureDrawRecord {
-    // The capture the draw belongs to; a mask is only ever built from the
-    // draw's own capture.
-    const SGPUCapture* capture = nullptr;
     CGPUAnalyzer* analyzer = nullptr;
     // The frame the draw went to.
-    const SCaptureFrame* frame = nullptr;
-    // Position in the draw map (rank - 1).
-    s32 id = -1;
-    // The draw's viewport: x0 and y0 included, x1 and y1 excluded.
-    s32 viewport[4] = {0, 0, 0, 0};
+    SCaptureFrame* frame = nullptr;
     // Values by column id; a column past the end reads as 0.
     std::vector<s32> values;
     // A query per column id, kept for reuse; null where the column has none.
@@ -112,8 +113,19 @@ struct SCaptureDrawRecord {
 };
 
 // A frame buffer of a capture: the window's, or a render target bound
-// during the capture.
+// during the capture. While "read_frame_buffer" is on it also holds what
+// measuring the draws needs: four pixel slots (0 the frame's final colour
+// image, 1 the read-back after a measuring pass, 2 the frame as it was
+// before the draw's passes, 3 unused), the mask of the last pass and the
+// owner map (the rank of the last opaque draw that passed at each pixel).
 struct SCaptureFrame {
+    enum EMode : s32 { EM_QUERIES = 1, EM_COLOR_COVERAGE = 2, EM_STENCIL_COVERAGE = 3 };
+    enum EReadType : u32 { ERT_COLOR = 1, ERT_STENCIL = 4 };
+    static constexpr u32 kBufferCount = 4;
+    static constexpr u32 kColorMarkerWhite = 0xFFFFFFFFu;
+    static constexpr u32 kColorMarkerFill = 0xCDCDCDCDu;
+
+    CGPUAnalyzer* analyzer = nullptr;
     s32 Index = 0;
     std::string Name;
     s32 Width = 0;
@@ -122,8 +134,65 @@ struct SCaptureFrame {
     s32 Aux = 0;
     // 1 queries only, 2 colour method, 3 stencil method.
     s32 Mode = 1;
+    // How the driver orders the rows of a read-back: 0 upright on the
+    // window; 2 as the target holds them (its image may be read after the
+    // window became the top target again).
+    u32 RowOrder = 2;
+    SFrameBuffer buffers[kBufferCount];
+    // The mask's box, inclusive; its bytes run row by row over the box.
+    s32 maskBox[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
+    std::vector<u8> mask;
+    // Width x Height ranks, -1 where no opaque draw passed; made on first
+    // use.
+    std::vector<s32> ownerMap;
+
+    // Reads the draw's viewport (the whole frame without a draw) into
+    // `slot`: colour (type 1) or stencil (type 4).
+    void readFrameBuffer(u32 type, u32 slot, const SCaptureDrawRecord* draw);
+    // Writes the draw's viewport of `slot` (the whole slot without a draw)
+    // back into the frame buffer.
+    void writeFrameBuffer(u32 slot, const SCaptureDrawRecord* draw);
+    // The mask of the draw's viewport: 1 where the slot's 32-bit pixel
+    // differs from `value`.
+    void computeColorMask(u32 slot, u32 value, const SCaptureDrawRecord& draw);
+    // The mask of the draw's viewport: the stencil byte where it is not 0.
+    void computeStencilMask(u32 slot, const SCaptureDrawRecord& draw);
+    // Empties the mask bytes; the box keeps its values.
+    void clearMask() { mask.clear(); }
+    // The draw's rank into the owner map where the mask has `bit`; a
+    // transparent draw owns nothing.
+    void markOwner(u8 bit, const SCaptureDrawRecord& draw);
+    // Encodes the mask's `bit` into the coverage `coverage`, in frame
+    // coordinates; its pixel count (the box's area when it is full).
+    s32 computeMaskCoverage(u8 bit, s32 coverage);
+    // Encodes the pixels the draw owns into the coverage; the pixel count,
+    // -1 when it owns the whole frame.
+    s32 computeOwnerCoverage(s32 coverage, const SCaptureDrawRecord& draw);
     // Drops what the frame measured; the frame record stays.
-    void clear() {}
+    void clear();
+
+    u32 maskWidth() const { return maskBox[2] >= maskBox[0] ? u32(maskBox[2] - maskBox[0] + 1) : 0; }
+    u32 maskHeight() const { return maskBox[3] >= maskBox[1] ? u32(maskBox[3] - maskBox[1] + 1) : 0; }
+
+    // ---- The names the driver's passes were built with ----
+    void buildColorCoverageMask(u32 slot, const u32* marker, const SCaptureDrawRecord& draw)
+    {
+        if (marker != nullptr) {
+            computeColorMask(slot, *marker, draw);
+        }
+    }
+    void buildStencilCoverageMask(u32 slot, const void* /*unused*/, const SCaptureDrawRecord& draw)
+    {
+        computeStencilMask(slot, draw);
+    }
+
+private:
+    bool checkSlot(u32 slot, const SCaptureDrawRecord* draw, bool needPixels) const;
+    // The draw's viewport clamped to the slot (the whole slot without a
+    // draw): x0, y0, x1, y1 with x1 and y1 excluded.
+    void viewportIn(const SFrameBuffer& buffer, const SCaptureDrawRecord* draw, s32 rect[4]) const;
+    template <typename IsSet, typename Store>
+    void buildMask(u32 slot, const SCaptureDrawRecord& draw, IsSet isSet, Store store);
 };
 
 // The pixels one statistic of a draw counted: their bounding box, their
@@ -191,49 +260,6 @@ void addCaptureOption(u32& flags, const char* name, s32 enabled);
 // key of the settings file in the home directory; empty, with an error
 // logged, when neither gives one.
 std::string getToolsPath();
-
-// A frame capture: its mode, the frame-buffer copies of the draw being
-// measured, the coverage mask built from them and the per-pixel draw map.
-struct SGPUCapture {
-    enum EMode : s32 { EM_QUERIES = 1, EM_COLOR_COVERAGE = 2, EM_STENCIL_COVERAGE = 3 };
-    static constexpr u32 kCopyCount = 4;
-    static constexpr u32 kColorMarkerWhite = 0xFFFFFFFFu;
-    static constexpr u32 kColorMarkerFill = 0xCDCDCDCDu;
-
-    s32 mode = 0;
-    u32 width = 0;
-    u32 height = 0;
-    SFrameBufferCopy copies[kCopyCount];
-
-    // One byte per pixel of the bounding box, row by row.
-    std::vector<u8> mask;
-    s32 minX = 0x7FFFFFFF;
-    s32 minY = 0x7FFFFFFF;
-    s32 maxX = 0;
-    s32 maxY = 0;
-
-    // The last draw that touched each pixel of the frame; -1 for none.
-    std::vector<s32> drawMap;
-    // The regions the draws' named values refer to.
-    std::vector<SPixelRegion> regions;
-
-    u32 maskWidth() const { return maxX >= minX ? u32(maxX - minX + 1) : 0; }
-    u32 maskHeight() const { return maxY >= minY ? u32(maxY - minY + 1) : 0; }
-
-    // The mask from copy `copy` of a colour read-back: 1 at every pixel of
-    // the draw's viewport that differs from `*marker`. Reported and ignored:
-    // a copy index of 4 or more, a draw of another capture, an empty copy,
-    // a copy whose size does not match its dimensions. A draw that changed
-    // no pixel leaves the mask as it was.
-    void buildColorCoverageMask(u32 copy, const u32* marker, const SCaptureDrawRecord& draw);
-    // The same from a stencil read-back (one byte a pixel): a pixel counts
-    // when its byte is not zero, and the mask entries are ORed with it.
-    // `unused` keeps the colour builder's shape.
-    void buildStencilCoverageMask(u32 copy, const void* unused, const SCaptureDrawRecord& draw);
-
-private:
-    bool checkCopy(u32 copy, const SCaptureDrawRecord& draw, u32 minBytesPerPixel) const;
-};
 
 // The GPU analyzer: records one frame in depth when the tool asks for it.
 // Every draw of the frame gets a record of integer values in named columns
@@ -303,8 +329,8 @@ public:
     // switching the driver's render-target reports on.
     void beginCapture(const SFrameDesc& desc, s32 mode, u32 flags);
     // A capture of a `width` x `height` window frame measured in `mode`
-    // with every draw recorded; returns the frame's measuring data.
-    SGPUCapture& beginCapture(s32 mode, u32 width, u32 height);
+    // with every draw recorded; returns the window's frame.
+    CFrame& beginCapture(s32 mode, u32 width, u32 height);
     // Opens a frame for `desc`, or with SubId -1 returns to the window frame.
     void setFrameBuffer(const SFrameDesc& desc, s32 mode);
     // Finalizes every draw and completes the capture (state 2).
@@ -317,12 +343,9 @@ public:
     // request.
     s32 getObjectId(const char* category, const void* object);
     const std::vector<std::unique_ptr<CFrame>>& getFrames() const { return m_frames; }
-    const CFrame* getCurrentFrame() const { return m_currentFrame; }
+    CFrame* getCurrentFrame() const { return m_currentFrame; }
     const CFrame* getMainFrame() const { return m_mainFrame; }
     bool isFrameCaptureActive() const { return m_state == ES_CAPTURING; }
-    SGPUCapture* getCurrentCapture() { return isFrameCaptureActive() && m_currentFrame ? &m_capture : nullptr; }
-    // The last capture's measuring data, running or ended.
-    const SGPUCapture& getLastCapture() const { return m_capture; }
 
     // ---- Draw identifiers and filters ----
     void resetUidHistory();
@@ -364,13 +387,33 @@ public:
     const std::vector<std::unique_ptr<CCoverage>>& getCoverages() const { return m_coverages; }
     SCoverageWorkspace& getCoverageWorkspace() { return m_coverageWorkspace; }
 
-    // Empties the coverage mask.
-    static void clearMask(SGPUCapture& capture);
-    // For the i-th name: a region of the mask entries with bit (1 << i),
-    // stored in the draw under that name as the region's index.
-    void storeMaskRegions(const char* const* names, u32 count, SCaptureDrawRecord& draw);
-    // Writes the draw's id into the draw map at every mask entry with `bit`.
-    static void markDrawPixels(SGPUCapture& capture, u8 bit, const SCaptureDrawRecord& draw);
+    // For the i-th name: a coverage of the draw frame's mask bit (1 << i);
+    // the draw's column names[i] := its pixel count, linked to it.
+    void recordMaskStatistics(const char* const* names, u32 count, SCaptureDrawRecord& draw);
+    void storeMaskRegions(const char* const* names, u32 count, SCaptureDrawRecord& draw)
+    {
+        recordMaskStatistics(names, count, draw);
+    }
+    static void markDrawPixels(CFrame& frame, u8 bit, const SCaptureDrawRecord& draw) { frame.markOwner(bit, draw); }
+
+    // ---- Render states and substitutes of the measuring passes ----
+    // Keeps the driver's frame-buffer values and render state on a stack.
+    void pushRenderState();
+    // Puts the top entry back into the driver (applied by the next draw)
+    // and drops it; an empty stack is reported and changes nothing.
+    void popRenderState();
+    void pushStates() { pushRenderState(); }
+    void popStates() { popRenderState(); }
+    size_t getStateStackDepth() const { return m_stateStack.size(); }
+    // Forces the process-wide shader substitute type, rebinding the current
+    // material so that the next draw uses the substitute program; the type
+    // found is kept.
+    void setShaderSubstituteType(s32 type);
+    void restoreShaderSubstituteType();
+    // Forces the driver's depth test, keeping the bit found.
+    void setDepthTest(bool on);
+    void restoreDepthTest();
+    s32 getKeptShaderSubstituteType() const { return m_keptSubstituteType; }
 
     // ---- What the driver's capture passes keep here ----
     // addQuery of the column `name`.
@@ -387,15 +430,6 @@ public:
     // are read at the end of the frame.
     void endDraw(video::IVideoDriver& driver);
 
-    void pushStates(const SPendingDriverStates& states) { m_stateStack.push_back(states); }
-    // False, leaving `states` alone, when the stack is empty.
-    bool popStates(SPendingDriverStates& states);
-    size_t getStateStackDepth() const { return m_stateStack.size(); }
-
-    // The substitute mode and depth test the passes replace for a while.
-    s32 keptSubstituteMode = 0;
-    bool keptDepthTest = true;
-
     // 1 points, 2 lines, 3 triangles; 0 for the primitive types without
     // a transform-feedback class (quads and quad strips).
     static u32 getPrimitiveClass(u32 primitiveType);
@@ -410,6 +444,9 @@ public:
 
 private:
     std::unique_ptr<SCaptureDrawRecord> takeRecord();
+    // Binds the driver's material again, so that its next draw picks the
+    // program of the substitute type now in force.
+    void rebindCurrentMaterial();
 
     std::vector<std::string> m_valueNames;
     std::map<std::string, u32> m_columnIds;
@@ -424,7 +461,9 @@ private:
     size_t m_allocatedDraws = 0;
     std::vector<std::unique_ptr<CCoverage>> m_coverages;
     SCoverageWorkspace m_coverageWorkspace;
-    std::vector<SPendingDriverStates> m_stateStack;
+    std::vector<SRenderStateEntry> m_stateStack;
+    s32 m_keptSubstituteType = 0;
+    bool m_keptDepthTest = true;
     std::map<std::string, std::map<const void*, s32>> m_objectIds;
     u32 m_uidHistory[4] = {0, 0, 0, 0};
     u32 m_uidHistoryIndex = 0;
@@ -433,8 +472,6 @@ private:
     std::set<u32> m_materialFilter;
     u32 m_captureFlags = 0;
     bool m_keptRenderTargetOption = false;
-    // The current frame's measuring data.
-    SGPUCapture m_capture;
 };
 
 }  // namespace tessel::debugger

@@ -41,6 +41,8 @@ struct SIndexStream;
 
 namespace tessel::debugger {
 
+class CGPUAnalyzer;
+
 // What the draw scope passes: the draw's vertex streams (null for a draw
 // without them) and its index stream.
 struct SDrawInfo {
@@ -155,6 +157,7 @@ public:
         EIM_ANIMATORS = 29,
         EIM_WATCH_ANIMATOR = 30,
         EIM_ANIMATOR_FRAMES = 31,
+        EIM_ANALYZER_CAPTURE = 32,
         EIM_PASSES = 33,
         EIM_LAST = 35,
     };
@@ -189,6 +192,7 @@ public:
         EOM_ANIMATORS = 65,
         EOM_ANIMATOR = 66,
         EOM_ANIMATOR_STATE = 67,
+        EOM_ANALYZER_CAPTURE = 68,
         EOM_PASSES = 69,
         EOM_ANALYZER_PROGRESS = 70,
     };
@@ -249,6 +253,11 @@ public:
     // Tells the tool how many draws the GPU analyzer has recorded so far in
     // the running capture; nothing without a living module.
     static void sendAnalyzerProgress(uint32_t recordedDraws);
+    // Message 68: the analyzer's finished capture (its columns, frames,
+    // draws and coverages), sent once.
+    void sendAnalyzerCapture(const CGPUAnalyzer& analyzer);
+    // Message 32's request is waiting for its capture to complete.
+    bool isAnalyzerCaptureRequested() const { return m_analyzerCaptureRequested; }
 
     // The module's frame step: statistics, then a fresh trace.
     void Update() override;
@@ -374,6 +383,9 @@ private:
     void unlockTrace();
 
     zkf::debugger::PacketWriter m_packet;
+    // Set by message 32 with the driver's answer, cleared once message 68
+    // went out.
+    bool m_analyzerCaptureRequested = false;
     uint32_t m_attributeOptions = 2;
     std::vector<uint8_t> m_pixels;
     std::set<const video::IBuffer*> m_buffers;

@@ -52,7 +52,8 @@ class CMeshBuffer;
 
 namespace tessel::debugger {
 class CGPUAnalyzer;
-}
+struct SCaptureFrame;
+}  // namespace tessel::debugger
 
 namespace tessel::gui {
 class CGUIEnvironment;
@@ -878,6 +879,10 @@ private:
 
     // ---- Render-target state ----
     friend class CRenderTargetStack;
+    // The analyzer reads and writes the bound target's pixels and rebinds
+    // the material while it measures a captured draw.
+    friend class debugger::CGPUAnalyzer;
+    friend struct debugger::SCaptureFrame;
     friend class IRenderTarget;
     CRenderTargetStack m_renderTargets{*this};
     // The clear values beside the clear colour.

@@ -9,12 +9,18 @@
 
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 #include "tessel/video/CVertexStreams.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IShaderManager.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SClearRecord.h"
 #include "tessel/video/SIndexStream.h"
+#include "tessel/video/SPixelFormatDesc.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/Thread.h"
 #include "zkf/io/Fs.h"
@@ -37,61 +43,6 @@ constexpr const char* kAnalyzerCheckSource = "include/tessel/debugger/CGPUAnalyz
             return false;                                                                                  \
         }                                                                                                  \
     } while (0)
-
-// The part of a draw's viewport that lies inside a copy: a viewport larger
-// than the copy (a target smaller than the window, a one-pixel viewport
-// against another target) must not read past the copy's pixels.
-struct SScanRect {
-    s32 x0;
-    s32 y0;
-    s32 x1;
-    s32 y1;
-
-    SScanRect(const SCaptureDrawRecord& draw, const SFrameBufferCopy& copy)
-        : x0(std::max(draw.viewport[0], 0)),
-          y0(std::max(draw.viewport[1], 0)),
-          x1(s32(std::min<s64>(draw.viewport[2], s64(copy.width)))),
-          y1(s32(std::min<s64>(draw.viewport[3], s64(copy.height))))
-    {
-    }
-};
-
-// Widens the box of `capture` over the pixels `covers` accepts, then sizes
-// the mask to the box and hands each entry with its pixel to `store`.
-template <typename Covers, typename Store>
-void buildMask(SGPUCapture& capture, const SScanRect& rect, Covers covers, Store store)
-{
-    s32 minX = 0x7FFFFFFF;
-    s32 minY = 0x7FFFFFFF;
-    s32 maxX = 0;
-    s32 maxY = 0;
-    for (s32 y = rect.y0; y < rect.y1; ++y) {
-        for (s32 x = rect.x0; x < rect.x1; ++x) {
-            if (covers(x, y)) {
-                minX = std::min(minX, x);
-                minY = std::min(minY, y);
-                maxX = std::max(maxX, x);
-                maxY = std::max(maxY, y);
-            }
-        }
-    }
-    const s64 width = s64(maxX) - minX + 1;
-    const s64 height = s64(maxY) - minY + 1;
-    if (width < 1 || height < 1) {
-        return;
-    }
-    capture.minX = minX;
-    capture.minY = minY;
-    capture.maxX = maxX;
-    capture.maxY = maxY;
-    capture.mask.resize(size_t(width) * size_t(height), 0);
-    u8* entry = capture.mask.data();
-    for (s32 y = minY; y <= maxY; ++y) {
-        for (s32 x = minX; x <= maxX; ++x) {
-            store(*entry++, x, y);
-        }
-    }
-}
 
 // Reports `text` against the analyzer's own source, once per site until
 // silenced, and goes on.
@@ -141,53 +92,6 @@ u32 jenkinsHash(u32 a)
 
 }  // namespace
 
-bool SGPUCapture::checkCopy(u32 copy, const SCaptureDrawRecord& draw, u32 minBytesPerPixel) const
-{
-    TESSEL_ANALYZER_CHECK(copy < kCopyCount, __LINE__, "!\"Invalid frame buffer\"");
-    TESSEL_ANALYZER_CHECK(draw.capture == this, __LINE__, "!\"Bad draw call\"");
-    const SFrameBufferCopy& frame = copies[copy];
-    TESSEL_ANALYZER_CHECK(!frame.data.empty(), __LINE__, "!\"Empty frame buffer\"");
-    // A colour scan reads four bytes at each pixel, so a copy of narrower
-    // pixels is as wrong as one of the wrong length.
-    TESSEL_ANALYZER_CHECK(frame.bytesPerPixel >= minBytesPerPixel &&
-                              u64(frame.width) * frame.height * frame.bytesPerPixel == frame.data.size(),
-                          __LINE__, "!\"Bad size\"");
-    return true;
-}
-
-void SGPUCapture::buildColorCoverageMask(u32 copy, const u32* marker, const SCaptureDrawRecord& draw)
-{
-    if (marker == nullptr || !checkCopy(copy, draw, 4)) {
-        return;
-    }
-    const SFrameBufferCopy& frame = copies[copy];
-    const u8* pixels = frame.data.data();
-    const size_t rowBytes = size_t(frame.width) * frame.bytesPerPixel;
-    const size_t pixelBytes = frame.bytesPerPixel;
-    const u32 markerValue = *marker;
-    auto differs = [&](s32 x, s32 y) {
-        u32 pixel;
-        std::memcpy(&pixel, pixels + size_t(y) * rowBytes + size_t(x) * pixelBytes, sizeof(pixel));
-        return pixel != markerValue;
-    };
-    buildMask(*this, SScanRect(draw, frame), differs, [&](u8& entry, s32 x, s32 y) { entry = differs(x, y) ? 1 : 0; });
-}
-
-void SGPUCapture::buildStencilCoverageMask(u32 copy, const void* /*unused*/, const SCaptureDrawRecord& draw)
-{
-    if (!checkCopy(copy, draw, 1)) {
-        return;
-    }
-    const SFrameBufferCopy& frame = copies[copy];
-    const u8* pixels = frame.data.data();
-    const size_t rowBytes = size_t(frame.width) * frame.bytesPerPixel;
-    const size_t pixelBytes = frame.bytesPerPixel;
-    auto stencil = [&](s32 x, s32 y) { return pixels[size_t(y) * rowBytes + size_t(x) * pixelBytes]; };
-    buildMask(
-        *this, SScanRect(draw, frame), [&](s32 x, s32 y) { return stencil(x, y) != 0; },
-        [&](u8& entry, s32 x, s32 y) { entry |= stencil(x, y); });
-}
-
 void CGPUAnalyzer::setDrawValue(std::vector<s32>& values, u32 index, s32 value)
 {
     if (values.size() <= index) {
@@ -203,75 +107,6 @@ s32 CGPUAnalyzer::getDrawValue(const SCaptureDrawRecord& draw, const char* name,
         return fallback;
     }
     return draw.values[size_t(index)];
-}
-
-void CGPUAnalyzer::clearMask(SGPUCapture& capture)
-{
-    capture.mask.clear();
-    capture.minX = 0x7FFFFFFF;
-    capture.minY = 0x7FFFFFFF;
-    capture.maxX = 0;
-    capture.maxY = 0;
-}
-
-void CGPUAnalyzer::storeMaskRegions(const char* const* names, u32 count, SCaptureDrawRecord& draw)
-{
-    if (draw.capture == nullptr || draw.capture != &m_capture) {
-        return;
-    }
-    SGPUCapture& capture = m_capture;
-    for (u32 i = 0; i < count && i < 8; ++i) {
-        SPixelRegion region;
-        region.x = capture.minX;
-        region.y = capture.minY;
-        region.width = capture.maskWidth();
-        region.height = capture.maskHeight();
-        if (capture.mask.size() != size_t(region.width) * region.height) {
-            region.width = 0;
-            region.height = 0;
-        }
-        region.pixels.resize(size_t(region.width) * region.height);
-        const u8 bit = u8(1u << i);
-        for (size_t p = 0; p < region.pixels.size(); ++p) {
-            region.pixels[p] = (capture.mask[p] & bit) != 0 ? 1 : 0;
-        }
-        capture.regions.push_back(std::move(region));
-        setDrawValue(draw.values, registerValueName(names[i]), s32(capture.regions.size() - 1));
-    }
-}
-
-void CGPUAnalyzer::markDrawPixels(SGPUCapture& capture, u8 bit, const SCaptureDrawRecord& draw)
-{
-    const size_t frameSize = size_t(capture.width) * capture.height;
-    if (capture.drawMap.size() != frameSize) {
-        capture.drawMap.assign(frameSize, -1);
-    }
-    const u32 width = capture.maskWidth();
-    const u32 height = capture.maskHeight();
-    if (capture.mask.size() != size_t(width) * height) {
-        return;
-    }
-    for (u32 y = 0; y < height; ++y) {
-        const s64 frameY = s64(capture.minY) + y;
-        for (u32 x = 0; x < width; ++x) {
-            const s64 frameX = s64(capture.minX) + x;
-            if ((capture.mask[size_t(y) * width + x] & bit) == 0 || frameX >= capture.width ||
-                frameY >= capture.height) {
-                continue;
-            }
-            capture.drawMap[size_t(frameY) * capture.width + size_t(frameX)] = draw.id;
-        }
-    }
-}
-
-bool CGPUAnalyzer::popStates(SPendingDriverStates& states)
-{
-    if (m_stateStack.empty()) {
-        return false;
-    }
-    states = m_stateStack.back();
-    m_stateStack.pop_back();
-    return true;
 }
 
 u32 CGPUAnalyzer::getPrimitiveClass(u32 primitiveType)
@@ -393,6 +228,8 @@ void CGPUAnalyzer::beginCapture(const SFrameDesc& desc, s32 mode, u32 flags)
     setFrameBuffer(desc, mode);
     if (desc.SubId != -1) {
         m_mainFrame = m_currentFrame;
+        // The window's rows are read upright, as a screen capture gives them.
+        m_mainFrame->RowOrder = 0;
     }
     m_state = ES_CAPTURING;
     if (m_driver != nullptr) {
@@ -401,47 +238,38 @@ void CGPUAnalyzer::beginCapture(const SFrameDesc& desc, s32 mode, u32 flags)
     }
 }
 
-SGPUCapture& CGPUAnalyzer::beginCapture(s32 mode, u32 width, u32 height)
+SCaptureFrame& CGPUAnalyzer::beginCapture(s32 mode, u32 width, u32 height)
 {
     SFrameDesc desc;
     desc.Name = "FB";
     desc.Width = s32(width);
     desc.Height = s32(height);
     beginCapture(desc, mode, ECF_POINTS | ECF_LINES | ECF_TRIANGLES | ECF_QUADS | ECF_READ_FRAME_BUFFER);
-    return m_capture;
+    return *m_mainFrame;
 }
 
 void CGPUAnalyzer::setFrameBuffer(const SFrameDesc& desc, s32 mode)
 {
-    CFrame* frame = nullptr;
     if (desc.SubId == -1) {
-        // The colour image of the frame left is read with the frame-buffer
-        // measuring; the window frame takes the draws again.
-        frame = m_mainFrame;
-    } else {
-        auto created = std::make_unique<CFrame>();
-        created->Index = s32(m_frames.size());
-        created->Name = desc.Name;
-        created->Width = desc.Width;
-        created->Height = desc.Height;
-        created->SubId = desc.SubId;
-        created->Aux = desc.Aux;
-        created->Mode = (m_captureFlags & ECF_READ_FRAME_BUFFER) != 0 ? mode : 1;
-        frame = created.get();
-        m_frames.push_back(std::move(created));
+        // The frame left keeps its final colour image; only frames measured
+        // through the frame buffer read one.
+        if (m_currentFrame != nullptr && m_currentFrame->Mode != CFrame::EM_QUERIES) {
+            m_currentFrame->readFrameBuffer(CFrame::ERT_COLOR, 0, nullptr);
+        }
+        m_currentFrame = m_mainFrame;
+        return;
     }
-    m_currentFrame = frame;
-    // The measuring data follows the frame the draws go to; at the end of
-    // the capture it stays as the last frame left it, for the tools.
-    const bool sameFrame = frame != nullptr && m_capture.mode == frame->Mode &&
-                           m_capture.width == u32(std::max(frame->Width, 0)) &&
-                           m_capture.height == u32(std::max(frame->Height, 0));
-    if (frame != nullptr && (desc.SubId != -1 || !sameFrame)) {
-        m_capture = SGPUCapture();
-        m_capture.mode = frame->Mode;
-        m_capture.width = u32(std::max(frame->Width, 0));
-        m_capture.height = u32(std::max(frame->Height, 0));
-    }
+    auto created = std::make_unique<CFrame>();
+    created->analyzer = this;
+    created->Index = s32(m_frames.size());
+    created->Name = desc.Name;
+    created->Width = desc.Width;
+    created->Height = desc.Height;
+    created->SubId = desc.SubId;
+    created->Aux = desc.Aux;
+    created->Mode = (m_captureFlags & ECF_READ_FRAME_BUFFER) != 0 ? mode : 1;
+    m_currentFrame = created.get();
+    m_frames.push_back(std::move(created));
 }
 
 void CGPUAnalyzer::endFrame()
@@ -583,12 +411,6 @@ bool CGPUAnalyzer::beginDrawCall(u32 uid, u32 key, u32 transparent, const core::
     draw.values.clear();
     draw.analyzer = this;
     draw.frame = m_currentFrame;
-    draw.capture = &m_capture;
-    draw.id = s32(m_draws.size());
-    draw.viewport[0] = viewport.UpperLeftCorner.X;
-    draw.viewport[1] = viewport.UpperLeftCorner.Y;
-    draw.viewport[2] = viewport.LowerRightCorner.X;
-    draw.viewport[3] = viewport.LowerRightCorner.Y;
     draw.setValue(ECC_DRAW_RANK, s32(m_draws.size() + 1));
     draw.setValue(ECC_DRAW_UID, s32(uid));
     draw.setValue(ECC_PRIMITIVE_TYPE, s32(primitiveType));
@@ -759,6 +581,7 @@ void SCaptureDrawRecord::finalize()
     } else {
         // Without an owner map of the frame the draw owns no pixel.
         coverage = analyzer->newCoverage(*this);
+        count = frame != nullptr ? frame->computeOwnerCoverage(coverage, *this) : 0;
     }
     setValue(filled, count);
     coverageLinks[s32(filled)] = coverage;
@@ -986,6 +809,393 @@ void CCaptureCoverage::buildFromMask(s32 width, s32 height, SWorkspace& workspac
 {
     build(width, height, workspace,
           [&](s32 x, s32 y) { return (source[size_t(y) * size_t(rowLength) + size_t(x)] & bit) != 0; });
+}
+
+// ---- Frame-buffer measuring ----
+
+bool SCaptureFrame::checkSlot(u32 slot, const SCaptureDrawRecord* draw, bool needPixels) const
+{
+    TESSEL_ANALYZER_CHECK(slot < kBufferCount, __LINE__, "!\"Invalid frame buffer\"");
+    TESSEL_ANALYZER_CHECK(draw == nullptr || draw->frame == this, __LINE__, "!\"Bad draw call\"");
+    if (!needPixels) {
+        return true;
+    }
+    const SFrameBuffer& buffer = buffers[slot];
+    TESSEL_ANALYZER_CHECK(!buffer.pixels.empty(), __LINE__, "!\"Empty frame buffer\"");
+    TESSEL_ANALYZER_CHECK(
+        buffer.BytesPerPixel > 0 && buffer.Width > 0 && buffer.Height > 0 &&
+            u64(buffer.Width) * u64(buffer.Height) * u64(buffer.BytesPerPixel) == buffer.pixels.size(),
+        __LINE__, "!\"Bad size\"");
+    return true;
+}
+
+void SCaptureFrame::viewportIn(const SFrameBuffer& buffer, const SCaptureDrawRecord* draw, s32 rect[4]) const
+{
+    rect[0] = 0;
+    rect[1] = 0;
+    rect[2] = buffer.Width;
+    rect[3] = buffer.Height;
+    if (draw == nullptr) {
+        return;
+    }
+    // The viewport columns are clipped to the frame when the draw opens;
+    // the slot may still be smaller (a frame read at another size).
+    const core::recti viewport = draw->getViewport();
+    rect[0] = std::clamp(viewport.UpperLeftCorner.X, 0, buffer.Width);
+    rect[1] = std::clamp(viewport.UpperLeftCorner.Y, 0, buffer.Height);
+    rect[2] = std::clamp(viewport.LowerRightCorner.X, rect[0], buffer.Width);
+    rect[3] = std::clamp(viewport.LowerRightCorner.Y, rect[1], buffer.Height);
+}
+
+void SCaptureFrame::readFrameBuffer(u32 type, u32 slot, const SCaptureDrawRecord* draw)
+{
+    if (!checkSlot(slot, draw, false)) {
+        return;
+    }
+    SFrameBuffer& buffer = buffers[slot];
+    buffer.Width = std::max(Width, 0);
+    buffer.Height = std::max(Height, 0);
+    buffer.PixelFormat = video::EPF_UNKNOWN;
+    buffer.BytesPerPixel = 0;
+    if (type == ERT_COLOR) {
+        buffer.PixelFormat = video::EPF_R8G8B8A8;
+        buffer.BytesPerPixel = 4;
+    } else if (type == ERT_STENCIL) {
+        buffer.PixelFormat = video::EPF_STENCIL8;
+        buffer.BytesPerPixel = 1;
+    } else {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad frame buffer type\"");
+        return;
+    }
+    const size_t bytesPerPixel = size_t(buffer.BytesPerPixel);
+    buffer.pixels.resize(size_t(buffer.Height) * bytesPerPixel * size_t(buffer.Width), 0);
+    s32 rect[4];
+    viewportIn(buffer, draw, rect);
+    const s32 w = rect[2] - rect[0];
+    const s32 h = rect[3] - rect[1];
+    video::IVideoDriver* driver = analyzer != nullptr ? analyzer->getDriver() : nullptr;
+    if (driver == nullptr || w <= 0 || h <= 0) {
+        return;
+    }
+    const core::recti area(rect[0], rect[1], rect[2], rect[3]);
+    if (w == buffer.Width && h == buffer.Height) {
+        TESSEL_ANALYZER_REPORT(rect[0] == 0 && rect[1] == 0,
+                               "viewport.UpperLeftCorner.getX() == 0 && viewport.UpperLeftCorner.getY() == 0");
+        driver->readPixels(area, u32(buffer.PixelFormat), u32(w) * u32(bytesPerPixel), RowOrder, 0,
+                           buffer.pixels.data());
+        return;
+    }
+    const size_t rowBytes = size_t(w) * bytesPerPixel;
+    buffer.scratch.resize(rowBytes * size_t(h));
+    if (!driver->readPixels(area, u32(buffer.PixelFormat), u32(rowBytes), RowOrder, 0, buffer.scratch.data())) {
+        return;
+    }
+    const size_t frameRowBytes = size_t(buffer.Width) * bytesPerPixel;
+    for (s32 i = 0; i < h; ++i) {
+        std::memcpy(buffer.pixels.data() + size_t(rect[1] + i) * frameRowBytes + size_t(rect[0]) * bytesPerPixel,
+                    buffer.scratch.data() + size_t(i) * rowBytes, rowBytes);
+    }
+}
+
+void SCaptureFrame::writeFrameBuffer(u32 slot, const SCaptureDrawRecord* draw)
+{
+    if (!checkSlot(slot, draw, true)) {
+        return;
+    }
+    SFrameBuffer& buffer = buffers[slot];
+    video::IVideoDriver* driver = analyzer != nullptr ? analyzer->getDriver() : nullptr;
+    s32 rect[4];
+    viewportIn(buffer, draw, rect);
+    const s32 w = rect[2] - rect[0];
+    const s32 h = rect[3] - rect[1];
+    if (driver == nullptr || w <= 0 || h <= 0) {
+        return;
+    }
+    const core::recti area(rect[0], rect[1], rect[2], rect[3]);
+    const u32 format = u32(buffer.PixelFormat);
+    const size_t bytesPerPixel = size_t(buffer.BytesPerPixel);
+    if (w != buffer.Width || h != buffer.Height) {
+        const size_t rowBytes = size_t(w) * bytesPerPixel;
+        const size_t frameRowBytes = size_t(buffer.Width) * bytesPerPixel;
+        buffer.scratch.resize(rowBytes * size_t(h));
+        for (s32 i = 0; i < h; ++i) {
+            std::memcpy(buffer.scratch.data() + size_t(i) * rowBytes,
+                        buffer.pixels.data() + size_t(rect[1] + i) * frameRowBytes + size_t(rect[0]) * bytesPerPixel,
+                        rowBytes);
+        }
+        driver->writePixels(area, format, video::computePitch(format, u32(w)), RowOrder, buffer.scratch.data());
+        return;
+    }
+    TESSEL_ANALYZER_REPORT(rect[0] == 0 && rect[1] == 0,
+                           "viewport.UpperLeftCorner.getX() == 0 && viewport.UpperLeftCorner.getY() == 0");
+    driver->writePixels(area, format, video::computePitch(format, u32(buffer.Width)), RowOrder, buffer.pixels.data());
+}
+
+template <typename IsSet, typename Store>
+void SCaptureFrame::buildMask(u32 slot, const SCaptureDrawRecord& draw, IsSet isSet, Store store)
+{
+    s32 rect[4];
+    viewportIn(buffers[slot], &draw, rect);
+    s32 box[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
+    bool any = false;
+    for (s32 y = rect[1]; y < rect[3]; ++y) {
+        for (s32 x = rect[0]; x < rect[2]; ++x) {
+            if (isSet(x, y)) {
+                any = true;
+                box[0] = std::min(box[0], x);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x);
+                box[3] = std::max(box[3], y);
+            }
+        }
+    }
+    // Nothing set: the mask stays as the pass left it (emptied).
+    if (!any) {
+        return;
+    }
+    std::copy(box, box + 4, maskBox);
+    mask.assign(size_t(box[2] - box[0] + 1) * size_t(box[3] - box[1] + 1), 0);
+    u8* entry = mask.data();
+    for (s32 y = box[1]; y <= box[3]; ++y) {
+        for (s32 x = box[0]; x <= box[2]; ++x) {
+            *entry++ = store(x, y);
+        }
+    }
+}
+
+void SCaptureFrame::computeColorMask(u32 slot, u32 value, const SCaptureDrawRecord& draw)
+{
+    if (!checkSlot(slot, &draw, true)) {
+        return;
+    }
+    const SFrameBuffer& buffer = buffers[slot];
+    if (buffer.BytesPerPixel != 4) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad size\"");
+        return;
+    }
+    const u8* pixels = buffer.pixels.data();
+    const size_t rowBytes = size_t(buffer.Width) * 4;
+    const auto differs = [&](s32 x, s32 y) {
+        u32 pixel;
+        std::memcpy(&pixel, pixels + size_t(y) * rowBytes + size_t(x) * 4, sizeof(pixel));
+        return pixel != value;
+    };
+    buildMask(slot, draw, differs, [&](s32 x, s32 y) { return u8(differs(x, y) ? 1 : 0); });
+}
+
+void SCaptureFrame::computeStencilMask(u32 slot, const SCaptureDrawRecord& draw)
+{
+    if (!checkSlot(slot, &draw, true)) {
+        return;
+    }
+    const SFrameBuffer& buffer = buffers[slot];
+    const u8* pixels = buffer.pixels.data();
+    const size_t rowBytes = size_t(buffer.Width) * size_t(buffer.BytesPerPixel);
+    const size_t pixelBytes = size_t(buffer.BytesPerPixel);
+    const auto stencil = [&](s32 x, s32 y) { return pixels[size_t(y) * rowBytes + size_t(x) * pixelBytes]; };
+    buildMask(
+        slot, draw, [&](s32 x, s32 y) { return stencil(x, y) != 0; }, stencil);
+}
+
+void SCaptureFrame::markOwner(u8 bit, const SCaptureDrawRecord& draw)
+{
+    if (draw.frame != this) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad draw call\"");
+        return;
+    }
+    const u32 width = maskWidth();
+    const u32 height = maskHeight();
+    if (draw.getValue(CGPUAnalyzer::ECC_IS_TRANSPARENT) != 0 || mask.empty() || mask.size() != size_t(width) * height ||
+        Width <= 0 || Height <= 0) {
+        return;
+    }
+    if (ownerMap.empty()) {
+        ownerMap.assign(size_t(Width) * size_t(Height), -1);
+    }
+    const s32 rank = draw.getRank();
+    for (u32 y = 0; y < height; ++y) {
+        const s64 frameY = s64(maskBox[1]) + y;
+        for (u32 x = 0; x < width; ++x) {
+            const s64 frameX = s64(maskBox[0]) + x;
+            if ((mask[size_t(y) * width + x] & bit) != 0 && frameX >= 0 && frameY >= 0 && frameX < Width &&
+                frameY < Height) {
+                ownerMap[size_t(frameY) * size_t(Width) + size_t(frameX)] = rank;
+            }
+        }
+    }
+}
+
+s32 SCaptureFrame::computeMaskCoverage(u8 bit, s32 coverage)
+{
+    if (mask.empty() || analyzer == nullptr || coverage < 0 || size_t(coverage) >= analyzer->getCoverages().size()) {
+        return 0;
+    }
+    const s32 width = s32(maskWidth());
+    const s32 height = s32(maskHeight());
+    if (mask.size() != size_t(width) * size_t(height)) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad size\"");
+        return 0;
+    }
+    CCaptureCoverage& target = *analyzer->getCoverages()[size_t(coverage)];
+    target.buildFromMask(width, height, analyzer->getCoverageWorkspace(), mask.data(), width, bit);
+    if (target.getPixelCount() == 0) {
+        return 0;
+    }
+    target.minX = u16(target.minX + maskBox[0]);
+    target.maxX = u16(target.maxX + maskBox[0]);
+    target.minY = u16(target.minY + maskBox[1]);
+    target.maxY = u16(target.maxY + maskBox[1]);
+    return target.getPixelCount() == -1 ? width * height : target.getPixelCount();
+}
+
+s32 SCaptureFrame::computeOwnerCoverage(s32 coverage, const SCaptureDrawRecord& draw)
+{
+    if (draw.frame != this) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad draw call\"");
+        return 0;
+    }
+    if (draw.getValue(CGPUAnalyzer::ECC_IS_TRANSPARENT) != 0) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad usage\"");
+        return 0;
+    }
+    if (ownerMap.empty() || analyzer == nullptr || coverage < 0 ||
+        size_t(coverage) >= analyzer->getCoverages().size()) {
+        return 0;
+    }
+    if (Width <= 0 || Height <= 0 || ownerMap.size() != size_t(Width) * size_t(Height)) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Bad size\"");
+        return 0;
+    }
+    CCaptureCoverage& target = *analyzer->getCoverages()[size_t(coverage)];
+    target.buildFromOwner(Width, Height, analyzer->getCoverageWorkspace(), ownerMap.data(), Width, draw.getRank());
+    return target.getPixelCount();
+}
+
+void SCaptureFrame::clear()
+{
+    for (SFrameBuffer& buffer : buffers) {
+        buffer.clear();
+    }
+    mask.clear();
+    maskBox[0] = 0x7FFFFFFF;
+    maskBox[1] = 0x7FFFFFFF;
+    maskBox[2] = 0;
+    maskBox[3] = 0;
+    ownerMap.clear();
+}
+
+void CGPUAnalyzer::recordMaskStatistics(const char* const* names, u32 count, SCaptureDrawRecord& draw)
+{
+    for (u32 i = 0; i < count && i < 8; ++i) {
+        const s32 coverage = newCoverage(draw);
+        const s32 pixels = draw.frame != nullptr ? draw.frame->computeMaskCoverage(u8(1u << i), coverage) : 0;
+        const u32 column = getColumnId(names[i]);
+        draw.setValue(column, pixels);
+        draw.coverageLinks[s32(column)] = coverage;
+    }
+}
+
+void CGPUAnalyzer::pushRenderState()
+{
+    if (m_driver == nullptr) {
+        return;
+    }
+    SRenderStateEntry entry;
+    const video::SClearValues values = m_driver->getClearValues();
+    entry.ClearColor = values.ClearColor;
+    entry.ClearDepth = values.ClearDepth;
+    entry.ClearStencil = values.ClearStencil;
+    for (u32 channel = 0; channel < 4; ++channel) {
+        entry.ColorMask[channel] = values.ColorMask[channel] != 0;
+    }
+    entry.StencilMask = m_driver->getStencilMask();
+    entry.DitherEnable = m_driver->getDitherEnable();
+    entry.DepthRangeNear = m_driver->getDepthRangeNear();
+    entry.DepthRangeFar = m_driver->getDepthRangeFar();
+    entry.RenderState = m_driver->getRequestedRenderState();
+    m_stateStack.push_back(entry);
+}
+
+void CGPUAnalyzer::popRenderState()
+{
+    if (m_stateStack.empty()) {
+        TESSEL_ANALYZER_REPORT(false, "!\"Empty render states stack\"");
+        return;
+    }
+    const SRenderStateEntry entry = m_stateStack.back();
+    m_stateStack.pop_back();
+    if (m_driver == nullptr) {
+        return;
+    }
+    video::SClearValues values;
+    values.ClearColor = entry.ClearColor;
+    values.ClearDepth = entry.ClearDepth;
+    values.ClearStencil = entry.ClearStencil;
+    for (u32 channel = 0; channel < 4; ++channel) {
+        values.ColorMask[channel] = entry.ColorMask[channel] ? 1 : 0;
+    }
+    m_driver->setClearValues(values);
+    m_driver->setStencilMask(entry.StencilMask);
+    m_driver->setDitherEnable(entry.DitherEnable);
+    m_driver->setDepthRange(entry.DepthRangeNear, entry.DepthRangeFar);
+    m_driver->setRequestedRenderState(entry.RenderState);
+}
+
+void CGPUAnalyzer::setShaderSubstituteType(s32 type)
+{
+    const s32 current = video::getGlobalShaderSubstituteType();
+    // The type found is kept even when it is already the one asked for, so
+    // that the restore never replaces a type the passes did not change.
+    m_keptSubstituteType = current;
+    if (type == current) {
+        return;
+    }
+    video::setGlobalShaderSubstituteType(type);
+    rebindCurrentMaterial();
+}
+
+void CGPUAnalyzer::restoreShaderSubstituteType()
+{
+    if (video::getGlobalShaderSubstituteType() == m_keptSubstituteType) {
+        return;
+    }
+    video::setGlobalShaderSubstituteType(m_keptSubstituteType);
+    rebindCurrentMaterial();
+}
+
+void CGPUAnalyzer::rebindCurrentMaterial()
+{
+    if (m_driver == nullptr || m_driver->getCurrentMaterial() == nullptr || m_driver->getCurrentTechnique() == 255) {
+        return;
+    }
+    m_driver->setMaterialInternal(m_driver->getCurrentMaterial(), m_driver->getCurrentTechnique(),
+                                  m_driver->getCurrentAttributeMap());
+    m_driver->rebindMaterialPass();
+}
+
+void CGPUAnalyzer::setDepthTest(bool on)
+{
+    if (m_driver == nullptr) {
+        return;
+    }
+    video::SRenderState state = m_driver->getRequestedRenderState();
+    m_keptDepthTest = state.getDepthTestEnable();
+    if (m_keptDepthTest != on) {
+        state.setDepthTestEnable(on);
+        m_driver->setRequestedRenderState(state);
+    }
+}
+
+void CGPUAnalyzer::restoreDepthTest()
+{
+    if (m_driver == nullptr) {
+        return;
+    }
+    video::SRenderState state = m_driver->getRequestedRenderState();
+    if (state.getDepthTestEnable() != m_keptDepthTest) {
+        state.setDepthTestEnable(m_keptDepthTest);
+        m_driver->setRequestedRenderState(state);
+    }
 }
 
 }  // namespace tessel::debugger

@@ -6,6 +6,7 @@
 
 #include "tessel/IDevice.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/os/Timer.h"
@@ -346,6 +347,14 @@ void CGPUDebugger::Update()
     m_drawInfos.clear();
     m_frameMarkerPending = 1;
     sendAnimatorState();
+    // A requested GPU analyzer capture leaves once its frame has ended.
+    video::IVideoDriver* driver = m_device != nullptr ? m_device->getVideoDriver() : nullptr;
+    if (m_analyzerCaptureRequested && driver != nullptr && driver->getGPUAnalyzer() != nullptr &&
+        driver->getGPUAnalyzer()->getState() == CGPUAnalyzer::ES_COMPLETE) {
+        sendAnalyzerCapture(*driver->getGPUAnalyzer());
+        driver->getGPUAnalyzer()->reset();
+        m_analyzerCaptureRequested = false;
+    }
 }
 
 void CGPUDebugger::publishStatistics(const video::IVideoDriver* driver, const scene::CSceneManager* scene)
@@ -481,6 +490,18 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
         }
         m_customMatrix.setM(elements);
         scene::CCameraSceneNode::setViewOverride(m_customMatrixFlag != 0, m_customMatrix);
+        break;
+    }
+    case EIM_ANALYZER_CAPTURE: {
+        // (option name, value) pairs; the flags start from none.
+        uint32_t flags = 0;
+        const int32_t count = reader.ReadInt32();
+        for (int32_t i = 0; i < count && reader.Available() > 0; ++i) {
+            const zkf::debugger::DebugString option = reader.ReadString();
+            addCaptureOption(flags, option.c_str(), reader.ReadInt32());
+        }
+        video::IVideoDriver* driver = m_device != nullptr ? m_device->getVideoDriver() : nullptr;
+        m_analyzerCaptureRequested = driver != nullptr && driver->requestGpuCapture(flags);
         break;
     }
     default:

@@ -10,6 +10,7 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/core/CSharedStringHeap.h"
 #include "tessel/core/ProcessBuffer.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/io/CAttributes.h"
@@ -638,6 +639,75 @@ void CGPUDebugger::sendAnalyzerProgress(uint32_t recordedDraws)
     }
     debugger->m_packet.Begin(EOM_ANALYZER_PROGRESS).WriteUInt32(recordedDraws);
     debugger->Send(debugger->m_packet);
+}
+
+void CGPUDebugger::sendAnalyzerCapture(const CGPUAnalyzer& analyzer)
+{
+    zkf::debugger::PacketWriter& packet = m_packet;
+    packet.Begin(EOM_ANALYZER_CAPTURE);
+    const std::vector<std::string>& columns = analyzer.getColumnNames();
+    packet.WriteUInt32(static_cast<uint32_t>(columns.size()));
+    for (const std::string& column : columns) {
+        packet.WriteString(column);
+    }
+    // Every frame record, also the emptied ones of earlier captures.
+    const auto& frames = analyzer.getFrames();
+    packet.WriteUInt32(static_cast<uint32_t>(frames.size()));
+    for (const auto& frame : frames) {
+        const SFrameBuffer& image = frame->buffers[0];
+        const size_t bytes =
+            static_cast<size_t>(std::max(frame->Height, 0)) * static_cast<size_t>(std::max(frame->Width, 0)) * 4u;
+        // An image of another size than the frame's (never read, or read
+        // at another size) is not sent: the tool sizes it by the frame.
+        const bool hasImage = image.BytesPerPixel == 4 && image.Width == frame->Width &&
+                              image.Height == frame->Height && bytes != 0 && image.pixels.size() == bytes;
+        packet.WriteString(frame->Name)
+            .WriteUInt32(static_cast<uint32_t>(std::max(frame->Width, 0)))
+            .WriteUInt32(static_cast<uint32_t>(std::max(frame->Height, 0)))
+            .WriteInt32(frame->SubId)
+            .WriteInt32(frame->Aux)
+            .WriteUInt32(hasImage ? 4u : 0u);
+        if (hasImage) {
+            packet.WriteBytes(image.pixels.data(), image.pixels.size());
+        }
+    }
+    // The draws refer to their frame by its position in the list above.
+    const auto& draws = analyzer.getDraws();
+    packet.WriteUInt32(static_cast<uint32_t>(draws.size()));
+    for (const auto& draw : draws) {
+        const int32_t frameIndex = draw->frame != nullptr ? draw->frame->Index : 0;
+        packet.WriteUInt32(static_cast<uint32_t>(frameIndex)).WriteInt32(static_cast<int32_t>(draw->values.size()));
+        for (const int32_t value : draw->values) {
+            packet.WriteInt32(value);
+        }
+        packet.WriteUInt32(static_cast<uint32_t>(draw->coverageLinks.size()));
+        for (const auto& [column, coverage] : draw->coverageLinks) {
+            packet.WriteUInt32(static_cast<uint32_t>(column)).WriteInt32(coverage);
+        }
+    }
+    const auto& coverages = analyzer.getCoverages();
+    packet.WriteUInt32(static_cast<uint32_t>(coverages.size()));
+    for (const auto& coverage : coverages) {
+        const int32_t rank = coverage->getDraw() != nullptr ? coverage->getDraw()->getRank() : 0;
+        const core::vector2di origin = coverage->getOrigin();
+        const core::dimension2di size = coverage->getSize();
+        packet.WriteUInt32(static_cast<uint32_t>(rank - 1))
+            .WriteUInt32(static_cast<uint32_t>(origin.X))
+            .WriteUInt32(static_cast<uint32_t>(origin.Y))
+            .WriteUInt32(static_cast<uint32_t>(size.Width))
+            .WriteUInt32(static_cast<uint32_t>(size.Height))
+            .WriteInt32(coverage->getPixelCount())
+            .WriteUInt32(static_cast<uint32_t>(CCaptureCoverage::getChunkCount()));
+        for (int32_t chunk = 0; chunk < CCaptureCoverage::getChunkCount(); ++chunk) {
+            int32_t length = 0;
+            const u8* bytes = coverage->getChunk(chunk, length);
+            packet.WriteInt32(bytes != nullptr ? length : 0);
+            if (bytes != nullptr && length > 0) {
+                packet.WriteBytes(bytes, static_cast<size_t>(length));
+            }
+        }
+    }
+    Send(packet);
 }
 
 }  // namespace tessel::debugger

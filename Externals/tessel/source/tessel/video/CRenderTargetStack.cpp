@@ -119,10 +119,12 @@ void CRenderTargetStack::bindTop()
         // The spare entry: the stack may be full.
         SEntry& lent = m_entries[m_depth++];
         lent.Target = m_bound;
+        // The hook runs while the target is still bound: the GPU analyzer
+        // reads the target's final image there.
+        m_driver.onRenderTargetUnbound(m_bound.get());
         m_bound->unbind();
         lent.Target = nullptr;
         --m_depth;
-        m_driver.onRenderTargetUnbound(m_bound.get());
     }
     m_bound = m_entries[m_depth - 1].Target;
     m_bound->bind();

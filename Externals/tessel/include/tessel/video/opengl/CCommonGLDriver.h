@@ -13,7 +13,7 @@
 namespace tessel::debugger {
 class CGPUAnalyzer;
 struct SCaptureDrawRecord;
-struct SGPUCapture;
+struct SCaptureFrame;
 }  // namespace tessel::debugger
 
 namespace tessel::video {
@@ -238,10 +238,10 @@ private:
 
     // ---- GPU analyzer capture passes ----
     bool runCapturePass(u32 pass);
-    bool runColorCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
-    bool runStencilCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    bool runColorCoveragePass(u32 pass, debugger::SCaptureFrame& frame, debugger::SCaptureDrawRecord& draw);
+    bool runStencilCoveragePass(u32 pass, debugger::SCaptureFrame& frame, debugger::SCaptureDrawRecord& draw);
     void restoreKeptSubstituteMode();
-    void beginMeasuredDraw(bool stencil, u32 drawBit, debugger::SGPUCapture& capture,
+    void beginMeasuredDraw(bool stencil, u32 drawBit, debugger::SCaptureFrame& frame,
                            debugger::SCaptureDrawRecord& draw);
     void endMeasuredDraw(debugger::SCaptureDrawRecord& draw);
     void pushPendingStates();

@@ -14,7 +14,6 @@ namespace {
 
 using debugger::CGPUAnalyzer;
 using debugger::SCaptureDrawRecord;
-using debugger::SGPUCapture;
 
 constexpr gl::GLenum kTransformFeedback = 0x8E22;
 constexpr gl::GLenum kTransformFeedbackBuffer = 0x8C8E;
@@ -24,8 +23,8 @@ constexpr gl::GLenum kFeedbackModes[] = {0x0000, 0x0000, 0x0001, 0x0004};
 
 // Colour clears of the coverage passes, and the markers the masks compare
 // the read-backs with.
-constexpr u32 kMarkerWhite = SGPUCapture::kColorMarkerWhite;
-constexpr u32 kMarkerFill = SGPUCapture::kColorMarkerFill;
+constexpr u32 kMarkerWhite = CGPUAnalyzer::CFrame::kColorMarkerWhite;
+constexpr u32 kMarkerFill = CGPUAnalyzer::CFrame::kColorMarkerFill;
 // Substitute mode of the passes that look for every generated fragment:
 // each program draws its flat colour.
 constexpr s32 kForceTrivialSubstitutes = 4;
@@ -70,77 +69,79 @@ bool CCommonGLDriver::runCapturePass(u32 pass)
     if (!isFrameCaptureActive()) {
         return pass == 0;
     }
-    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
     SCaptureDrawRecord* draw = getGPUAnalyzer()->getCurrentDrawCall();
-    if (capture == nullptr || draw == nullptr) {
+    if (draw == nullptr || draw->frame == nullptr) {
         return false;
     }
-    const u32 fbEnable = getGPUAnalyzer()->registerValueName("fb_enable");
-    switch (capture->mode) {
-    case SGPUCapture::EM_QUERIES:
-        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 0);
+    CGPUAnalyzer::CFrame& frame = *draw->frame;
+    const u32 fbEnable = getGPUAnalyzer()->getColumnId("fb_enable");
+    switch (frame.Mode) {
+    case CGPUAnalyzer::CFrame::EM_QUERIES:
+        draw->setValue(fbEnable, 0);
         if (pass == 0) {
             beginQueries(*draw);
             return true;
         }
         if (pass == 1) {
-            CGPUAnalyzer::endPendingQueries(*this, *draw);
+            draw->endQueries(*this);
         }
         return false;
-    case SGPUCapture::EM_COLOR_COVERAGE:
-        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 1);
-        return runColorCoveragePass(pass, *capture, *draw);
-    case SGPUCapture::EM_STENCIL_COVERAGE:
-        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 1);
-        return runStencilCoveragePass(pass, *capture, *draw);
+    case CGPUAnalyzer::CFrame::EM_COLOR_COVERAGE:
+        draw->setValue(fbEnable, 1);
+        return runColorCoveragePass(pass, frame, *draw);
+    case CGPUAnalyzer::CFrame::EM_STENCIL_COVERAGE:
+        draw->setValue(fbEnable, 1);
+        return runStencilCoveragePass(pass, frame, *draw);
     default:
         return false;
     }
 }
 
-bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCaptureDrawRecord& draw)
+// The passes clear the whole target, not only the draw's viewport, so the
+// frame is kept whole in slot 2 and written back whole: a draw with a
+// viewport smaller than the frame leaves every pixel outside it as it was.
+bool CCommonGLDriver::runColorCoveragePass(u32 pass, CGPUAnalyzer::CFrame& frame, SCaptureDrawRecord& draw)
 {
-    SRenderState state = getRequestedRenderState();
+    CGPUAnalyzer& analyzer = *getGPUAnalyzer();
     switch (pass) {
-    case 0:
-        // The frame as it was before this draw.
+    case 0: {
         readCaptureCopy(2, false);
-        pushPendingStates();
-        switchSubstituteMode(kForceTrivialSubstitutes);
-        getGPUAnalyzer()->keptDepthTest = state.getDepthTestEnable();
+        analyzer.pushRenderState();
+        analyzer.setShaderSubstituteType(kForceTrivialSubstitutes);
+        SRenderState state = getRequestedRenderState();
         state.setDepthMask(false);
         state.setBlendEnable(false);
-        state.setDepthTestEnable(false);
         setRequestedRenderState(state);
         setStencilMask(0);
-        CGPUAnalyzer::clearMask(capture);
+        analyzer.setDepthTest(false);
+        frame.clearMask();
         setClearColor(SColor(kMarkerWhite));
         clearImpl(1);
         break;
+    }
     case 1:
-        readCaptureCopy(1, false);
-        capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
-        getGPUAnalyzer()->storeMaskRegions(kGeneratedNames, 1, draw);
-        state.setDepthTestEnable(getGPUAnalyzer()->keptDepthTest);
-        setRequestedRenderState(state);
-        CGPUAnalyzer::clearMask(capture);
+        frame.readFrameBuffer(CGPUAnalyzer::CFrame::ERT_COLOR, 1, &draw);
+        frame.computeColorMask(1, kMarkerWhite, draw);
+        analyzer.recordMaskStatistics(kGeneratedNames, 1, draw);
+        analyzer.restoreDepthTest();
+        frame.clearMask();
         setClearColor(SColor(kMarkerWhite));
         clearImpl(1);
         break;
     case 2:
-        readCaptureCopy(1, false);
-        capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
-        getGPUAnalyzer()->storeMaskRegions(kProcessedNames, 1, draw);
+        frame.readFrameBuffer(CGPUAnalyzer::CFrame::ERT_COLOR, 1, &draw);
+        frame.computeColorMask(1, kMarkerWhite, draw);
+        analyzer.recordMaskStatistics(kProcessedNames, 1, draw);
         restoreKeptSubstituteMode();
-        CGPUAnalyzer::clearMask(capture);
+        frame.clearMask();
         setClearColor(SColor(kMarkerFill));
         clearImpl(1);
         break;
     case 3:
-        readCaptureCopy(1, false);
-        capture.buildColorCoverageMask(1, &kMarkerFill, draw);
-        getGPUAnalyzer()->storeMaskRegions(kPassedNames, 1, draw);
-        beginMeasuredDraw(false, 0x1, capture, draw);
+        frame.readFrameBuffer(CGPUAnalyzer::CFrame::ERT_COLOR, 1, &draw);
+        frame.computeColorMask(1, kMarkerFill, draw);
+        analyzer.recordMaskStatistics(kPassedNames, 1, draw);
+        beginMeasuredDraw(false, 0x1, frame, draw);
         break;
     case 4:
         endMeasuredDraw(draw);
@@ -152,26 +153,27 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
     return true;
 }
 
-bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCaptureDrawRecord& draw)
+bool CCommonGLDriver::runStencilCoveragePass(u32 pass, CGPUAnalyzer::CFrame& frame, SCaptureDrawRecord& draw)
 {
-    SRenderState state = getRequestedRenderState();
+    CGPUAnalyzer& analyzer = *getGPUAnalyzer();
     switch (pass) {
-    case 0:
+    case 0: {
         readCaptureCopy(2, true);
-        pushPendingStates();
-        switchSubstituteMode(kForceTrivialSubstitutes);
-        state = getRequestedRenderState();
+        analyzer.pushRenderState();
+        analyzer.setShaderSubstituteType(kForceTrivialSubstitutes);
         setColorMask(false, false, false, false);
-        getGPUAnalyzer()->keptDepthTest = state.getDepthTestEnable();
+        SRenderState state = getRequestedRenderState();
         state.setDepthMask(false);
-        state.setDepthTestEnable(false);
         state.setBlendEnable(false);
-        CGPUAnalyzer::clearMask(capture);
+        setRequestedRenderState(state);
+        analyzer.setDepthTest(false);
+        frame.clearMask();
         setClearStencil(0);
         clearImpl(4);
         // Every fragment that reaches the stencil stage writes the bits of
         // the write mask: 1 now, 2 with the depth test, 4 for the real
         // program.
+        state = getRequestedRenderState();
         state.setStencilFunc(ECFN_ALWAYS);
         state.setStencilFuncRef(255);
         state.setStencilOpFail(ESO_KEEP);
@@ -181,9 +183,9 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
         setRequestedRenderState(state);
         setStencilMask(1);
         break;
+    }
     case 1:
-        state.setDepthTestEnable(getGPUAnalyzer()->keptDepthTest);
-        setRequestedRenderState(state);
+        analyzer.restoreDepthTest();
         setStencilMask(2);
         break;
     case 2:
@@ -191,10 +193,10 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
         setStencilMask(4);
         break;
     case 3:
-        readCaptureCopy(1, true);
-        capture.buildStencilCoverageMask(1, nullptr, draw);
-        getGPUAnalyzer()->storeMaskRegions(kStencilNames, 3, draw);
-        beginMeasuredDraw(true, 0x4, capture, draw);
+        frame.readFrameBuffer(CGPUAnalyzer::CFrame::ERT_STENCIL, 1, &draw);
+        frame.computeStencilMask(1, draw);
+        analyzer.recordMaskStatistics(kStencilNames, 3, draw);
+        beginMeasuredDraw(true, 0x4, frame, draw);
         break;
     case 4:
         endMeasuredDraw(draw);
@@ -207,23 +209,24 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
 }
 
 // The coverage passes switched to trivial programs; the draws that follow
-// run with the substitute mode the capture found, and keep the states the
+// run with the substitute type the capture found, and keep the states the
 // pass set up.
 void CCommonGLDriver::restoreKeptSubstituteMode()
 {
-    pushPendingStates();
-    switchSubstituteMode(getGPUAnalyzer()->keptSubstituteMode);
-    popPendingStates();
+    getGPUAnalyzer()->pushRenderState();
+    getGPUAnalyzer()->restoreShaderSubstituteType();
+    getGPUAnalyzer()->popRenderState();
 }
 
 // After the last coverage pass the draw runs for real: onto the frame as it
-// was before it, with its pixels marked in the copy, under the states the
-// passes changed, measured by the queries and the transform feedback.
-void CCommonGLDriver::beginMeasuredDraw(bool stencil, u32 drawBit, SGPUCapture& capture, SCaptureDrawRecord& draw)
+// was before it, with its pixels marked in the owner map, under the states
+// the passes changed, measured by the queries and the transform feedback.
+void CCommonGLDriver::beginMeasuredDraw(bool stencil, u32 drawBit, CGPUAnalyzer::CFrame& frame,
+                                        SCaptureDrawRecord& draw)
 {
-    CGPUAnalyzer::markDrawPixels(capture, drawBit, draw);
+    frame.markOwner(u8(drawBit), draw);
     writeCaptureCopy(2, stencil);
-    popPendingStates();
+    getGPUAnalyzer()->popRenderState();
     beginQueries(draw);
     beginCaptureTransformFeedback(draw);
 }
@@ -231,83 +234,43 @@ void CCommonGLDriver::beginMeasuredDraw(bool stencil, u32 drawBit, SGPUCapture& 
 void CCommonGLDriver::endMeasuredDraw(SCaptureDrawRecord& draw)
 {
     endCaptureTransformFeedback();
-    CGPUAnalyzer::endPendingQueries(*this, draw);
+    draw.endQueries(*this);
 }
 
 void CCommonGLDriver::pushPendingStates()
 {
-    debugger::SPendingDriverStates states;
-    states.renderState = getRequestedRenderState();
-    states.clearColor = getClearColor();
-    states.stencilMask = getStencilMask();
-    for (u32 channel = 0; channel < 4; ++channel) {
-        states.colorMask[channel] = getColorMask(channel);
-    }
-    states.clearStencil = getClearStencil();
-    getGPUAnalyzer()->pushStates(states);
+    getGPUAnalyzer()->pushRenderState();
 }
 
 void CCommonGLDriver::popPendingStates()
 {
-    debugger::SPendingDriverStates states;
-    if (!getGPUAnalyzer()->popStates(states)) {
-        return;
-    }
-    setRequestedRenderState(states.renderState);
-    setClearColor(states.clearColor);
-    setStencilMask(states.stencilMask);
-    setColorMask(states.colorMask[0], states.colorMask[1], states.colorMask[2], states.colorMask[3]);
-    setClearStencil(states.clearStencil);
+    getGPUAnalyzer()->popRenderState();
 }
 
 void CCommonGLDriver::switchSubstituteMode(s32 mode)
 {
-    const s32 previous = getGlobalShaderSubstituteType();
-    if (mode == kForceTrivialSubstitutes) {
-        getGPUAnalyzer()->keptSubstituteMode = previous;
-    }
-    if (previous == mode) {
-        return;
-    }
-    setGlobalShaderSubstituteType(mode);
-    if (getCurrentMaterial() != nullptr && getCurrentTechnique() != 255) {
-        setMaterialInternal(getCurrentMaterial(), getCurrentTechnique(), getCurrentAttributeMap());
-        rebindMaterialPass();
-    }
+    getGPUAnalyzer()->setShaderSubstituteType(mode);
 }
 
+// The whole frame of the current draw's frame, read into or written from
+// one of its slots.
 void CCommonGLDriver::readCaptureCopy(u32 copy, bool stencil)
 {
-    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
-    const IRenderTarget* target = getCurrentRenderTarget();
-    if (capture == nullptr || target == nullptr || copy >= SGPUCapture::kCopyCount) {
-        return;
-    }
-    debugger::SFrameBufferCopy& frame = capture->copies[copy];
-    const core::dimension2di size = target->getSize();
-    frame.format = stencil ? EPF_STENCIL8 : EPF_R8G8B8A8;
-    frame.bytesPerPixel = stencil ? 1 : 4;
-    frame.width = u32(std::max(size.Width, 0));
-    frame.height = u32(std::max(size.Height, 0));
-    frame.data.assign(size_t(frame.width) * frame.height * frame.bytesPerPixel, 0);
-    if (frame.data.empty() || !readPixels(core::recti(0, 0, size.Width, size.Height), frame.format,
-                                          frame.width * frame.bytesPerPixel, 0, 0, frame.data.data())) {
-        frame.data.clear();
+    const SCaptureDrawRecord* draw = getGPUAnalyzer() != nullptr ? getGPUAnalyzer()->getCurrentDrawCall() : nullptr;
+    if (draw != nullptr && draw->frame != nullptr) {
+        draw->frame->readFrameBuffer(stencil ? CGPUAnalyzer::CFrame::ERT_STENCIL : CGPUAnalyzer::CFrame::ERT_COLOR,
+                                     copy, nullptr);
     }
 }
 
 void CCommonGLDriver::writeCaptureCopy(u32 copy, bool stencil)
 {
-    SGPUCapture* capture = getGPUAnalyzer()->getCurrentCapture();
-    if (capture == nullptr || copy >= SGPUCapture::kCopyCount) {
+    const SCaptureDrawRecord* draw = getGPUAnalyzer() != nullptr ? getGPUAnalyzer()->getCurrentDrawCall() : nullptr;
+    if (draw == nullptr || draw->frame == nullptr || copy >= CGPUAnalyzer::CFrame::kBufferCount ||
+        draw->frame->buffers[copy].BytesPerPixel != (stencil ? 1 : 4)) {
         return;
     }
-    const debugger::SFrameBufferCopy& frame = capture->copies[copy];
-    if (frame.data.empty() || frame.bytesPerPixel != (stencil ? 1u : 4u)) {
-        return;
-    }
-    writePixels(core::recti(0, 0, s32(frame.width), s32(frame.height)), frame.format, frame.width * frame.bytesPerPixel,
-                0, frame.data.data());
+    draw->frame->writeFrameBuffer(copy, nullptr);
 }
 
 void CCommonGLDriver::beginQueries(SCaptureDrawRecord& draw)
