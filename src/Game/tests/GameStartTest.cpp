@@ -25,7 +25,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/ASValue.h"
-#include "tessel/debugger/CGPUDebugger.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
@@ -302,10 +302,13 @@ TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
                                                "driver clear 3",      "driver endScene", "driver onEndFrame"};
     EXPECT_EQ(order, expected);
 
-    // The GPU debugger's mode 4 keeps the colour buffer.
-    Game::GetInstance()->GetDevice()->getGPUDebugger()->setMode(tessel::debugger::CGPUDebugger::kModeKeepColour);
+    // The tools' capture filter in mode 4 keeps the colour buffer.
+    tessel::debugger::SCaptureFilter overdraw;
+    overdraw.mode = 4;
+    tessel::debugger::setCaptureFilter(&overdraw);
     trace.lines.clear();
     Frame();
+    tessel::debugger::setCaptureFilter(nullptr);
     EXPECT_EQ(trace.Count("driver clear 2"), 1);
     EXPECT_EQ(trace.Count("driver clear 3"), 0);
 }
