@@ -65,6 +65,17 @@ void setCaptureFilter(const SCaptureFilter* filter);
 // The pass-through filter: every field the readers use is 0.
 const SCaptureFilter& getPassThroughFilter();
 
+// The engine debugger's choice at a driver draw: the filter in force becomes
+// `current` when its draw counter lies in [firstDraw, lastDraw] and, with a
+// name filter, the draw is inside a listed named scope; the pass-through
+// filter otherwise. The draw is counted either way. While `current` holds,
+// the filter in force stays as it is.
+void selectDrawFilter(SCaptureFilter& current);
+// The bookkeeping when a named scope opens inside no listed one: `name` is
+// its entry in the module's catalogue. Inside a listed scope the draws count
+// from nesting 1 on.
+void enterNamedScope(SCaptureFilter& current, const std::string* name);
+
 // Modes 1 to 4 override the render state of every draw.
 constexpr bool isOverrideMode(int32_t mode)
 {

@@ -55,9 +55,7 @@ void CGPUDebugger::beginFilterScope(const SScopeRecord& record)
                 const std::string& stored = m_namedScopes.emplace_back(name);
                 entry = m_namedScopeIndex.emplace(stored, &stored).first;
             }
-            if (current.nesting < 0) {
-                current.nesting = current.names.count(entry->second) != 0 ? 0 : kFilterOutside;
-            }
+            enterNamedScope(current, entry->second);
         }
         break;
     case EPS_SWAP:
@@ -80,13 +78,7 @@ void CGPUDebugger::beginFilterScope(const SScopeRecord& record)
         break;
     }
     case EPS_DRAW_IMPL:
-        if (current.hold == 0) {
-            const uint32_t counter = static_cast<uint32_t>(current.drawCounter);
-            const bool outside = counter < current.firstDraw || counter > current.lastDraw ||
-                                 (current.nameFilter != 0 && current.nesting <= 0);
-            setCaptureFilter(outside ? nullptr : &current);
-        }
-        ++current.drawCounter;
+        selectDrawFilter(current);
         break;
     case EPS_PUSH_RENDER_TARGET:
         m_targetClearPending.push_back(isOverrideMode(getCaptureFilter().mode) ? 1 : 0);

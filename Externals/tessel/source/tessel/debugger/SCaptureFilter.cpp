@@ -29,6 +29,24 @@ void setCaptureFilter(const SCaptureFilter* filter)
     currentCaptureFilter.store(filter != nullptr ? filter : &kPassThroughFilter, std::memory_order_release);
 }
 
+void selectDrawFilter(SCaptureFilter& current)
+{
+    if (current.hold == 0) {
+        const uint32_t counter = static_cast<uint32_t>(current.drawCounter);
+        const bool outside = counter < current.firstDraw || counter > current.lastDraw ||
+                             (current.nameFilter != 0 && current.nesting <= 0);
+        currentCaptureFilter.store(outside ? &kPassThroughFilter : &current, std::memory_order_release);
+    }
+    ++current.drawCounter;
+}
+
+void enterNamedScope(SCaptureFilter& current, const std::string* name)
+{
+    if (current.nesting < 0) {
+        current.nesting = current.names.count(name) != 0 ? 0 : -1000000;
+    }
+}
+
 void overrideRenderState(int32_t mode, video::SRenderState& state)
 {
     if (!isOverrideMode(mode)) {
