@@ -33,7 +33,7 @@
 #include "tessel/COSOperator.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
-#include "tessel/debugger/CGPUDebugger.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIEnvironment.h"
 #include "tessel/gui/IGUIStaticText.h"
@@ -530,9 +530,9 @@ void Game::RenderFrame()
         return;
     }
     driver->beginScene(0);
-    const tessel::debugger::CGPUDebugger* debugger = m_DevicePtr ? m_DevicePtr->getGPUDebugger() : nullptr;
-    const bool keepColour =
-        debugger != nullptr && debugger->getMode() == tessel::debugger::CGPUDebugger::kModeKeepColour;
+    // The tools' overdraw view (mode 4) draws over what the frame held: only
+    // depth is cleared.
+    const bool keepColour = tessel::debugger::getCaptureFilter().mode == 4;
     driver->clearBuffers(keepColour ? 2 : 3);
     if (ZKLegacy::System::gxGameState* state = ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState()) {
         state->Render();

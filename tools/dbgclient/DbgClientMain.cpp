@@ -39,7 +39,7 @@
 //   dbgclient network ADDRESS PORT on|off [--wait MS]
 //       switches the traffic reports; on prints the first events sent:
 //       type, a tab, value, a tab, text and the data size
-//   dbgclient tessel textures|scene|break|animators ...
+//   dbgclient tessel textures|scene|break|animators|capture-filter|cost ...
 //       the engine debugger's textures, scene graph and breaks (see
 //       TesselCommands.cpp)
 //   dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]
@@ -95,7 +95,7 @@ int Usage()
                  "       dbgclient visual ADDRESS PORT [--wait MS]\n"
                  "       dbgclient console ADDRESS PORT [--wait MS]\n"
                  "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
-                 "       dbgclient tessel textures|scene|break|animators ADDRESS PORT ...\n"
+                 "       dbgclient tessel textures|scene|break|animators|capture-filter|cost ADDRESS PORT ...\n"
                  "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
                  "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
                  "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"

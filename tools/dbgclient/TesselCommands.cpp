@@ -19,6 +19,18 @@
 //       the progress reports, then the columns, the frames (each image saved
 //       as FOLDER/frame-INDEX.png), the draws' values and links and the
 //       coverages with the pixels they decode to
+//   dbgclient tessel capture-filter ADDRESS PORT names [--wait MS]
+//       prints the catalogue of named scopes, one name a line
+//   dbgclient tessel capture-filter ADDRESS PORT [OPTION...] [--wait MS]
+//       sets the default capture filter: mode=N (0 to 4), draw, raster and
+//       texture switch that stage off, first=N and last=N bound the frame's
+//       driver draws it applies to, by-name applies it only inside the named
+//       scopes given as scope=NAME (any number; scope= implies by-name).
+//       No option clears the filter.
+//   dbgclient tessel cost ADDRESS PORT [per-scope] [--wait MS]
+//       runs the rendering cost capture and prints one line per variant:
+//       label, drawOff, rasterOff, textureFetchOff, nameFilter and the
+//       average frame time in microseconds of its frames
 
 #include "TesselCommands.h"
 
@@ -48,7 +60,9 @@ int TesselUsage()
                  "       dbgclient tessel scene ADDRESS PORT [--wait MS]\n"
                  "       dbgclient tessel break ADDRESS PORT SCOPE [--wait MS]\n"
                  "       dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]\n"
-                 "       dbgclient tessel capture ADDRESS PORT FOLDER [OPTION=VALUE ...] [--wait MS]\n");
+                 "       dbgclient tessel capture ADDRESS PORT FOLDER [OPTION=VALUE ...] [--wait MS]\n"
+                 "       dbgclient tessel capture-filter ADDRESS PORT names|[OPTION...] [--wait MS]\n"
+                 "       dbgclient tessel cost ADDRESS PORT [per-scope] [--wait MS]\n");
     return 2;
 }
 
@@ -410,6 +424,102 @@ int Capture(const Args& args)
     return failures == 0 ? 0 : 1;
 }
 
+int CaptureFilter(const Args& args)
+{
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    if (args.operands.size() == 1 && std::strcmp(args.operands[0], "names") == 0) {
+        std::vector<std::string> names;
+        std::optional<Message> message;
+        if (!connection.Send({kModule, 21, {}}) || !(message = Expect(connection, 60, args.waitMs)) ||
+            !DecodeTesselNamedScopes(message->payload, names)) {
+            std::fprintf(stderr, "dbgclient: no named scopes\n");
+            return 1;
+        }
+        for (const std::string& name : names)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    int32_t mode = 0;
+    int32_t first = 0;
+    int32_t last = 1000000;
+    bool draw = false;
+    bool raster = false;
+    bool texture = false;
+    bool byName = false;
+    std::vector<std::string> scopes;
+    for (const char* option : args.operands) {
+        if (std::strncmp(option, "mode=", 5) == 0)
+            mode = std::atoi(option + 5);
+        else if (std::strncmp(option, "first=", 6) == 0)
+            first = std::atoi(option + 6);
+        else if (std::strncmp(option, "last=", 5) == 0)
+            last = std::atoi(option + 5);
+        else if (std::strncmp(option, "scope=", 6) == 0) {
+            scopes.emplace_back(option + 6);
+            byName = true;
+        } else if (std::strcmp(option, "draw") == 0)
+            draw = true;
+        else if (std::strcmp(option, "raster") == 0)
+            raster = true;
+        else if (std::strcmp(option, "texture") == 0)
+            texture = true;
+        else if (std::strcmp(option, "by-name") == 0)
+            byName = true;
+        else
+            return TesselUsage();
+    }
+    PayloadWriter payload;
+    payload.Int32(mode).Int32(draw ? 1 : 0).Int32(raster ? 1 : 0).Int32(texture ? 1 : 0).Int32(first).Int32(last);
+    payload.Int32(byName ? 1 : 0);
+    payload.Int32(int32_t(scopes.size()));
+    for (const std::string& scope : scopes)
+        payload.String(scope);
+    // The filter is set once the module has read it: the catalogue's answer
+    // comes after.
+    if (!connection.Send({kModule, 20, payload.Data()}) || !connection.Send({kModule, 21, {}}) ||
+        !Expect(connection, 60, args.waitMs)) {
+        std::fprintf(stderr, "dbgclient: the filter was not acknowledged\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Cost(const Args& args)
+{
+    if (args.operands.size() > 1 || (args.operands.size() == 1 && std::strcmp(args.operands[0], "per-scope") != 0))
+        return TesselUsage();
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    const int32_t perScope = args.operands.empty() ? 0 : 1;
+    TesselCaptureResults results;
+    std::optional<Message> message;
+    if (!connection.Send({kModule, 22, PayloadWriter().Int32(perScope).Data()}) ||
+        !(message = Expect(connection, 61, args.waitMs)) || !DecodeTesselCaptureResults(message->payload, results)) {
+        std::fprintf(stderr, "dbgclient: no capture results\n");
+        return 1;
+    }
+    // Consecutive records of one variant share their label and switches.
+    for (size_t at = 0; at < results.records.size();) {
+        const TesselCaptureRecord& head = results.records[at];
+        size_t end = at;
+        int64_t total = 0;
+        while (end < results.records.size() && results.records[end].label == head.label &&
+               results.records[end].drawOff == head.drawOff && results.records[end].rasterOff == head.rasterOff &&
+               results.records[end].textureFetchOff == head.textureFetchOff) {
+            total += results.records[end].duration;
+            ++end;
+        }
+        std::printf("%s\t%d\t%d\t%d\t%d\t%lld\n", head.label.c_str(), head.drawOff ? 1 : 0, head.rasterOff ? 1 : 0,
+                    head.textureFetchOff ? 1 : 0, head.nameFilter ? 1 : 0,
+                    static_cast<long long>(total / int64_t(end - at)));
+        at = end;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int TesselCommand(int argc, char** argv)
@@ -427,6 +537,10 @@ int TesselCommand(int argc, char** argv)
         return Animators(args);
     if (std::strcmp(argv[2], "capture") == 0)
         return Capture(args);
+    if (std::strcmp(argv[2], "capture-filter") == 0)
+        return CaptureFilter(args);
+    if (std::strcmp(argv[2], "cost") == 0)
+        return Cost(args);
     return TesselUsage();
 }
 

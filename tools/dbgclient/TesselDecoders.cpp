@@ -352,6 +352,42 @@ std::string FormatTesselDrawState(const TesselDrawState& state)
     return text;
 }
 
+bool DecodeTesselNamedScopes(const std::vector<uint8_t>& payload, std::vector<std::string>& names)
+{
+    names.clear();
+    Cursor in(payload);
+    int32_t count = 0;
+    if (!in.Count(count, 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.String(name))
+            return false;
+        names.push_back(std::move(name));
+    }
+    return in.Left() == 0;
+}
+
+bool DecodeTesselCaptureResults(const std::vector<uint8_t>& payload, TesselCaptureResults& results)
+{
+    results = TesselCaptureResults();
+    Cursor in(payload);
+    int32_t count = 0;
+    // Each record: a string's zero, the duration, three flags, the range and
+    // the name flag.
+    if (!in.I32(results.framesPerVariant) || !in.Count(count, 1 + 8 + 3 + 8 + 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TesselCaptureRecord record;
+        if (!in.String(record.label) || !in.I64(record.duration) || !in.Flag(record.drawOff) ||
+            !in.Flag(record.rasterOff) || !in.Flag(record.textureFetchOff) || !in.I32(record.firstDraw) ||
+            !in.I32(record.lastDraw) || !in.Flag(record.nameFilter))
+            return false;
+        results.records.push_back(std::move(record));
+    }
+    return in.Left() == 0;
+}
+
 bool DecodeTesselAnimatorList(const std::vector<uint8_t>& payload, std::vector<TesselAnimator>& animators)
 {
     animators.clear();

@@ -160,6 +160,27 @@ bool DecodeTesselDrawState(const std::vector<uint8_t>& payload, TesselDrawState&
 // Prints a decoded draw state as text, one item a line.
 std::string FormatTesselDrawState(const TesselDrawState& state);
 
+// Message 60: the catalogue of named scopes, in the order first seen.
+bool DecodeTesselNamedScopes(const std::vector<uint8_t>& payload, std::vector<std::string>& names);
+
+// Message 61: the capture sequence's records, each with its frame's duration
+// in microseconds.
+struct TesselCaptureRecord {
+    std::string label;
+    int64_t duration = 0;
+    bool drawOff = false;
+    bool rasterOff = false;
+    bool textureFetchOff = false;
+    int32_t firstDraw = 0;
+    int32_t lastDraw = 0;
+    bool nameFilter = false;
+};
+struct TesselCaptureResults {
+    int32_t framesPerVariant = 0;
+    std::vector<TesselCaptureRecord> records;
+};
+bool DecodeTesselCaptureResults(const std::vector<uint8_t>& payload, TesselCaptureResults& results);
+
 // Message 65: the animators of the live scene, by name and id.
 struct TesselAnimator {
     std::string name;

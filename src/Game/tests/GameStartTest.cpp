@@ -302,10 +302,21 @@ TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
                                                "driver clear 3",      "driver endScene", "driver onEndFrame"};
     EXPECT_EQ(order, expected);
 
-    // The GPU debugger's mode 4 keeps the colour buffer.
-    Game::GetInstance()->GetDevice()->getGPUDebugger()->setMode(tessel::debugger::CGPUDebugger::kModeKeepColour);
+    // The tools' default capture filter in mode 4 keeps the colour buffer:
+    // the tool's message sets it, the engine debugger's frame step makes it
+    // the filter in force.
+    const auto setMode = [](int32_t mode) {
+        // Little-endian int32 fields: mode, three switches, the draw range,
+        // the name filter and an empty name list.
+        const int32_t fields[] = {mode, 0, 0, 0, 0, 1000000, 0, 0};
+        zkf::debugger::PacketReader reader(fields, sizeof fields);
+        Game::GetInstance()->GetDevice()->getGPUDebugger()->OnMessage(
+            tessel::debugger::CGPUDebugger::EIM_DEFAULT_FILTER, reader);
+    };
+    setMode(4);
     trace.lines.clear();
     Frame();
+    setMode(0);
     EXPECT_EQ(trace.Count("driver clear 2"), 1);
     EXPECT_EQ(trace.Count("driver clear 3"), 0);
 }

@@ -149,6 +149,56 @@ TEST(TesselDecodersTest, TexturesTilesImagesAndScene)
 
 }  // namespace
 
+namespace capturedecoders {
+
+using dbgclient::PayloadWriter;
+
+TEST(TesselDecodersTest, NamedScopesAndCaptureResults)
+{
+    PayloadWriter names;
+    names.Int32(2).String("shadows").String("hud");
+    std::vector<std::string> decodedNames;
+    ASSERT_TRUE(dbgclient::DecodeTesselNamedScopes(names.Data(), decodedNames));
+    EXPECT_EQ(decodedNames, (std::vector<std::string>{"shadows", "hud"}));
+
+    PayloadWriter results;
+    results.Int32(8).Int32(2);
+    results.String("[All]").Int64(1500).Int8(0).Int8(0).Int8(0).Int32(0).Int32(1000000).Int8(0);
+    results.String("hud").Int64(700).Int8(0).Int8(1).Int8(0).Int32(0).Int32(1000000).Int8(1);
+    dbgclient::TesselCaptureResults decoded;
+    ASSERT_TRUE(dbgclient::DecodeTesselCaptureResults(results.Data(), decoded));
+    EXPECT_EQ(decoded.framesPerVariant, 8);
+    ASSERT_EQ(decoded.records.size(), 2u);
+    EXPECT_EQ(decoded.records[0].duration, 1500);
+    EXPECT_EQ(decoded.records[1].label, "hud");
+    EXPECT_TRUE(decoded.records[1].rasterOff && decoded.records[1].nameFilter && !decoded.records[1].drawOff);
+    EXPECT_EQ(decoded.records[1].lastDraw, 1000000);
+
+    const struct {
+        const char* label;
+        bool results;
+        std::vector<uint8_t> payload;
+    } refused[] = {
+        {"names cut", false, Cut(names.Data(), 1)},
+        {"names count past the end", false, PayloadWriter().Int32(0x7FFFFFFF).String("x").Data()},
+        {"names with bytes left", false, PayloadWriter().Int32(0).Int8(1).Data()},
+        {"results cut", true, Cut(results.Data(), 1)},
+        {"results without their count", true, PayloadWriter().Int32(8).Data()},
+        {"results count past the end", true, PayloadWriter().Int32(8).Int32(1000).String("x").Data()},
+        {"negative count", true, PayloadWriter().Int32(8).Int32(-1).Data()},
+        {"results with bytes left", true, PayloadWriter().Int32(8).Int32(0).Int8(0).Data()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        if (c.results)
+            EXPECT_FALSE(dbgclient::DecodeTesselCaptureResults(c.payload, decoded));
+        else
+            EXPECT_FALSE(dbgclient::DecodeTesselNamedScopes(c.payload, decodedNames));
+    }
+}
+
+}  // namespace capturedecoders
+
 namespace animatordecoders {
 
 // Messages 65, 66 and 67, whole, cut short, with counts past the payload and

@@ -289,6 +289,19 @@ TEST(DbgClientDemoTest, TheEngineDebuggerShowsTexturesAndSceneAndStopsAtABreak)
     EXPECT_NE(stop.output.find("\n[Tessel] draw\t"), std::string::npos) << stop.output;
     EXPECT_NE(stop.output.find("\nimage 45: "), std::string::npos) << stop.output;
 
+    // The overdraw view and a name filter are set and cleared again; the
+    // cost capture prints its four variants, each with its switch.
+    for (const char* options : {"mode=2", "by-name draw", ""}) {
+        const zktest::CommandOutcome filter =
+            zktest::RunCommand(demo.Client("tessel capture-filter") + options + " --wait 10000 2>&1");
+        EXPECT_EQ(filter.exitCode, 0) << options << ": " << filter.output;
+    }
+    const zktest::CommandOutcome cost = zktest::RunCommand(demo.Client("tessel cost") + "--wait 10000 2>&1");
+    EXPECT_EQ(cost.exitCode, 0) << cost.output;
+    for (const char* variant : {"[All]\t0\t0\t0\t0\t", "\n[All-draw]\t1\t0\t0\t0\t", "\n[All-raster]\t0\t1\t0\t0\t",
+                                "\n[All-textureFetch]\t0\t0\t1\t0\t"})
+        EXPECT_NE(cost.output.find(variant), std::string::npos) << cost.output;
+
     // The renderer went on: the demo drew all its frames and ended.
     const zktest::CommandOutcome& run = demo.Wait();
     EXPECT_EQ(run.exitCode, 0) << run.output;

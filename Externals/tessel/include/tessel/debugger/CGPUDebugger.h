@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "zkf/core/Mutex.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/Packet.h"
@@ -151,6 +155,9 @@ public:
         EIM_PROGRAMS = 15,
         EIM_PROGRAM = 16,
         EIM_WATCH_LIST = 17,
+        EIM_DEFAULT_FILTER = 20,
+        EIM_NAMED_SCOPES = 21,
+        EIM_CAPTURE_SEQUENCE = 22,
         EIM_ALLOCATIONS = 23,
         EIM_VIEW_MATRIX = 24,
         EIM_COLOUR_IMAGE = 25,
@@ -187,6 +194,8 @@ public:
         EOM_RENDERER = 57,
         EOM_PROGRAMS = 58,
         EOM_PROGRAM = 59,
+        EOM_NAMED_SCOPES = 60,
+        EOM_CAPTURE_RESULTS = 61,
         EOM_ALLOCATIONS = 62,
         EOM_COLOUR_REPLY = 63,
         EOM_ANIMATORS = 65,
@@ -227,11 +236,15 @@ public:
     // not suspended.
     bool isScopeRecordingEnabled() const;
 
-    // The tool's view mode; in mode 4 (overdraw) the game keeps the colour
-    // buffer between frames and clears depth only.
-    static constexpr uint32_t kModeKeepColour = 4;
-    void setMode(uint32_t mode) { m_mode.store(mode, std::memory_order_relaxed); }
-    uint32_t getMode() const { return m_mode.load(std::memory_order_relaxed); }
+    // The capture filters: the default filter the tool sets, the one in
+    // force this frame (the default or a record of the capture sequence),
+    // the sequence's position (-1 when none runs) and the catalogue of named
+    // scopes, in the order first seen. Render thread.
+    const SCaptureFilter& getDefaultFilter() const { return m_defaultFilter; }
+    const SCaptureFilter& getCurrentFilter() const { return *m_currentFilter; }
+    int32_t getSequenceIndex() const { return m_sequenceIndex; }
+    size_t getSequenceSize() const { return m_sequence.size(); }
+    const std::deque<std::string>& getNamedScopes() const { return m_namedScopes; }
 
     // Opens a scope on the calling thread. `draw` is null except for draws.
     void beginScope(const SScopeRecord& record, const SDrawInfo* draw = nullptr);
@@ -292,7 +305,7 @@ public:
     const std::vector<SScopeDrawInfo>& getDrawInfos() const { return m_drawInfos; }
 
     // Capture filter modes 1 to 4 replace render states of the draws.
-    static constexpr bool isOverrideMode(int32_t mode) { return mode >= 1 && mode <= 4; }
+    static constexpr bool isOverrideMode(int32_t mode) { return debugger::isOverrideMode(mode); }
 
     // The registry of animators and the nodes they drive, which the tool
     // lists and watches. Any thread; an animator keeps the first node it was
@@ -366,6 +379,17 @@ private:
     // count, 0 when the read fails.
     u32 readFrameBuffer(const core::recti& rect, int32_t kind);
     void sendScopeTable();
+    // Capture filters: the bookkeeping at scope begin and end and at frame
+    // start, and messages 20 to 22.
+    void beginFilterScope(const SScopeRecord& record);
+    void endFilterScope();
+    void startFilterFrame();
+    void clearForVisualisation();
+    void setDefaultFilter(zkf::debugger::PacketReader& reader);
+    void sendNamedScopes();
+    void startCaptureSequence(int32_t perScope);
+    void sendCaptureResults();
+    void resetCaptureFilters();
     // Animator reports (65, 66, 67) and the watch, under m_animatorLock.
     void sendAnimatorList();
     // Message 65 now on the render thread, else with the next frame.
@@ -421,7 +445,17 @@ private:
     bool m_animatorListOwed = false;
     zkf::debugger::PacketWriter m_animatorPacket;
 
-    std::atomic<uint32_t> m_mode{0};
+    SCaptureFilter m_defaultFilter;
+    SCaptureFilter* m_currentFilter = &m_defaultFilter;
+    std::vector<SCaptureFilter> m_sequence;
+    int32_t m_sequenceIndex = -1;
+    std::deque<std::string> m_namedScopes;
+    std::map<std::string_view, const std::string*> m_namedScopeIndex;
+    // Per bound render target (the main one first): cleared to white before
+    // its next draw while a visualisation mode is on.
+    std::vector<uint8_t> m_targetClearPending{0};
+    bool m_viewportResetPending = false;
+    bool m_rasterWasOff = false;
     std::atomic<uint64_t> m_openedTotal{0};
     // Tells this debugger's per-thread stacks from those an earlier one left.
     uint32_t m_generation;

@@ -143,6 +143,8 @@ CGPUDebugger::CGPUDebugger()
 CGPUDebugger::~CGPUDebugger()
 {
     Unregister();
+    // The driver must not read a filter of this module any more.
+    setCaptureFilter(nullptr);
     CGPUDebugger* self = this;
     sThis.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     m_device = nullptr;
@@ -200,6 +202,9 @@ void CGPUDebugger::beginScope(const SScopeRecord& record, const SDrawInfo* draw)
     m_openedTotal.fetch_add(1, std::memory_order_relaxed);
 
     const bool rendering = isRenderThread();
+    if (rendering) {
+        beginFilterScope(record);
+    }
     int32_t vertexCount = 0;
     int32_t indexCount = 0;
     uint32_t primitiveType = 0;
@@ -305,6 +310,9 @@ void CGPUDebugger::endScope(uint32_t id)
     if (profiled) {
         zkf::debugger::Profiler::GetInstance()->EndEvent();
     }
+    if (isRenderThread()) {
+        endFilterScope();
+    }
     // Other threads stop before reading anything the render thread writes.
     if (!isRenderThread() || !isScopeRecordingEnabled() || m_recording == 0) {
         return;
@@ -340,6 +348,7 @@ uint32_t CGPUDebugger::getCurrentScopeId() const
 
 void CGPUDebugger::Update()
 {
+    startFilterFrame();
     publishStatistics(m_device != nullptr ? m_device->getVideoDriver() : nullptr,
                       m_device != nullptr ? m_device->getSceneManager() : nullptr);
     m_trace.clear();
@@ -461,6 +470,15 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
         }
         break;
     }
+    case EIM_DEFAULT_FILTER:
+        setDefaultFilter(reader);
+        break;
+    case EIM_NAMED_SCOPES:
+        sendNamedScopes();
+        break;
+    case EIM_CAPTURE_SEQUENCE:
+        startCaptureSequence(reader.ReadInt32());
+        break;
     case EIM_COLOUR_IMAGE:
         sendFrameBuffer(EIK_COLOUR, EOM_COLOUR_REPLY);
         break;
@@ -520,6 +538,7 @@ void CGPUDebugger::OnDisconnect()
     m_drawStateMode = 1;
     m_attributeMode = 1;
     m_running.store(true, std::memory_order_release);
+    resetCaptureFilters();
     {
         zkf::Mutex::ScopedLock lock(m_animatorLock);
         clearAnimatorWatch();

@@ -6,6 +6,7 @@
 #include "tessel/CZkfDevice.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
@@ -393,7 +394,9 @@ void IVideoDriver::swapBuffers(u32 clearFlags)
 
 void IVideoDriver::swapBuffersImpl(u32 clearFlags)
 {
-    if (zkf::App* application = zkf::App::GetInstance()) {
+    // The frames of a capture sequence are measured, not shown.
+    zkf::App* application = debugger::getCaptureFilter().capturing ? nullptr : zkf::App::GetInstance();
+    if (application != nullptr) {
         application->SwapBuffers(m_currentWindow);
     }
     if (clearFlags != 0) {

@@ -6,6 +6,7 @@
 
 #include "CGLDriverResources.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/debugger/SCaptureFilter.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ImageFormats.h"
@@ -335,7 +336,11 @@ void CCommonGLDriver::setViewportImpl(const core::recti& viewport)
     // much as on the engine rectangle: the same rectangle on the window and
     // on a frame buffer are different GL viewports.
     s32 rect[4];
-    if (!toWindowRectangle(viewport, false, false, rect)) {
+    // With rasterisation off every viewport is its upper-left pixel.
+    const core::vector2di& corner = viewport.UpperLeftCorner;
+    const core::recti area =
+        debugger::getCaptureFilter().rasterOff ? core::recti(corner.X, corner.Y, corner.X + 1, corner.Y + 1) : viewport;
+    if (!toWindowRectangle(area, false, false, rect)) {
         return;
     }
     const u32 rotation = isWindowTargetCurrent() ? getWindowRenderTarget(getCurrentWindow())->getOrientation() : 0;

@@ -738,17 +738,28 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
             const SRenderPass* pass = &resolveDrawnPass(*ownPass, globalEnd);
             if (p > 0) {
                 requestPassRenderState(pass->renderState);
-                commitRequestedRenderState();
+            }
+            // The tools' visualisation modes override the pass's state for
+            // this draw; the pass's own state is requested again after it.
+            const s32 visualisation = debugger::getCaptureFilter().mode;
+            const SRenderState ownState = getRequestedRenderState();
+            if (debugger::isOverrideMode(visualisation)) {
+                SRenderState overridden = ownState;
+                debugger::overrideRenderState(visualisation, overridden);
+                requestPassRenderState(overridden);
+            }
+            commitRequestedRenderState();
+            if (p > 0) {
                 bindPassProgram(p);
-            } else {
-                commitRequestedRenderState();
+            } else if (pass->program != m_currentProgram.get()) {
                 // The substitute mode may have changed since the material was
                 // bound.
-                if (pass->program != m_currentProgram.get()) {
-                    bindPassProgram(0);
-                }
+                bindPassProgram(0);
             }
             if (glProgramOf(pass->program) == 0) {
+                if (debugger::isOverrideMode(visualisation)) {
+                    requestPassRenderState(ownState);
+                }
                 continue;
             }
             m_uploadStreams = streams.get();
@@ -760,6 +771,9 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
             uploadEngineParameters(*pass, *streams);
             setupAttributes(*pass->program, *streams);
             drawPrimitives(primitives);
+            if (debugger::isOverrideMode(visualisation)) {
+                requestPassRenderState(ownState);
+            }
         }
         // Passes past the first leave their state and program in GL: the next
         // draw starts from pass 0's again.
