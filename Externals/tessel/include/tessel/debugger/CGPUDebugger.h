@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
+#include "tessel/video/ITextureFwd.h"
 #include "zkf/core/Mutex.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/Packet.h"
@@ -86,6 +90,10 @@ struct SDrawFilterKey {
     uint32_t value;
 };
 
+// Makes `substitute` (null for none) the texture the driver samples in
+// `texture`'s place, holding a reference to it and letting go of the old one.
+void setTextureSubstitute(video::ITexture& texture, const boost::intrusive_ptr<video::ITexture>& substitute);
+
 // The developer tools' lock around the engine registries their reports read
 // (the buffer registry among them). Recursive, made on first use and never
 // destroyed, so buffers released during shutdown still find it.
@@ -149,6 +157,15 @@ public:
         EIM_PROGRAMS = 15,
         EIM_PROGRAM = 16,
         EIM_WATCH_LIST = 17,
+        // Substitutions, test shaders and analyzer control.
+        EIM_SUBSTITUTE_TEXTURE = 18,
+        EIM_PROGRAM_OVERRIDE = 19,
+        EIM_REPLACE_PROGRAM = 26,
+        EIM_RELOAD_TEXTURE = 27,
+        EIM_TEST_SHADER = 28,
+        EIM_ANALYZER_CAPTURE = 32,
+        EIM_ANALYZER_DRAW_FILTER = 34,
+        EIM_ANALYZER_MATERIAL_FILTER = 35,
         EIM_ALLOCATIONS = 23,
         EIM_VIEW_MATRIX = 24,
         EIM_COLOUR_IMAGE = 25,
@@ -186,6 +203,7 @@ public:
         EOM_PROGRAM = 59,
         EOM_ALLOCATIONS = 62,
         EOM_COLOUR_REPLY = 63,
+        EOM_TEST_SHADER_LOG = 64,
         EOM_ANIMATORS = 65,
         EOM_ANIMATOR = 66,
         EOM_ANIMATOR_STATE = 67,
@@ -295,6 +313,19 @@ public:
     size_t getAnimatorCount() const;
     const collada::IColladaSceneNodeAnimator* getWatchedAnimator() const;
 
+    // Texture substitutions. The 1 x 1 placeholder of a texture type (0 to
+    // 7), made on first use and kept for the module's life; null when the
+    // driver cannot make it.
+    boost::intrusive_ptr<video::ITexture> getPlaceholderTexture(u32 type);
+    // The mip-level picture texture "lod_tex_WxH" of a 2D size: every level
+    // tiled with its own template picture from the engine tools' folder,
+    // made on first use and kept. Null for other types and when the level-0
+    // template cannot be loaded (nothing is kept then).
+    boost::intrusive_ptr<video::ITexture> getLodTemplateTexture(u32 type, u32 width, u32 height);
+    // Whether the tool's last capture request (message 32) was taken.
+    bool isAnalyzerCaptureRequested() const { return m_analyzerCaptureRequested != 0; }
+    void clearAnalyzerCaptureRequest() { m_analyzerCaptureRequested = 0; }
+
     // Counts the calls that reached beginScope past its gate, and those that
     // reached the trace; the tests read them to prove a closed gate costs
     // nothing.
@@ -357,6 +388,13 @@ private:
     // count, 0 when the read fails.
     u32 readFrameBuffer(const core::recti& rect, int32_t kind);
     void sendScopeTable();
+    // Substitutions, test shaders and analyzer control (18, 19, 26, 27, 28,
+    // 32, 34 and 35).
+    void onSubstitutionMessage(int32_t type, zkf::debugger::PacketReader& reader);
+    void substituteTexture(int32_t textureId, int32_t mode);
+    void replaceProgram(const char* programName, const char* xml);
+    void compileTestShader(uint32_t requestId, const char* target, const char* source);
+    void setAnalyzerFilter(int32_t type, zkf::debugger::PacketReader& reader);
     // Animator reports (65, 66, 67) and the watch, under m_animatorLock.
     void sendAnimatorList();
     // Message 65 now on the render thread, else with the next frame.
@@ -408,6 +446,12 @@ private:
     int32_t m_animatorFrames = 0;
     bool m_animatorListOwed = false;
     zkf::debugger::PacketWriter m_animatorPacket;
+
+    // Substitution textures by texture type: the placeholders, and the LOD
+    // picture textures by size.
+    boost::intrusive_ptr<video::ITexture> m_placeholders[8];
+    std::map<std::pair<u32, u32>, boost::intrusive_ptr<video::ITexture>> m_lodTemplates[8];
+    uint8_t m_analyzerCaptureRequested = 0;
 
     std::atomic<uint32_t> m_mode{0};
     std::atomic<uint64_t> m_openedTotal{0};

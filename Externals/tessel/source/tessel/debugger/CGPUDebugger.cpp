@@ -483,6 +483,16 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
         scene::CCameraSceneNode::setViewOverride(m_customMatrixFlag != 0, m_customMatrix);
         break;
     }
+    case EIM_SUBSTITUTE_TEXTURE:
+    case EIM_PROGRAM_OVERRIDE:
+    case EIM_REPLACE_PROGRAM:
+    case EIM_RELOAD_TEXTURE:
+    case EIM_TEST_SHADER:
+    case EIM_ANALYZER_CAPTURE:
+    case EIM_ANALYZER_DRAW_FILTER:
+    case EIM_ANALYZER_MATERIAL_FILTER:
+        onSubstitutionMessage(type, reader);
+        break;
     default:
         // Types past the table, and requests this engine does not serve,
         // change nothing.

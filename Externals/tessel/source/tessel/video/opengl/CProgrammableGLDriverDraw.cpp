@@ -410,6 +410,10 @@ void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
 
 u32 CProgrammableGLDriver::bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit)
 {
+    // A substitute the developer tools set is sampled in the texture's place.
+    if (texture != nullptr && texture->getSubstitute()) {
+        texture = texture->getSubstitute().get();
+    }
     if (texture == nullptr || !setTexture(unit, texture, texture->getType())) {
         return unit + 1;
     }
