@@ -679,7 +679,8 @@ TEST_F(GPUDebuggerModuleTest, ACaptureRequestTakesTheKnownOptionsThatAreOn)
         tessel::u32 flags;
     } cases[] = {
         {{{"add_triangles", 1}}, 1, tessel::debugger::ECF_TRIANGLES},
-        {{{"add_points", 3}, {"read_frame_buffer", -1}}, 2,
+        {{{"add_points", 3}, {"read_frame_buffer", -1}},
+         2,
          tessel::debugger::ECF_POINTS | tessel::debugger::ECF_READ_FRAME_BUFFER},
         {{{"add_lines", 0}, {"add_quads", 1}, {"Add_Points", 1}}, 3, 0},
         // A count past the payload stops at its end.
