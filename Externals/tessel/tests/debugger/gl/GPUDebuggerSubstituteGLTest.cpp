@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -19,8 +22,12 @@
 #include "../ToolConnection.h"
 #include "GLTestWindow.h"
 #include "TesselDecoders.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/CGPUDebugger.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/io/CWriteFile.h"
+#include "tessel/io/CXMLAttributesWriter.h"
+#include "tessel/io/CXMLWriter.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -505,6 +512,89 @@ TEST_F(GPUDebuggerSubstituteGLTest, TestShadersAnswerWithTheCompilersLog)
         EXPECT_EQ(request, c.request);
         EXPECT_EQ(!log.empty(), c.log) << log;
     }
+}
+
+// The client program's commands, run as a user would while the renderer's
+// host pumps its network here.
+TEST_F(GPUDebuggerSubstituteGLTest, TheClientsCommandsReachTheModule)
+{
+    tool.close();
+    boost::intrusive_ptr<ITexture> texture = addTexture("client", ETT_2D, 4, 4);
+    ASSERT_TRUE(texture);
+    makeQuads({{0, 0, kSide, kSide}});
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Client Flat", kRedFragment, nullptr);
+    ASSERT_TRUE(material);
+    const IShaderManager* shaders = driver->getShaderManager();
+    boost::intrusive_ptr<IShaderProgram> program = shaders->getProgram(shaders->getProgramId("Client Flat"));
+    ASSERT_TRUE(program);
+    {
+        // The program's own attributes with a blue fragment colour.
+        boost::intrusive_ptr<io::CAttributes> dump = new io::CAttributes(driver);
+        program->serializeAttributes(dump.get());
+        dump->beginGroup("FragmentShader");
+        std::string code = dump->getString("Code");
+        const size_t at = code.find("vec4(1.0, 0.0, 0.0, 1.0)");
+        ASSERT_NE(at, std::string::npos);
+        code.replace(at, 24, "vec4(0.0, 0.0, 1.0, 1.0)");
+        dump->setString("Code", code.c_str());
+        dump->endGroup();
+        boost::intrusive_ptr<io::IWriteFile> file = io::createWriteFile((folder / "blue.xml").c_str(), false, false);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(io::CXMLAttributesWriter(new io::CXMLWriter(file), true).write(dump.get()));
+    }
+    folder.Write("good.glsl", "void main(void) { gl_FragColor = vec4(1.0); }\n");
+    folder.Write("bad.glsl", "void main(void) { gl_FragColor = undefinedThing; }\n");
+    const std::string where = "127.0.0.1 " + std::to_string(debuggertest::Host().GetPort()) + " ";
+    const debugger::CGPUAnalyzer* analyzer = nullptr;
+
+    const struct {
+        std::string command;
+        int exitCode;
+        std::string output;
+        std::function<bool()> done;
+    } cases[] = {
+        {"substitute " + where + std::to_string(texture->getId()) + " 2", 0, "",
+         [&] {
+             return texture->getSubstitute() &&
+                    texture->getSubstitute()->getName() == std::string("debugger_tex1x1_2d");
+         }},
+        {"substitute " + where + std::to_string(texture->getId()) + " 0", 0, "",
+         [&] { return !texture->getSubstitute(); }},
+        {"filter " + where + "draws 5 0x9", 0, "",
+         [&] {
+             analyzer = driver->getGPUAnalyzer();
+             return analyzer != nullptr && analyzer->isDrawUidFiltered(5) && analyzer->isDrawUidFiltered(9);
+         }},
+        {"filter " + where + "materials 2,1,3", 0, "", [&] { return analyzer->isMaterialKeyFiltered(131331u); }},
+        {"filter " + where + "draws", 0, "", [&] { return !analyzer->isDrawUidFiltered(5); }},
+        {"filter " + where + "materials", 0, "", [&] { return !analyzer->hasDrawFilters(); }},
+        {"filter " + where + "materials 2,1", 2, "usage", nullptr},
+        {"substitute " + where + "x 1", 2, "usage", nullptr},
+        {"shader-test " + where + "'GLSL ES Fragment' " + (folder / "good.glsl"), 0, "", nullptr},
+        {"shader-test " + where + "'GLSL ES Fragment' " + (folder / "bad.glsl"), 1, "undefinedThing", nullptr},
+        {"shader-test " + where + "'GLSL' " + (folder / "good.glsl") + " --wait 300", 1, "no compiler log", nullptr},
+        {"program-replace " + where + "'Client Flat' " + (folder / "blue.xml"), 0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        zktest::CommandOutcome outcome;
+        std::atomic<bool> finished{false};
+        std::thread client([&] {
+            outcome = zktest::RunCommand(std::string(DBGCLIENT_PROGRAM) + " tessel " + c.command + " 2>&1");
+            finished = true;
+        });
+        ASSERT_TRUE(debuggertest::PumpUntil([&] { return finished.load(); }));
+        client.join();
+        ASSERT_TRUE(debuggertest::PumpUntil([] { return !debuggertest::Host().IsConnected(); }));
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
+        if (c.done) {
+            EXPECT_TRUE(c.done());
+        }
+    }
+    boost::intrusive_ptr<CImage> image = frame(material);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getPixel(32, 32), SColor(255, 0, 0, 255));
 }
 
 }  // namespace
