@@ -92,6 +92,7 @@ struct SDrawFilterKey {
 
 // Makes `substitute` (null for none) the texture the driver samples in
 // `texture`'s place, holding a reference to it and letting go of the old one.
+// The texture itself as its own substitute means none.
 void setTextureSubstitute(video::ITexture& texture, const boost::intrusive_ptr<video::ITexture>& substitute);
 
 // The developer tools' lock around the engine registries their reports read

@@ -73,7 +73,9 @@ void tileLevel(const video::CImage& picture, video::CImage& image, u32 level)
 
 void setTextureSubstitute(video::ITexture& texture, const boost::intrusive_ptr<video::ITexture>& substitute)
 {
-    texture.setSubstitute(substitute);
+    // A texture standing in for itself (a mip-level picture texture asked
+    // for its own pictures) would hold itself alive: it keeps none.
+    texture.setSubstitute(substitute.get() != &texture ? substitute : nullptr);
 }
 
 void CGPUDebugger::onSubstitutionMessage(int32_t type, zkf::debugger::PacketReader& reader)

@@ -43,6 +43,7 @@
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
 #include "zktest/tessel/OnePassRenderer.h"
 
 using namespace tessel;
@@ -306,6 +307,10 @@ TEST_F(GPUDebuggerSubstituteGLTest, ModeOneShowsEachLevelsTemplatePicture)
     EXPECT_EQ(second->getSubstitute(), pictures);
     EXPECT_EQ(pictures->getLevelCount(), 7);
     EXPECT_EQ(listedSubstitution(*first), 1);
+    // The picture texture is registered like any other; asked to stand in
+    // for itself it keeps no substitute.
+    substitute(pictures, 1);
+    EXPECT_FALSE(pictures->getSubstitute());
 
     std::vector<SPixelRect> rects;
     for (int level = 0, y = 1; level < 7; ++level) {
@@ -595,6 +600,43 @@ TEST_F(GPUDebuggerSubstituteGLTest, TheClientsCommandsReachTheModule)
     boost::intrusive_ptr<CImage> image = frame(material);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getPixel(32, 32), SColor(255, 0, 0, 255));
+}
+
+// Thumbnails show the texture itself, not the substitute the tool set; the
+// substitute is back for the next frame.
+TEST_F(GPUDebuggerSubstituteGLTest, ThumbnailsShowTheTextureNotItsSubstitute)
+{
+    ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+    boost::intrusive_ptr<CImage> green = new CImage(EPF_R8G8B8A8, core::dimension2du(4, 4));
+    green->fill(SColor(255, 0, 255, 0));
+    boost::intrusive_ptr<ITexture> texture = driver->getTextureManager()->addTexture("green", green.get());
+    ASSERT_TRUE(texture);
+    substitute(texture, 2);
+    const boost::intrusive_ptr<ITexture> placeholder = texture->getSubstitute();
+    ASSERT_TRUE(placeholder);
+    // The window's target is ready for the thumbnails after a first frame.
+    ASSERT_TRUE(driver->beginScene());
+    driver->endScene();
+
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_TEXTURES, Ints({1})));
+    ASSERT_TRUE(tool.fence());
+    std::optional<dbgclient::TesselTexture> found;
+    for (const dbgclient::Message& message : tool.drain()) {
+        dbgclient::TesselTexture record;
+        if (message.type == CGPUDebugger::EOM_TEXTURE && dbgclient::DecodeTesselTexture(message.payload, record) &&
+            record.id == texture->getId()) {
+            found = record;
+        }
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->substitution, 2);
+    ASSERT_EQ(found->thumbnail.size(), 128u * 128u * 4u);
+    // The window is 64 x 64: the part of the thumbnail it holds.
+    const size_t middle = (32u * 128u + 32u) * 4u;
+    EXPECT_EQ(
+        std::vector<uint8_t>(found->thumbnail.begin() + long(middle), found->thumbnail.begin() + long(middle) + 4),
+        (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(texture->getSubstitute(), placeholder);
 }
 
 }  // namespace
