@@ -175,8 +175,9 @@ public:
     // under the rules of its setter.
     void copySamplingState(const boost::intrusive_ptr<ITexture>& source);
 
-    // Re-creates the texture for a new description in place; its name, id
-    // and sampling state survive (as far as the new size and levels allow).
+    // Re-creates the texture for a new description in place; its name, id,
+    // substitute and sampling state survive (as far as the new size and
+    // levels allow).
     void reset(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
 
     // The texture that supplies this one's alpha; refused for another type or

@@ -480,6 +480,14 @@ TEST_F(GPUDebuggerSubstituteGLTest, ATextureIsReloadedFromTheGivenFile)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getPixel(32, 32), c.colour);
     }
+    // A reload keeps the tool's substitute.
+    substitute(texture, 2);
+    dbgclient::PayloadWriter again;
+    again.Int32(texture->getId()).String(path);
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_RELOAD_TEXTURE, again.Data()));
+    ASSERT_TRUE(tool.fence());
+    ASSERT_TRUE(texture->getSubstitute());
+    EXPECT_STREQ(texture->getSubstitute()->getName(), "debugger_tex1x1_2d");
 }
 
 TEST_F(GPUDebuggerSubstituteGLTest, TestShadersAnswerWithTheCompilersLog)
