@@ -42,6 +42,9 @@
 //   dbgclient tessel textures|scene|break|animators|capture-filter|cost ...
 //       the engine debugger's textures, scene graph and breaks (see
 //       TesselCommands.cpp)
+//   dbgclient tessel filter|substitute|shader-test|program-replace ...
+//       the engine debugger's analyzer filters, texture substitutes, test
+//       shaders and program replacement (see TesselCommands.cpp)
 //   dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]
 //       the memory monitor: every tag with its live count, bytes and peak
 //       ("tag<TAB>name<TAB>count<TAB>bytes<TAB>peak"); a snapshot with its
@@ -96,6 +99,7 @@ int Usage()
                  "       dbgclient console ADDRESS PORT [--wait MS]\n"
                  "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
                  "       dbgclient tessel textures|scene|break|animators|capture-filter|cost ADDRESS PORT ...\n"
+                 "       dbgclient tessel filter|substitute|shader-test|program-replace ADDRESS PORT ...\n"
                  "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
                  "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
                  "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"

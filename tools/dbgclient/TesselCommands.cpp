@@ -31,6 +31,19 @@
 //       runs the rendering cost capture and prints one line per variant:
 //       label, drawOff, rasterOff, textureFetchOff, nameFilter and the
 //       average frame time in microseconds of its frames
+//   dbgclient tessel filter ADDRESS PORT draws|materials [VALUE...]
+//       sets the GPU analyzer's draw filter (draw identifiers) or material
+//       filter (RENDERER,TECHNIQUE,PASS triples); without values clears it
+//   dbgclient tessel substitute ADDRESS PORT TEXTURE MODE
+//       substitutes texture id TEXTURE: mode 0 none, 1 its mip-level
+//       pictures, 2 the 1 x 1 placeholder of its type
+//   dbgclient tessel shader-test ADDRESS PORT TARGET FILE [--wait MS]
+//       compiles FILE's shader for TARGET (a shader target name such as
+//       "GLSL ES Fragment") and prints the compiler's log; exit status 1
+//       when the log is not empty or nothing answers
+//   dbgclient tessel program-replace ADDRESS PORT PROGRAM FILE
+//       replaces the attributes of the shader program named PROGRAM with
+//       FILE's attribute XML (such as its dump, edited)
 
 #include "TesselCommands.h"
 
@@ -62,7 +75,11 @@ int TesselUsage()
                  "       dbgclient tessel animators ADDRESS PORT [ID [FRAMES]] [--wait MS]\n"
                  "       dbgclient tessel capture ADDRESS PORT FOLDER [OPTION=VALUE ...] [--wait MS]\n"
                  "       dbgclient tessel capture-filter ADDRESS PORT names|[OPTION...] [--wait MS]\n"
-                 "       dbgclient tessel cost ADDRESS PORT [per-scope] [--wait MS]\n");
+                 "       dbgclient tessel cost ADDRESS PORT [per-scope] [--wait MS]\n"
+                 "       dbgclient tessel filter ADDRESS PORT draws|materials [VALUE...]\n"
+                 "       dbgclient tessel substitute ADDRESS PORT TEXTURE MODE\n"
+                 "       dbgclient tessel shader-test ADDRESS PORT TARGET FILE [--wait MS]\n"
+                 "       dbgclient tessel program-replace ADDRESS PORT PROGRAM FILE [--wait MS]\n");
     return 2;
 }
 
@@ -520,6 +537,164 @@ int Cost(const Args& args)
     return 0;
 }
 
+// ---- Substitutions, test shaders and analyzer filters ----
+
+// Sends a request that has no answer and waits until the program has read
+// it: COMMON answers its hello only after the messages sent before.
+int SendAndSettle(const Args& args, int32_t type, const std::vector<uint8_t>& payload)
+{
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    if (!connection.Send({kModule, type, payload}) || !connection.Send({"COMMON", 1, {}}) ||
+        !connection.Receive("COMMON", args.waitMs)) {
+        std::fprintf(stderr, "dbgclient: the program did not answer\n");
+        return 1;
+    }
+    return 0;
+}
+
+bool ReadWholeFile(const char* path, std::string& text)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "dbgclient: cannot read %s\n", path);
+        return false;
+    }
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, read);
+    std::fclose(file);
+    return true;
+}
+
+// A whole number, or false.
+bool ParseInt(const char* text, int32_t& value)
+{
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 0);
+    if (end == text || *end != '\0' || parsed < -2147483648LL || parsed > 4294967295LL)
+        return false;
+    value = int32_t(uint32_t(parsed));
+    return true;
+}
+
+int Filter(const Args& args)
+{
+    if (args.operands.empty())
+        return TesselUsage();
+    const bool materials = std::strcmp(args.operands[0], "materials") == 0;
+    if (!materials && std::strcmp(args.operands[0], "draws") != 0)
+        return TesselUsage();
+    PayloadWriter payload;
+    payload.Int32(int32_t(args.operands.size() - 1));
+    for (size_t i = 1; i < args.operands.size(); ++i) {
+        if (!materials) {
+            int32_t uid = 0;
+            if (!ParseInt(args.operands[i], uid))
+                return TesselUsage();
+            payload.Int32(uid);
+            continue;
+        }
+        int32_t renderer = 0;
+        int32_t technique = 0;
+        int32_t pass = 0;
+        char extra = 0;
+        if (std::sscanf(args.operands[i], "%d,%d,%d%c", &renderer, &technique, &pass, &extra) != 3)
+            return TesselUsage();
+        payload.Int32(renderer).Int32(technique).Int32(pass);
+    }
+    return SendAndSettle(args, materials ? 35 : 34, payload.Data());
+}
+
+int Substitute(const Args& args)
+{
+    int32_t texture = 0;
+    int32_t mode = 0;
+    if (args.operands.size() != 2 || !ParseInt(args.operands[0], texture) || !ParseInt(args.operands[1], mode))
+        return TesselUsage();
+    return SendAndSettle(args, 18, PayloadWriter().Int32(texture).Int32(mode).Data());
+}
+
+int ShaderTest(const Args& args)
+{
+    std::string source;
+    if (args.operands.size() != 2)
+        return TesselUsage();
+    if (!ReadWholeFile(args.operands[1], source))
+        return 1;
+    Connection connection;
+    if (!Open(args, connection))
+        return 1;
+    constexpr int32_t kRequest = 1;
+    std::optional<Message> message;
+    if (!connection.Send(
+            {kModule, 28, PayloadWriter().Int32(kRequest).String(args.operands[0]).String(source).Data()}) ||
+        !(message = Expect(connection, 64, args.waitMs))) {
+        std::fprintf(stderr, "dbgclient: no compiler log (unknown target, or no programmable shaders)\n");
+        return 1;
+    }
+    PayloadReader reader(message->payload);
+    int32_t request = 0;
+    std::string log;
+    if (!reader.Int32(request) || !reader.String(log) || request != kRequest) {
+        std::fprintf(stderr, "dbgclient: bad compiler log message\n");
+        return 1;
+    }
+    std::printf("%s%s", log.c_str(), !log.empty() && log.back() != '\n' ? "\n" : "");
+    return log.empty() ? 0 : 1;
+}
+
+// UTF-8 of a UTF-16LE text that starts with its byte order mark (as the
+// engine's XML writer makes them); other texts as they are. The message
+// carries a zero-terminated string, which UTF-16 cannot be.
+std::string Utf8OfXml(const std::string& text)
+{
+    if (text.size() < 2 || uint8_t(text[0]) != 0xFF || uint8_t(text[1]) != 0xFE)
+        return text;
+    std::string out;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        uint32_t unit = uint8_t(text[i]) | uint32_t(uint8_t(text[i + 1])) << 8;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < text.size()) {
+            const uint32_t low = uint8_t(text[i + 2]) | uint32_t(uint8_t(text[i + 3])) << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (unit == 0)
+            break;
+        if (unit < 0x80) {
+            out += char(unit);
+        } else if (unit < 0x800) {
+            out += char(0xC0 | (unit >> 6));
+            out += char(0x80 | (unit & 0x3F));
+        } else if (unit < 0x10000) {
+            out += char(0xE0 | (unit >> 12));
+            out += char(0x80 | ((unit >> 6) & 0x3F));
+            out += char(0x80 | (unit & 0x3F));
+        } else {
+            out += char(0xF0 | (unit >> 18));
+            out += char(0x80 | ((unit >> 12) & 0x3F));
+            out += char(0x80 | ((unit >> 6) & 0x3F));
+            out += char(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+int ProgramReplace(const Args& args)
+{
+    std::string xml;
+    if (args.operands.size() != 2)
+        return TesselUsage();
+    if (!ReadWholeFile(args.operands[1], xml))
+        return 1;
+    xml = Utf8OfXml(xml);
+    return SendAndSettle(args, 26, PayloadWriter().String(args.operands[0]).String(xml).Data());
+}
+
 }  // namespace
 
 int TesselCommand(int argc, char** argv)
@@ -541,6 +716,14 @@ int TesselCommand(int argc, char** argv)
         return CaptureFilter(args);
     if (std::strcmp(argv[2], "cost") == 0)
         return Cost(args);
+    if (std::strcmp(argv[2], "filter") == 0)
+        return Filter(args);
+    if (std::strcmp(argv[2], "substitute") == 0)
+        return Substitute(args);
+    if (std::strcmp(argv[2], "shader-test") == 0)
+        return ShaderTest(args);
+    if (std::strcmp(argv[2], "program-replace") == 0)
+        return ProgramReplace(args);
     return TesselUsage();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -212,6 +213,49 @@ TEST_F(ImgtoolTest, ConvertsBetweenTheWritersAndDescribesFiles)
             zktest::RunCommand("cd '" + folder.Path() + "' && " + IMGTOOL_PROGRAM + " " + c.command);
         EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
     }
+}
+
+// The mip-level pictures: 13 files of 32 x 32, each with an 8-pixel border
+// of its own colour (so that any level tiled from one shows that colour in
+// its corner) and black digits inside it. ImageMagick reads them.
+TEST_F(ImgtoolTest, WritesTheMipLevelTemplatePictures)
+{
+    if (!HasReference()) {
+        GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    ASSERT_EQ(zktest::RunProgram({IMGTOOL_PROGRAM, "lod-templates", "tools"}, folder.Path()), 0);
+    std::vector<std::string> colours;
+    for (int n = 0; n <= 13; ++n) {
+        SCOPED_TRACE(n);
+        const std::string name = "tools/media/DirivarUveruz/LodTemplates/lod_" + std::to_string(n) + "_32x32.tga";
+        if (n == 13) {
+            EXPECT_EQ(folder.Read(name), "");
+            break;
+        }
+        const std::string pixels = ReferencePixels(name);
+        ASSERT_EQ(pixels.size(), 32u * 32u * 4u) << pixels;
+        const std::string corner = pixels.substr(0, 4);
+        EXPECT_EQ(corner[3], '\xff');
+        EXPECT_EQ(std::find(colours.begin(), colours.end(), corner), colours.end()) << "colour repeated";
+        colours.push_back(corner);
+        int ink = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const std::string pixel = pixels.substr(static_cast<size_t>(y * 32 + x) * 4, 4);
+                const bool border = x < 8 || y < 8 || x >= 24 || y >= 24;
+                if (border) {
+                    ASSERT_EQ(pixel, corner) << x << "," << y;
+                } else if (pixel == std::string("\0\0\0\xff", 4)) {
+                    ++ink;
+                } else {
+                    ASSERT_EQ(pixel, corner) << x << "," << y;
+                }
+            }
+        }
+        // The digits' strokes: "1" has the fewest cells (7 of 2 x 2 pixels).
+        EXPECT_GE(ink, 7 * 4);
+    }
+    EXPECT_NE(zktest::RunProgram({IMGTOOL_PROGRAM, "lod-templates"}, folder.Path()), 0);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/video/EngineEnumerationNames.h"
+#include "tessel/video/IShaderManager.h"
+#include "tessel/video/IShaderProgram.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
@@ -576,6 +579,155 @@ TEST_F(GPUDebuggerModuleTest, DisconnectingDuringABreakLetsTheFrameGoOnAndClears
     EXPECT_FALSE(debugger->isBreakAtEnd());
     EXPECT_EQ(debugger->getDrawStateMode(), 1);
     EXPECT_EQ(debugger->getAttributeMode(), 1);
+}
+
+// ---- Substitutions and analyzer control on the null driver ----
+
+// Message 58's override value of the program with `id`; -1 when not listed.
+int32_t ListedOverrideValue(Tool& tool, int32_t id)
+{
+    EXPECT_TRUE(tool.send(CGPUDebugger::EIM_PROGRAMS));
+    EXPECT_TRUE(tool.fence());
+    int32_t value = -1;
+    for (const dbgclient::Message& message : tool.drain()) {
+        if (message.type != CGPUDebugger::EOM_PROGRAMS) {
+            continue;
+        }
+        dbgclient::PayloadReader reader(message.payload);
+        int32_t count = 0;
+        EXPECT_TRUE(reader.Int32(count));
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t counter = 0;
+            int32_t references = 0;
+            int32_t programId = 0;
+            std::string name;
+            int32_t overrideValue = 0;
+            EXPECT_TRUE(reader.Int32(counter) && reader.Int32(references) && reader.Int32(programId) &&
+                        reader.String(name) && reader.Int32(overrideValue));
+            if (programId == id) {
+                value = overrideValue;
+            }
+        }
+    }
+    return value;
+}
+
+TEST_F(GPUDebuggerModuleTest, ProgramOverrideValuesBelowThreeAreStoredAndListed)
+{
+    ASSERT_TRUE(tool.connect());
+    boost::intrusive_ptr<tessel::video::IShaderProgram> program =
+        device->getVideoDriver()->getShaderManager()->getOrCreatePlaceholderProgram("override test");
+    ASSERT_TRUE(program);
+    const int32_t id = program->getId();
+    const struct {
+        int32_t programId;
+        int32_t value;
+        int32_t stored;
+    } cases[] = {
+        {id, 2, 2}, {id, 3, 2}, {id, 1, 1}, {id, 70, 1}, {id, -1, 1}, {id, 0, 0}, {id + 100, 2, 0}, {-1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.programId << " " << c.value);
+        ASSERT_TRUE(tool.send(CGPUDebugger::EIM_PROGRAM_OVERRIDE, Ints({c.programId, c.value})));
+        EXPECT_EQ(ListedOverrideValue(tool, id), c.stored);
+        EXPECT_EQ(program->getSubstituteRequest(), c.stored);
+    }
+}
+
+TEST_F(GPUDebuggerModuleTest, TheToolSetsAndClearsTheAnalyzersDrawAndMaterialFilters)
+{
+    ASSERT_TRUE(tool.connect());
+    tessel::video::IVideoDriver* driver = device->getVideoDriver();
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_DRAW_FILTER, Ints({2, 5, 9})));
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_MATERIAL_FILTER, Ints({2, 2, 1, 3, 1, 0x1FF, 0x102})));
+    ASSERT_TRUE(tool.fence());
+    const tessel::debugger::CGPUAnalyzer* analyzer = driver->getGPUAnalyzer();
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_TRUE(analyzer->isDrawUidFiltered(5));
+    EXPECT_TRUE(analyzer->isDrawUidFiltered(9));
+    EXPECT_FALSE(analyzer->isDrawUidFiltered(2));
+    // Renderer 2, technique 1, pass 3; the technique and pass keep 8 bits.
+    EXPECT_TRUE(analyzer->isMaterialKeyFiltered(131331u));
+    EXPECT_TRUE(analyzer->isMaterialKeyFiltered(0x1FF02u));
+
+    // A count past the payload takes what is there.
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_DRAW_FILTER, Ints({4, 7})));
+    ASSERT_TRUE(tool.fence());
+    EXPECT_TRUE(analyzer->isDrawUidFiltered(7));
+    EXPECT_FALSE(analyzer->isDrawUidFiltered(5));
+
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_DRAW_FILTER, Ints({0})));
+    ASSERT_TRUE(tool.fence());
+    EXPECT_FALSE(analyzer->isDrawUidFiltered(7));
+    EXPECT_TRUE(analyzer->hasDrawFilters());
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_MATERIAL_FILTER, Ints({0})));
+    ASSERT_TRUE(tool.fence());
+    EXPECT_FALSE(analyzer->hasDrawFilters());
+}
+
+TEST_F(GPUDebuggerModuleTest, ACaptureRequestTakesTheKnownOptionsThatAreOn)
+{
+    ASSERT_TRUE(tool.connect());
+    tessel::video::IVideoDriver* driver = device->getVideoDriver();
+    struct Option {
+        const char* name;
+        int32_t value;
+    };
+    const struct {
+        std::vector<Option> options;
+        int32_t count;
+        tessel::u32 flags;
+    } cases[] = {
+        {{{"add_triangles", 1}}, 1, tessel::debugger::ECF_TRIANGLES},
+        {{{"add_points", 3}, {"read_frame_buffer", -1}},
+         2,
+         tessel::debugger::ECF_POINTS | tessel::debugger::ECF_READ_FRAME_BUFFER},
+        {{{"add_lines", 0}, {"add_quads", 1}, {"Add_Points", 1}}, 3, 0},
+        // A count past the payload stops at its end.
+        {{{"add_lines", 1}}, 9, tessel::debugger::ECF_LINES},
+        {{}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        dbgclient::PayloadWriter writer;
+        writer.Int32(c.count);
+        for (const Option& option : c.options) {
+            writer.String(option.name).Int32(option.value);
+        }
+        ASSERT_TRUE(tool.send(CGPUDebugger::EIM_ANALYZER_CAPTURE, writer.Data()));
+        ASSERT_TRUE(tool.fence());
+        EXPECT_TRUE(debugger->isAnalyzerCaptureRequested());
+        EXPECT_TRUE(driver->isGpuCaptureRequested());
+        ASSERT_TRUE(driver->beginScene());
+        ASSERT_NE(driver->getGPUAnalyzer(), nullptr);
+        EXPECT_EQ(driver->getGPUAnalyzer()->getCaptureFlags(), c.flags);
+        driver->endScene();
+        driver->getGPUAnalyzer()->reset();
+        debugger->clearAnalyzerCaptureRequest();
+    }
+}
+
+// The null driver has no programmable shaders and no textures by these ids:
+// the commands change nothing and answer nothing.
+TEST_F(GPUDebuggerModuleTest, SubstitutionsWithoutTheirObjectsAnswerNothing)
+{
+    ASSERT_TRUE(tool.connect());
+    dbgclient::PayloadWriter test;
+    test.Int32(7).String(tessel::video::getShaderTargetNames()[0]).String("void main() {}");
+    dbgclient::PayloadWriter replace;
+    replace.String("no such program").String("<attributes/>");
+    dbgclient::PayloadWriter reload;
+    reload.Int32(4000).String("missing.png");
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_TEST_SHADER, test.Data()));
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_REPLACE_PROGRAM, replace.Data()));
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_RELOAD_TEXTURE, reload.Data()));
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        ASSERT_TRUE(tool.send(CGPUDebugger::EIM_SUBSTITUTE_TEXTURE, Ints({4000, mode})));
+    }
+    // Cut short: the reader gives zeros for what is missing.
+    ASSERT_TRUE(tool.send(CGPUDebugger::EIM_SUBSTITUTE_TEXTURE, {1}));
+    ASSERT_TRUE(tool.fence());
+    EXPECT_TRUE(tool.drain().empty());
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
 #include "tessel/debugger/SCaptureFilter.h"
+#include "tessel/video/ITextureFwd.h"
 #include "zkf/core/Mutex.h"
 #include "zkf/debugger/Module.h"
 #include "zkf/debugger/Packet.h"
@@ -92,6 +96,11 @@ struct SDrawFilterKey {
     uint32_t value;
 };
 
+// Makes `substitute` (null for none) the texture the driver samples in
+// `texture`'s place, holding a reference to it and letting go of the old one.
+// The texture itself as its own substitute means none.
+void setTextureSubstitute(video::ITexture& texture, const boost::intrusive_ptr<video::ITexture>& substitute);
+
 // The developer tools' lock around the engine registries their reports read
 // (the buffer registry among them). Recursive, made on first use and never
 // destroyed, so buffers released during shutdown still find it.
@@ -158,13 +167,21 @@ public:
         EIM_DEFAULT_FILTER = 20,
         EIM_NAMED_SCOPES = 21,
         EIM_CAPTURE_SEQUENCE = 22,
+        // Substitutions, test shaders and analyzer control.
+        EIM_SUBSTITUTE_TEXTURE = 18,
+        EIM_PROGRAM_OVERRIDE = 19,
+        EIM_REPLACE_PROGRAM = 26,
+        EIM_RELOAD_TEXTURE = 27,
+        EIM_TEST_SHADER = 28,
+        EIM_ANALYZER_CAPTURE = 32,
+        EIM_ANALYZER_DRAW_FILTER = 34,
+        EIM_ANALYZER_MATERIAL_FILTER = 35,
         EIM_ALLOCATIONS = 23,
         EIM_VIEW_MATRIX = 24,
         EIM_COLOUR_IMAGE = 25,
         EIM_ANIMATORS = 29,
         EIM_WATCH_ANIMATOR = 30,
         EIM_ANIMATOR_FRAMES = 31,
-        EIM_ANALYZER_CAPTURE = 32,
         EIM_PASSES = 33,
         EIM_LAST = 35,
     };
@@ -198,6 +215,7 @@ public:
         EOM_CAPTURE_RESULTS = 61,
         EOM_ALLOCATIONS = 62,
         EOM_COLOUR_REPLY = 63,
+        EOM_TEST_SHADER_LOG = 64,
         EOM_ANIMATORS = 65,
         EOM_ANIMATOR = 66,
         EOM_ANIMATOR_STATE = 67,
@@ -269,8 +287,6 @@ public:
     // Message 68: the analyzer's finished capture (its columns, frames,
     // draws and coverages), sent once.
     void sendAnalyzerCapture(const CGPUAnalyzer& analyzer);
-    // Message 32's request is waiting for its capture to complete.
-    bool isAnalyzerCaptureRequested() const { return m_analyzerCaptureRequested; }
 
     // The module's frame step: statistics, then a fresh trace.
     void Update() override;
@@ -316,6 +332,19 @@ public:
     void unregisterAnimatorTarget(const scene::ISceneNode* node);
     size_t getAnimatorCount() const;
     const collada::IColladaSceneNodeAnimator* getWatchedAnimator() const;
+
+    // Texture substitutions. The 1 x 1 placeholder of a texture type (0 to
+    // 7), made on first use and kept for the module's life; null when the
+    // driver cannot make it.
+    boost::intrusive_ptr<video::ITexture> getPlaceholderTexture(u32 type);
+    // The mip-level picture texture "lod_tex_WxH" of a 2D size: every level
+    // tiled with its own template picture from the engine tools' folder,
+    // made on first use and kept. Null for other types and when the level-0
+    // template cannot be loaded (nothing is kept then).
+    boost::intrusive_ptr<video::ITexture> getLodTemplateTexture(u32 type, u32 width, u32 height);
+    // Whether the tool's last capture request (message 32) was taken.
+    bool isAnalyzerCaptureRequested() const { return m_analyzerCaptureRequested != 0; }
+    void clearAnalyzerCaptureRequest() { m_analyzerCaptureRequested = 0; }
 
     // Counts the calls that reached beginScope past its gate, and those that
     // reached the trace; the tests read them to prove a closed gate costs
@@ -390,6 +419,13 @@ private:
     void startCaptureSequence(int32_t perScope);
     void sendCaptureResults();
     void resetCaptureFilters();
+    // Substitutions, test shaders and analyzer control (18, 19, 26, 27, 28,
+    // 32, 34 and 35).
+    void onSubstitutionMessage(int32_t type, zkf::debugger::PacketReader& reader);
+    void substituteTexture(int32_t textureId, int32_t mode);
+    void replaceProgram(const char* programName, const char* xml);
+    void compileTestShader(uint32_t requestId, const char* target, const char* source);
+    void setAnalyzerFilter(int32_t type, zkf::debugger::PacketReader& reader);
     // Animator reports (65, 66, 67) and the watch, under m_animatorLock.
     void sendAnimatorList();
     // Message 65 now on the render thread, else with the next frame.
@@ -407,9 +443,6 @@ private:
     void unlockTrace();
 
     zkf::debugger::PacketWriter m_packet;
-    // Set by message 32 with the driver's answer, cleared once message 68
-    // went out.
-    bool m_analyzerCaptureRequested = false;
     uint32_t m_attributeOptions = 2;
     std::vector<uint8_t> m_pixels;
     std::set<const video::IBuffer*> m_buffers;
@@ -444,6 +477,14 @@ private:
     int32_t m_animatorFrames = 0;
     bool m_animatorListOwed = false;
     zkf::debugger::PacketWriter m_animatorPacket;
+
+    // Substitution textures by texture type: the placeholders, and the LOD
+    // picture textures by size.
+    boost::intrusive_ptr<video::ITexture> m_placeholders[8];
+    std::map<std::pair<u32, u32>, boost::intrusive_ptr<video::ITexture>> m_lodTemplates[8];
+    // Set by message 32 with the driver's answer, cleared once message 68
+    // went out.
+    uint8_t m_analyzerCaptureRequested = 0;
 
     SCaptureFilter m_defaultFilter;
     SCaptureFilter* m_currentFilter = &m_defaultFilter;

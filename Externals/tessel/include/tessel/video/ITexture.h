@@ -175,8 +175,9 @@ public:
     // under the rules of its setter.
     void copySamplingState(const boost::intrusive_ptr<ITexture>& source);
 
-    // Re-creates the texture for a new description in place; its name, id
-    // and sampling state survive (as far as the new size and levels allow).
+    // Re-creates the texture for a new description in place; its name, id,
+    // substitute and sampling state survive (as far as the new size and
+    // levels allow).
     void reset(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
 
     // The texture that supplies this one's alpha; refused for another type or
@@ -189,6 +190,10 @@ public:
     void setProxy(const boost::intrusive_ptr<ITexture>& proxy) { m_s->proxy = proxy; }
     const boost::intrusive_ptr<ITexture>& getProxy() const { return m_s->proxy; }
     const boost::intrusive_ptr<ITexture>& getParent() const { return m_parent; }
+    // The texture the driver samples in this one's place while it is set
+    // (the developer tools' substitutions); null for none.
+    void setSubstitute(const boost::intrusive_ptr<ITexture>& substitute) { m_s->substitute = substitute; }
+    const boost::intrusive_ptr<ITexture>& getSubstitute() const { return m_s->substitute; }
 
     // Where the texture's data comes from: a file, and the image's byte
     // range inside it (size -1: to the end).
@@ -300,8 +305,7 @@ public:
         std::vector<u32> levelTable;
         boost::intrusive_ptr<ITexture> proxy;
         boost::intrusive_ptr<ITexture> alphaTexture;
-        // Used in the texture's place by the sampler binding; nothing here
-        // sets it.
+        // Used in the texture's place by the sampler binding.
         boost::intrusive_ptr<ITexture> substitute;
         // Type, layout, stored format, usage, filters, wraps, compare mode.
         u32 stateWord = 0;

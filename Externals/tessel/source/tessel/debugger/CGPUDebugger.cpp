@@ -362,7 +362,7 @@ void CGPUDebugger::Update()
         driver->getGPUAnalyzer()->getState() == CGPUAnalyzer::ES_COMPLETE) {
         sendAnalyzerCapture(*driver->getGPUAnalyzer());
         driver->getGPUAnalyzer()->reset();
-        m_analyzerCaptureRequested = false;
+        m_analyzerCaptureRequested = 0;
     }
 }
 
@@ -510,18 +510,16 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
         scene::CCameraSceneNode::setViewOverride(m_customMatrixFlag != 0, m_customMatrix);
         break;
     }
-    case EIM_ANALYZER_CAPTURE: {
-        // (option name, value) pairs; the flags start from none.
-        uint32_t flags = 0;
-        const int32_t count = reader.ReadInt32();
-        for (int32_t i = 0; i < count && reader.Available() > 0; ++i) {
-            const zkf::debugger::DebugString option = reader.ReadString();
-            addCaptureOption(flags, option.c_str(), reader.ReadInt32());
-        }
-        video::IVideoDriver* driver = m_device != nullptr ? m_device->getVideoDriver() : nullptr;
-        m_analyzerCaptureRequested = driver != nullptr && driver->requestGpuCapture(flags);
+    case EIM_SUBSTITUTE_TEXTURE:
+    case EIM_PROGRAM_OVERRIDE:
+    case EIM_REPLACE_PROGRAM:
+    case EIM_RELOAD_TEXTURE:
+    case EIM_TEST_SHADER:
+    case EIM_ANALYZER_CAPTURE:
+    case EIM_ANALYZER_DRAW_FILTER:
+    case EIM_ANALYZER_MATERIAL_FILTER:
+        onSubstitutionMessage(type, reader);
         break;
-    }
     default:
         // Types past the table, and requests this engine does not serve,
         // change nothing.

@@ -44,6 +44,23 @@ namespace tessel::debugger {
 namespace {
 
 constexpr s32 kThumbnailSize = 128;
+
+// Takes a texture's substitute away while the tool is shown the texture
+// itself, and puts it back.
+class SSubstituteAside {
+public:
+    explicit SSubstituteAside(video::ITexture& texture) : m_texture(texture), m_substitute(texture.getSubstitute())
+    {
+        setTextureSubstitute(m_texture, nullptr);
+    }
+    ~SSubstituteAside() { setTextureSubstitute(m_texture, m_substitute); }
+    SSubstituteAside(const SSubstituteAside&) = delete;
+    SSubstituteAside& operator=(const SSubstituteAside&) = delete;
+
+private:
+    video::ITexture& m_texture;
+    boost::intrusive_ptr<video::ITexture> m_substitute;
+};
 constexpr s32 kTileSize = 256;
 
 // The address of an object as the 32-bit identifier the tool keys it by.
@@ -216,6 +233,9 @@ void CGPUDebugger::sendTexture(video::CTextureManager& textures, video::ITexture
     const char* registered = textures.getTextureName(texture.getId());
     const u32 format = texture.getPixelFormat();
     const char* formatName = format == 54 ? "unknown" : video::getPixelFormatName(format);
+    // 0 no substitute, 2 the placeholder of the texture's type, 1 another.
+    const boost::intrusive_ptr<video::ITexture>& substitute = texture.getSubstitute();
+    const int32_t substitution = !substitute ? 0 : (substitute == m_placeholders[texture.getType()] ? 2 : 1);
     m_packet.Begin(EOM_TEXTURE)
         .WriteInt32(counterIdentifier(&texture))
         .WriteInt32(texture.getReferenceCount())
@@ -227,7 +247,7 @@ void CGPUDebugger::sendTexture(video::CTextureManager& textures, video::ITexture
         .WriteUInt32(texture.getClientMemorySize())
         .WriteUInt32(texture.getStorageSize(true, false))
         .WriteUInt8(texture.getLevelCount() > 1 ? 1 : 0)
-        .WriteInt32(0)
+        .WriteInt32(substitution)
         .WriteString(formatName != nullptr ? formatName : "unknown")
         .WriteString(formatName != nullptr ? formatName : "unknown")
         .WriteUInt8((texture.getFlags() & video::ITexture::EF_LOADED) != 0 ? 1 : 0);
@@ -295,6 +315,7 @@ bool CGPUDebugger::drawThumbnail(video::ITexture& texture)
     }
     bool read = false;
     {
+        const SSubstituteAside aside(texture);
         SDriverStateGuard guard(*this, *driver, *target);
         target->setViewport(area);
         target->setScissor(area);
@@ -340,6 +361,7 @@ void CGPUDebugger::sendTextureLevel(int32_t textureId, int32_t level)
     }
     const video::E_TEXTURE_FILTER minFilter = texture->getMinFilter();
     const f32 lodBias = texture->getLODBias();
+    const SSubstituteAside aside(*texture);
     SDriverStateGuard guard(*this, *driver, *target);
     texture->setMinFilter(static_cast<video::E_TEXTURE_FILTER>(3));
     texture->setLODBias(0.0f);
@@ -611,8 +633,8 @@ void CGPUDebugger::sendProgramList()
             .WriteInt32(program->getReferenceCount() - 1)
             .WriteInt32(program->getId())
             .WriteString(program->getName())
-            // No program is overridden in this engine.
-            .WriteUInt32(0u);
+            // The override value: the program's substitute request.
+            .WriteUInt32(static_cast<uint32_t>(program->getSubstituteRequest()));
     }
     Send(m_packet);
 }

@@ -1,6 +1,7 @@
 #include "tessel/video/ITexture.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -664,11 +665,14 @@ void ITexture::reset(const STextureDesc& desc, u32 requestedFormat, u32 requeste
     const u16 id = m_id;
     boost::intrusive_ptr<io::CAttributes> saved(new io::CAttributes(m_driver));
     serializeAttributes(saved.get());
+    // A substitute the developer tools set stays through a reload.
+    boost::intrusive_ptr<ITexture> substitute = m_s->substitute;
     setData(nullptr, true, false);
     releaseFromMemoryProvider();
     m_s->levelTable.clear();
     initialise(desc, requestedFormat, requestedLayout);
     m_id = id;
+    m_s->substitute = std::move(substitute);
     deserializeSamplingState(saved.get());
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tessel/debugger/CGPUAnalyzer.h"
+#include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/debugger/SCaptureFilter.h"
@@ -410,6 +411,20 @@ void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
 
 u32 CProgrammableGLDriver::bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit)
 {
+    // A substitute the developer tools set is sampled in the texture's place.
+    if (texture != nullptr && texture->getSubstitute()) {
+        texture = texture->getSubstitute().get();
+    }
+    // With texture fetches switched off by the capture filter, every texture
+    // reads as its type's 1 x 1 placeholder (the placeholder is kept by the
+    // debugger module for its life, so the raw pointer stays good).
+    if (texture != nullptr && debugger::getCaptureFilter().textureFetchOff) {
+        if (debugger::CGPUDebugger* tools = debugger::CGPUDebugger::getInstance()) {
+            if (const boost::intrusive_ptr<ITexture> placeholder = tools->getPlaceholderTexture(texture->getType())) {
+                texture = placeholder.get();
+            }
+        }
+    }
     if (texture == nullptr || !setTexture(unit, texture, texture->getType())) {
         return unit + 1;
     }
