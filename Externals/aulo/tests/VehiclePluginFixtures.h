@@ -12,9 +12,11 @@ namespace aulotest {
 // A one-car package for tools/aulo/alvs_writer.py: one layer (id 10) whose
 // sound covers 800 to 7000 RPM at full gain, a gear change of two chirps
 // (gears 0 idle, 1 first) and, when `startupSeconds` is positive, a silent
-// start-up sound of that length. Every recording the tests listen to is
+// start-up sound of that length. Every layer and start-up recording is
 // small enough to be decoded whole, so that what a block holds never
-// depends on the update thread.
+// depends on the update thread; the gear-change chirps stream (retriggered
+// voices always do), so a test that shifts fills their buffers itself
+// before each block.
 struct CarPackage {
     // The layer's recording: a constant 1000 ("constant"), sample i = i
     // ("ramp") or a 55 Hz sawtooth at a reference of 1000 RPM ("saw").

@@ -45,7 +45,11 @@ protected:
     }
     aulo::vs::VehicleSoundsInternal& Plugin() { return *mCar->GetInternal(); }
 
-    static EngineInputs Inputs(int32_t rpm, int32_t gear = 1)
+    // In idle unless a test shifts: pulling away into first plays the
+    // gear-change chirp, a streamed sound that is heard in the first block
+    // only when the update thread has already filled its buffers, and a
+    // block's samples must never depend on that thread's timing.
+    static EngineInputs Inputs(int32_t rpm, int32_t gear = 0)
     {
         EngineInputs inputs;
         inputs.rpm = rpm;
@@ -60,7 +64,7 @@ protected:
         return out;
     }
     // Inputs at the current time, then a block.
-    std::vector<int32_t> Drive(int32_t rpm, int32_t gear = 1)
+    std::vector<int32_t> Drive(int32_t rpm, int32_t gear = 0)
     {
         mCar->SetEngineInputs(Inputs(rpm, gear));
         return Block();

@@ -20,8 +20,8 @@ using tolmar::test::TestRestClient;
 using tolmar::test::WaitUntil;
 
 // Application threads call the services synchronously while the update
-// thread runs and a re-location lands; the last call of each thread is
-// still waiting when the client shuts down, which must end it with 606
+// thread runs and a re-location lands; then each makes one last call that
+// is still waiting when the client shuts down, which must end it with 606
 // before the REST client it waits in is freed.
 TEST(TolmarThreadsTest, SynchronousCallersOnFourThreadsThenShutdown)
 {
@@ -35,7 +35,9 @@ TEST(TolmarThreadsTest, SynchronousCallersOnFourThreadsThenShutdown)
     Json::Value slow;
     slow["path"] = "/social/slow";
     slow["status"] = 200;
-    slow["delay"] = 3000;
+    // Far longer than any stall of a loaded machine between the last call's
+    // send and the shutdown, which ends the wait long before.
+    slow["delay"] = 30000;
     services.Script(slow);
     Json::Value relocated;
     relocated["path"] = "/locate";
@@ -54,7 +56,13 @@ TEST(TolmarThreadsTest, SynchronousCallersOnFourThreadsThenShutdown)
     // re-location needs.
     constexpr int kCallsPerThread = 12;
     std::array<int32_t, 4> lastResults{};
-    std::atomic<int> failures{0};
+    // Each call's result, so that a failure names the call and its code.
+    std::array<std::array<int32_t, kCallsPerThread>, 4> results{};
+    // Threads done with their calls. The client sends one request at a
+    // time, so a call still to come when the first slow one is sent would
+    // queue behind it and be cancelled with it; and the client's four
+    // waiting senders are the four slow calls only once every call is done.
+    std::atomic<int> finished{0};
     std::array<std::thread, 4> callers;
     for (size_t index = 0; index < callers.size(); ++index) {
         callers[index] = std::thread([&, index] {
@@ -73,21 +81,30 @@ TEST(TolmarThreadsTest, SynchronousCallersOnFourThreadsThenShutdown)
                     result = core->GetServiceUrl(nullptr, nullptr, "asset", &text, false);
                     break;
                 }
-                failures += result != 0 ? 1 : 0;
+                results[index][static_cast<size_t>(call)] = result;
             }
+            ++finished;
             // The service has moved meanwhile: this lands on its new place
             // and waits there until the shutdown.
-            WaitUntil([&] { return client->GetServiceAddress() == services.ServiceHost("social"); });
+            WaitUntil(
+                [&] { return finished.load() == 4 && client->GetServiceAddress() == services.ServiceHost("social"); });
             std::string text;
             lastResults[index] = client->Get("/slow", text);
         });
     }
-    WaitUntil([&] { return client->GetWaitingSenders() == 4; });
+    WaitUntil([&] { return finished.load() == 4 && client->GetWaitingSenders() == 4; });
     EXPECT_TRUE(Tolmar::Shutdown());
     for (std::thread& caller : callers) {
         caller.join();
     }
-    EXPECT_EQ(failures.load(), 0);
+    const char* const kinds[] = {"Get /item", "GetServerTimestamp", "GetServiceUrl asset"};
+    for (size_t index = 0; index < callers.size(); ++index) {
+        for (int call = 0; call < kCallsPerThread; ++call) {
+            EXPECT_EQ(results[index][static_cast<size_t>(call)], 0)
+                << "thread " << index << ", call " << call << " (" << kinds[(call + static_cast<int>(index)) % 3]
+                << ")";
+        }
+    }
     for (const int32_t result : lastResults) {
         EXPECT_EQ(result, tolmar::ServiceRequest::kResultCancelled);
     }
