@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "NoJoysticks.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
@@ -38,6 +40,8 @@ constexpr int kKeyLeftCtrl = 93;
 constexpr int kKeyF8 = 47;
 constexpr int kKeyKeypad0 = 56;
 constexpr int kKeySpace = 73;
+constexpr int kKeyPeriod = 76;
+constexpr int kKeyComma = 86;
 constexpr int kKeyLeftShift = 99;
 constexpr int Letter(char c)
 {
@@ -396,6 +400,39 @@ TEST_F(TedEditorKeysTest, SpaceTapsAndHoldsWorkThePalette)
     }
 }
 
+// The fixture's templates are all of the first element type, so the fourth
+// category ("LD_Props") has none: it opens as an empty row, and releasing
+// Space over it places nothing and keeps the selection.
+TEST_F(TedEditorKeysTest, AnEmptyCategoryOpensEmptyAndPlacesNothing)
+{
+    GS_TrackEditor editor(1);
+    Prepare(editor);
+    TrackItem* piece = AlongZ({0, 0, 0}, 4);
+    editor.SetSelectedObject(piece);
+    Press(editor, kKeySpace);
+    Frame(editor, {}, {kKeySpace}, 300);
+    ASSERT_TRUE(editor.GetPopup().IsOpen());
+    UINode* label = editor.GetPopup().root->firstChild;
+    for (int i = 0; i < 3 && label != nullptr; ++i) {
+        label = label->nextSibling;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(label->GetText()), "LD_Props");
+    editor.SetPointer(UINode::AbsolutePosition(label) + tessel::core::vector2di(4, 4));
+    Frame(editor, {}, {kKeySpace});
+    Frame(editor, {}, {kKeySpace});
+    EXPECT_EQ(editor.GetPopup().openCategory, label);
+    EXPECT_EQ(label->firstChild, nullptr);
+    EXPECT_EQ(editor.GetPopup().GetHighlighted(), nullptr);
+
+    Frame(editor, {kKeySpace});
+    EXPECT_FALSE(editor.GetPopup().IsOpen());
+    EXPECT_EQ(editor.GetHistory().GetUndoCount(), 0u);
+    ASSERT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 1);
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getObjectFromIndex(0), piece);
+    EXPECT_EQ(editor.GetSelectedObject(), piece);
+}
+
 // A drag of the selected object with Shift held carries it to the camera's
 // target; only a drag that ends more than one grid unit from where it began
 // is one history step.
@@ -476,6 +513,56 @@ TEST_F(TedEditorKeysTest, DDuplicatesTheCurrentObjectOrTheLastTemplate)
     EXPECT_EQ(editor.GetSelectedObject()->GetRotationIndex(), 0);
     EXPECT_EQ(editor.GetSelectedObject()->GetTrackNumber(), 9);
     EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 3);
+}
+
+TEST_F(TedEditorKeysTest, PeriodAndCommaTurnTheViewInEveryView)
+{
+    // The view's horizontal direction from the camera towards its target:
+    // in the top view the picture's up vector, otherwise the way the
+    // camera looks.
+    const auto heading = [](TycoonCamera& camera) {
+        vector3df ahead =
+            camera.isTopDown() ? camera.getNode()->getUpVector() : camera.getTarget() - camera.getPosition();
+        ahead.Y = 0.0f;
+        return ahead.normalize();
+    };
+    const auto turned = [](vector3df v, float degrees) {
+        v.rotateXZBy(degrees);
+        return v;
+    };
+    const auto same = [](const vector3df& a, const vector3df& b) { return a.getDistanceFrom(b) < 1e-4f; };
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top view" : "perspective view");
+        GS_TrackEditor editor(1);
+        Prepare(editor);
+        TycoonCamera& camera = editor.GetCamera();
+        camera.setTopDown(topDown);
+        camera.setYaw(static_cast<float>(std::numbers::pi / 2.0));
+        const vector3df target = camera.getTarget();
+        const float height = camera.getPosition().Y;
+        const vector3df start = heading(camera);
+
+        Frame(editor, {kKeyPeriod});
+        EXPECT_EQ(editor.GetRotationStep(), 2);
+        // 100 ms take the yaw half of the way, a long frame all of it.
+        editor.TurnCamera(100);
+        EXPECT_TRUE(same(heading(camera), turned(start, 45.0f)));
+        editor.TurnCamera(1000);
+        EXPECT_FLOAT_EQ(camera.getYaw(), static_cast<float>(std::numbers::pi));
+        EXPECT_TRUE(same(heading(camera), turned(start, 90.0f)));
+        // Only the view turns.
+        EXPECT_EQ(camera.getTarget(), target);
+        EXPECT_FLOAT_EQ(camera.getPosition().Y, height);
+
+        Frame(editor, {kKeyComma});
+        Frame(editor, {kKeyComma});
+        EXPECT_EQ(editor.GetRotationStep(), 0);
+        editor.TurnCamera(1000);
+        EXPECT_TRUE(same(heading(camera), turned(start, -90.0f)));
+        // Comma gives way to a period released in the same frame.
+        Frame(editor, {kKeyPeriod, kKeyComma});
+        EXPECT_EQ(editor.GetRotationStep(), 1);
+    }
 }
 
 }  // namespace tededitorkeystest
