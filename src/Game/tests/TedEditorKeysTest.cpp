@@ -15,10 +15,14 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "NoJoysticks.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ISceneProcessor.h"
+#include "tessel/video/CNullDriver.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
 #include "zkf/input/Keyboard.h"
@@ -337,6 +341,53 @@ TEST_F(TedEditorKeysTest, AnIsolatedTrackDrawsOnlyItsOwnObjects)
     EXPECT_EQ(drawn().size(), 3u);
 }
 
+// A scene processor that writes down where each drawing starts from (an
+// empty start is the whole scene).
+class RecordingProcessor : public tessel::scene::ISceneProcessor {
+public:
+    void registerSceneNodes(tessel::scene::CSceneManager& /*manager*/, tessel::scene::ISceneNode* const* starts,
+                            tessel::u32 count) override
+    {
+        drawn.assign(starts, starts + count);
+    }
+    void registerSceneNodes(tessel::scene::CSceneManager& /*manager*/, tessel::scene::ISceneNode* start) override
+    {
+        drawn = {start};
+    }
+    std::vector<tessel::scene::ISceneNode*> drawn;
+};
+
+// The frame's drawing goes through the scene manager: the whole scene, or
+// with Z only the current track number's nodes.
+TEST_F(TedEditorKeysTest, RenderDrawsTheWholeSceneOrOnlyTheIsolatedTrack)
+{
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    boost::intrusive_ptr<RecordingProcessor> processor(new RecordingProcessor());
+    boost::intrusive_ptr<tessel::scene::CSceneManager> scene(
+        new tessel::scene::CSceneManager(driver.get(), nullptr, processor.get()));
+    m_game.SetSceneManager(scene.get());
+    {
+        // Its camera becomes the scene's active one.
+        GS_TrackEditor editor(1);
+        ASSERT_EQ(editor.Create(), 1);
+        std::vector<TrackItem*> pieces = {AlongZ({0, 0, 0}, 0), AlongZ({3, 0, 0}, 4), AlongZ({6, 0, 0}, 4)};
+        for (TrackItem* piece : pieces) {
+            piece->SetSceneNode(new tessel::scene::CEmptySceneNode());
+        }
+        editor.SetCurrentTrackNumber(4);
+        editor.Render();
+        EXPECT_EQ(processor->drawn, (std::vector<tessel::scene::ISceneNode*>{nullptr}));
+        Frame(editor, {Letter('Z')});
+        ASSERT_TRUE(editor.IsIsolateTrack());
+        editor.Render();
+        EXPECT_EQ(processor->drawn,
+                  (std::vector<tessel::scene::ISceneNode*>{pieces[1]->GetSceneNode(), pieces[2]->GetSceneNode()}));
+        editor.Release();
+        TycoonObjectManager::GetInstance()->ClearObjects();
+    }
+    m_game.SetSceneManager(nullptr);
+}
+
 // Space: a tap under a quarter second lets the selection go and opens
 // nothing; a longer hold opens the palette at the pointer, the pointer
 // highlights an item of the category under it, and the release places that
@@ -531,6 +582,8 @@ TEST_F(TedEditorKeysTest, PeriodAndCommaTurnTheViewInEveryView)
         return v;
     };
     const auto same = [](const vector3df& a, const vector3df& b) { return a.getDistanceFrom(b) < 1e-4f; };
+    // A view with some depth to turn.
+    towncameratestoptions::SetTownCameraOptions();
     for (const bool topDown : {false, true}) {
         SCOPED_TRACE(topDown ? "top view" : "perspective view");
         GS_TrackEditor editor(1);
