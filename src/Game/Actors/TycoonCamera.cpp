@@ -150,6 +150,12 @@ void TycoonCamera::setTarget(const vector3df& point, float zoom)
         m_zoom = std::clamp(zoom, 0.0f, 1.0f);
     }
 
+    m_target = target;
+    m_position = target + viewOffset();
+}
+
+vector3df TycoonCamera::viewOffset() const
+{
     const bool townIntro = m_introActive && m_townMode;
     const double nd = townIntro ? m_introNearDistance : m_nearDistance;
     const double fd = townIntro ? m_introFarDistance : m_farDistance;
@@ -189,10 +195,10 @@ void TycoonCamera::setTarget(const vector3df& point, float zoom)
         const double df = std::sqrt(std::max(farSquared, 1.0));
         const vector3df nearPoint(static_cast<float>(dn), static_cast<float>(nh), 0.0f);
         const vector3df farPoint(static_cast<float>(df), static_cast<float>(fh), 0.0f);
-        offset = tycooncamera::RotateAboutY(farPoint + (nearPoint - farPoint) * m_zoom, m_angle);
+        offset = tycooncamera::RotateAboutY(farPoint + (nearPoint - farPoint) * m_zoom,
+                                            m_angle + m_yaw / tycooncamera::kDegreesToRadians);
     }
-    m_target = target;
-    m_position = target + offset;
+    return offset;
 }
 
 void TycoonCamera::moveTo(const vector3df& point)
@@ -214,7 +220,7 @@ void TycoonCamera::apply()
     const bool townIntro = m_introActive && m_townMode;
     m_node->setTarget(townIntro ? m_introLook : m_target + m_shakeOffset);
     if (m_topDown) {
-        const float radians = m_topDownRotation * tycooncamera::kDegreesToRadians;
+        const float radians = m_topDownRotation * tycooncamera::kDegreesToRadians + m_yaw;
         m_node->setUpVector(vector3df(std::cos(radians), 0.0f, std::sin(radians)));
     } else {
         m_node->setUpVector(vector3df(0.0f, 1.0f, 0.0f));
@@ -483,6 +489,14 @@ void TycoonCamera::toggleTopDown()
 void TycoonCamera::setTopDownRotation(float degrees)
 {
     m_topDownRotation = degrees;
+}
+
+void TycoonCamera::setYaw(float radians)
+{
+    m_yaw = radians;
+    // Only the view turns: the target, the zoom and any transition stay.
+    m_position = m_target + viewOffset();
+    apply();
 }
 
 void TycoonCamera::setShakeOffset(const vector3df& offset)

@@ -94,6 +94,12 @@ public:
     bool isTopDown() const { return m_topDown; }
     void setTopDownRotation(float degrees);
     float getTopDownRotation() const { return m_topDownRotation; }
+    // A turn of the whole view about the vertical axis, in radians, on top
+    // of the configured angle: the camera swings round its target, and in
+    // the top view the picture's up direction turns with it. The track
+    // editor turns it in quarter steps; the tycoon states leave it at 0.
+    void setYaw(float radians);
+    float getYaw() const { return m_yaw; }
     void setShakeOffset(const tessel::core::vector3df& offset);
     void clearShakeOffset();
     const tessel::core::vector3df& getShakeOffset() const { return m_shakeOffset; }
@@ -128,6 +134,9 @@ private:
     };
 
     tessel::core::vector3df clampToBounds(const tessel::core::vector3df& point) const;
+    // Where the camera sits relative to its target at the current zoom,
+    // angle and yaw.
+    tessel::core::vector3df viewOffset() const;
     const char* option(const char* track, const char* town) const { return m_townMode ? town : track; }
     void recordHistory();
     bool computeInertia(tessel::core::vector3df& velocity, float& zoomVelocity) const;
@@ -152,6 +161,7 @@ private:
     bool m_fixedAboveChangeHeight = false;
     bool m_topDown = false;
     float m_topDownRotation = 0.0f;
+    float m_yaw = 0.0f;
     float m_zoom = 0.0f;
     tessel::core::vector3df m_position;
     tessel::core::vector3df m_target;

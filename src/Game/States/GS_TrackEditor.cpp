@@ -188,7 +188,8 @@ void GS_TrackEditor::Resume()
 
     ResetStartTime();
     m_rotationStep = 1;
-    m_yaw = static_cast<float>(m_rotationStep * std::numbers::pi / 2.0);
+    // The view starts square to the step rather than swinging into place.
+    m_camera.setYaw(static_cast<float>(m_rotationStep * std::numbers::pi / 2.0));
     ClearSelection();
     m_picked = nullptr;
     m_draggingObject = false;
@@ -255,13 +256,18 @@ void GS_TrackEditor::Update(int64_t dt)
     if (!UpdateKeys(dt)) {
         return;
     }
-    const float target = static_cast<float>(m_rotationStep * std::numbers::pi / 2.0);
-    m_yaw += std::clamp(static_cast<float>(dt) * kYawRate, 0.0f, 1.0f) * (target - m_yaw);
-    m_camera.setTopDownRotation(m_yaw * 180.0f / std::numbers::pi_v<float>);
+    TurnCamera(dt);
     TouchTracker& touches = GetTouchTracker();
     while (touches.HasGesture()) {
         HandleGesture(touches.PopGesture());
     }
+}
+
+void GS_TrackEditor::TurnCamera(int64_t dt)
+{
+    const float target = static_cast<float>(m_rotationStep * std::numbers::pi / 2.0);
+    const float yaw = m_camera.getYaw();
+    m_camera.setYaw(yaw + std::clamp(static_cast<float>(dt) * trackeditor::kYawRate, 0.0f, 1.0f) * (target - yaw));
 }
 
 void GS_TrackEditor::UpdatePointer()

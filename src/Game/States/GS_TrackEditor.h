@@ -67,6 +67,9 @@ public:
     bool UpdateKeys(int64_t dt);
     // One gesture of the touch tracker.
     void HandleGesture(const TouchGesture& gesture);
+    // The camera's yaw eases `dt` milliseconds further toward the quarter
+    // turn the rotation step names, in every view.
+    void TurnCamera(int64_t dt);
 
     // The frame's looks before the scene is drawn: the grid shown or not,
     // every object at its placed scale (props at theirs), and the objects
@@ -122,7 +125,6 @@ private:
     tessel::core::vector2di m_screenSize{0, 0};
     TycoonCamera m_camera;
     int32_t m_rotationStep = 1;
-    float m_yaw = 0.0f;
     tessel::core::vector2di m_pointer{0, 0};
     TycoonObject* m_picked = nullptr;
     bool m_draggingObject = false;

@@ -25,16 +25,19 @@ UINode* HitFrom(UINode* node, const vector2di& origin, const vector2di& point)
         if ((node->flags & UINode::kHidden) != 0) {
             return nullptr;
         }
+        // One cast a node: a long row is mostly this loop.
         UIWindow* window = node->AsWindow();
-        const vector2di corner = origin + PositionOf(node);
+        const vector2di corner = window != nullptr ? origin + window->position : origin;
         if (window != nullptr && (node->flags & UINode::kFrameless) == 0) {
             const vector2di end = corner + window->size;
             if (corner.X <= point.X && point.X < end.X && corner.Y <= point.Y && point.Y < end.Y) {
                 return node;
             }
         }
-        if (UINode* hit = HitFrom(node->firstChild, corner, point)) {
-            return hit;
+        if (node->firstChild != nullptr) {
+            if (UINode* hit = HitFrom(node->firstChild, corner, point)) {
+                return hit;
+            }
         }
     }
     return nullptr;

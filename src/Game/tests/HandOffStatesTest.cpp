@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "CarTestOptions.h"
+#include "Game/Actors/TycoonCamera.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
@@ -21,10 +23,13 @@
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TrackEditor.h"
 #include "KitMovie.h"
+#include "NoJoysticks.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
+#include "zkf/input/InputManager.h"
+#include "zkf/input/Keyboard.h"
 
 namespace handoffstatestest {
 
@@ -125,6 +130,52 @@ TEST_F(HandOffStatesTest, TheEditorHidesTheStatusBarUntilItGoes)
     Stack()->Clear();
     EXPECT_TRUE(Flash()->IsVisible(PlayerHUD::kMovie, "money_bar"));
     EXPECT_TRUE(Flash()->IsVisible(PlayerHUD::kMovie, "level_gauge"));
+}
+
+// Ctrl+E in the editor the loading opened (nothing to go back to) replaces
+// the whole stack by a fresh town, and marks the state change.
+TEST_F(HandOffStatesTest, CtrlEFromTheLoadingTimeEditorStartsAFreshTown)
+{
+    // Framework key numbers and the key state of one released this frame.
+    constexpr int kKeyE = 14;
+    constexpr int kKeyLeftCtrl = 93;
+    constexpr uint16_t kHeld = 0xC000;
+    constexpr uint16_t kReleased = 0x4001;
+    zkf::InputManager input{std::make_unique<gametest::NoJoysticks>()};
+    GS_TrackEditor* editor = PushOverScreen(new GS_TrackEditor(0));
+    m_game.SetStateChanging(false);
+    input.GetKeyboard(0)->GetButton(kKeyLeftCtrl).mState = kHeld;
+    input.GetKeyboard(0)->GetButton(kKeyE).mState = kReleased;
+    EXPECT_FALSE(editor->UpdateKeys(16)) << "the editor is gone";
+    EXPECT_TRUE(m_game.IsStateChanging());
+    ASSERT_EQ(Stack()->GetStateIndex(), 0) << "the screen below went with it";
+    auto* town = dynamic_cast<GS_TownTycoon*>(Stack()->GetCurrentState());
+    ASSERT_NE(town, nullptr);
+    EXPECT_TRUE(Shown(kTownMovie));
+}
+
+// The editor must reach every piece wherever it lies, so the bounds the
+// builders keep their camera in do not hold its camera.
+TEST_F(HandOffStatesTest, TheEditorsCameraKeepsNoBounds)
+{
+    const char* const bounds[] = {"TY_cam_min_x", "TY_cam_max_x", "TY_cam_min_z", "TY_cam_max_z"};
+    const float box[] = {0.0f, 3000.0f, 0.0f, 3000.0f};
+    for (size_t i = 0; i < std::size(bounds); ++i) {
+        cartestoptions::SetFloat(bounds[i], box[i]);
+    }
+    const tessel::core::vector3df far(12000.0f, 0.0f, -6000.0f);
+    GS_TrackEditor* editor = PushOverScreen(new GS_TrackEditor(0));
+    Stack()->Update(16);
+    editor->GetCamera().moveTo(far);
+    EXPECT_EQ(editor->GetCamera().getTarget(), far);
+    // The same options do hold a builder's camera.
+    TycoonCamera builders;
+    builders.loadBounds();
+    builders.moveTo(far);
+    EXPECT_EQ(builders.getTarget(), tessel::core::vector3df(3000.0f, 0.0f, 0.0f));
+    for (const char* bound : bounds) {
+        cartestoptions::SetFloat(bound, 0.0f);
+    }
 }
 
 // The grand-prix map and the track editor answer their own types and keep

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,14 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "NoJoysticks.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ISceneProcessor.h"
+#include "tessel/video/CNullDriver.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
 #include "zkf/input/Keyboard.h"
@@ -38,6 +44,8 @@ constexpr int kKeyLeftCtrl = 93;
 constexpr int kKeyF8 = 47;
 constexpr int kKeyKeypad0 = 56;
 constexpr int kKeySpace = 73;
+constexpr int kKeyPeriod = 76;
+constexpr int kKeyComma = 86;
 constexpr int kKeyLeftShift = 99;
 constexpr int Letter(char c)
 {
@@ -333,6 +341,53 @@ TEST_F(TedEditorKeysTest, AnIsolatedTrackDrawsOnlyItsOwnObjects)
     EXPECT_EQ(drawn().size(), 3u);
 }
 
+// A scene processor that writes down where each drawing starts from (an
+// empty start is the whole scene).
+class RecordingProcessor : public tessel::scene::ISceneProcessor {
+public:
+    void registerSceneNodes(tessel::scene::CSceneManager& /*manager*/, tessel::scene::ISceneNode* const* starts,
+                            tessel::u32 count) override
+    {
+        drawn.assign(starts, starts + count);
+    }
+    void registerSceneNodes(tessel::scene::CSceneManager& /*manager*/, tessel::scene::ISceneNode* start) override
+    {
+        drawn = {start};
+    }
+    std::vector<tessel::scene::ISceneNode*> drawn;
+};
+
+// The frame's drawing goes through the scene manager: the whole scene, or
+// with Z only the current track number's nodes.
+TEST_F(TedEditorKeysTest, RenderDrawsTheWholeSceneOrOnlyTheIsolatedTrack)
+{
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    boost::intrusive_ptr<RecordingProcessor> processor(new RecordingProcessor());
+    boost::intrusive_ptr<tessel::scene::CSceneManager> scene(
+        new tessel::scene::CSceneManager(driver.get(), nullptr, processor.get()));
+    m_game.SetSceneManager(scene.get());
+    {
+        // Its camera becomes the scene's active one.
+        GS_TrackEditor editor(1);
+        ASSERT_EQ(editor.Create(), 1);
+        std::vector<TrackItem*> pieces = {AlongZ({0, 0, 0}, 0), AlongZ({3, 0, 0}, 4), AlongZ({6, 0, 0}, 4)};
+        for (TrackItem* piece : pieces) {
+            piece->SetSceneNode(new tessel::scene::CEmptySceneNode());
+        }
+        editor.SetCurrentTrackNumber(4);
+        editor.Render();
+        EXPECT_EQ(processor->drawn, (std::vector<tessel::scene::ISceneNode*>{nullptr}));
+        Frame(editor, {Letter('Z')});
+        ASSERT_TRUE(editor.IsIsolateTrack());
+        editor.Render();
+        EXPECT_EQ(processor->drawn,
+                  (std::vector<tessel::scene::ISceneNode*>{pieces[1]->GetSceneNode(), pieces[2]->GetSceneNode()}));
+        editor.Release();
+        TycoonObjectManager::GetInstance()->ClearObjects();
+    }
+    m_game.SetSceneManager(nullptr);
+}
+
 // Space: a tap under a quarter second lets the selection go and opens
 // nothing; a longer hold opens the palette at the pointer, the pointer
 // highlights an item of the category under it, and the release places that
@@ -394,6 +449,39 @@ TEST_F(TedEditorKeysTest, SpaceTapsAndHoldsWorkThePalette)
             EXPECT_EQ(made->GetTrackNumber(), 6);
         }
     }
+}
+
+// The fixture's templates are all of the first element type, so the fourth
+// category ("LD_Props") has none: it opens as an empty row, and releasing
+// Space over it places nothing and keeps the selection.
+TEST_F(TedEditorKeysTest, AnEmptyCategoryOpensEmptyAndPlacesNothing)
+{
+    GS_TrackEditor editor(1);
+    Prepare(editor);
+    TrackItem* piece = AlongZ({0, 0, 0}, 4);
+    editor.SetSelectedObject(piece);
+    Press(editor, kKeySpace);
+    Frame(editor, {}, {kKeySpace}, 300);
+    ASSERT_TRUE(editor.GetPopup().IsOpen());
+    UINode* label = editor.GetPopup().root->firstChild;
+    for (int i = 0; i < 3 && label != nullptr; ++i) {
+        label = label->nextSibling;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(label->GetText()), "LD_Props");
+    editor.SetPointer(UINode::AbsolutePosition(label) + tessel::core::vector2di(4, 4));
+    Frame(editor, {}, {kKeySpace});
+    Frame(editor, {}, {kKeySpace});
+    EXPECT_EQ(editor.GetPopup().openCategory, label);
+    EXPECT_EQ(label->firstChild, nullptr);
+    EXPECT_EQ(editor.GetPopup().GetHighlighted(), nullptr);
+
+    Frame(editor, {kKeySpace});
+    EXPECT_FALSE(editor.GetPopup().IsOpen());
+    EXPECT_EQ(editor.GetHistory().GetUndoCount(), 0u);
+    ASSERT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 1);
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getObjectFromIndex(0), piece);
+    EXPECT_EQ(editor.GetSelectedObject(), piece);
 }
 
 // A drag of the selected object with Shift held carries it to the camera's
@@ -476,6 +564,58 @@ TEST_F(TedEditorKeysTest, DDuplicatesTheCurrentObjectOrTheLastTemplate)
     EXPECT_EQ(editor.GetSelectedObject()->GetRotationIndex(), 0);
     EXPECT_EQ(editor.GetSelectedObject()->GetTrackNumber(), 9);
     EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 3);
+}
+
+TEST_F(TedEditorKeysTest, PeriodAndCommaTurnTheViewInEveryView)
+{
+    // The view's horizontal direction from the camera towards its target:
+    // in the top view the picture's up vector, otherwise the way the
+    // camera looks.
+    const auto heading = [](TycoonCamera& camera) {
+        vector3df ahead =
+            camera.isTopDown() ? camera.getNode()->getUpVector() : camera.getTarget() - camera.getPosition();
+        ahead.Y = 0.0f;
+        return ahead.normalize();
+    };
+    const auto turned = [](vector3df v, float degrees) {
+        v.rotateXZBy(degrees);
+        return v;
+    };
+    const auto same = [](const vector3df& a, const vector3df& b) { return a.getDistanceFrom(b) < 1e-4f; };
+    // A view with some depth to turn.
+    towncameratestoptions::SetTownCameraOptions();
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top view" : "perspective view");
+        GS_TrackEditor editor(1);
+        Prepare(editor);
+        TycoonCamera& camera = editor.GetCamera();
+        camera.setTopDown(topDown);
+        camera.setYaw(static_cast<float>(std::numbers::pi / 2.0));
+        const vector3df target = camera.getTarget();
+        const float height = camera.getPosition().Y;
+        const vector3df start = heading(camera);
+
+        Frame(editor, {kKeyPeriod});
+        EXPECT_EQ(editor.GetRotationStep(), 2);
+        // 100 ms take the yaw half of the way, a long frame all of it.
+        editor.TurnCamera(100);
+        EXPECT_TRUE(same(heading(camera), turned(start, 45.0f)));
+        editor.TurnCamera(1000);
+        EXPECT_FLOAT_EQ(camera.getYaw(), static_cast<float>(std::numbers::pi));
+        EXPECT_TRUE(same(heading(camera), turned(start, 90.0f)));
+        // Only the view turns.
+        EXPECT_EQ(camera.getTarget(), target);
+        EXPECT_FLOAT_EQ(camera.getPosition().Y, height);
+
+        Frame(editor, {kKeyComma});
+        Frame(editor, {kKeyComma});
+        EXPECT_EQ(editor.GetRotationStep(), 0);
+        editor.TurnCamera(1000);
+        EXPECT_TRUE(same(heading(camera), turned(start, -90.0f)));
+        // Comma gives way to a period released in the same frame.
+        Frame(editor, {kKeyPeriod, kKeyComma});
+        EXPECT_EQ(editor.GetRotationStep(), 1);
+    }
 }
 
 }  // namespace tededitorkeystest
