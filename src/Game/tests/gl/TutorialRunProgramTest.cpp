@@ -445,18 +445,20 @@ protected:
     }
 
     // Whether the pointing hand draws near where the layout index puts the
-    // clip `target` of `movie` (the hand's own size around it), and nothing
-    // in `away`.
+    // clip `target` of `movie` (the hand's own length around it), and nothing
+    // in `away`. The hand's tip goes to the target's registration point, which
+    // for most of the kit's buttons is a corner, and its frames turn it by
+    // quarter turns: the index measures it upright (its first frame), so its
+    // longer side is its reach along both axes.
     void ExpectHandAt(const std::string& movie, const std::string& target, const Box& away)
     {
         Box box;
         ASSERT_TRUE(LayoutBox(movie, target, box)) << target;
         Box hand;
         ASSERT_TRUE(LayoutBox(TutorialManager::kMovie, TutorialManager::kPointerClip, hand));
-        const double reachX = hand.right - hand.left;
-        const double reachY = hand.bottom - hand.top;
-        const Box around{std::max(0.0, box.left - reachX), std::max(0.0, box.top - reachY), box.right + reachX,
-                         box.bottom + reachY};
+        const double reach = std::max(hand.right - hand.left, hand.bottom - hand.top);
+        const Box around{std::max(0.0, box.left - reach), std::max(0.0, box.top - reach), box.right + reach,
+                         box.bottom + reach};
         EXPECT_GT(DrawnBy(TutorialManager::kPointerClip, around), Area(hand) / 4) << "no hand near " << target;
         EXPECT_EQ(DrawnBy(TutorialManager::kPointerClip, away), 0) << "the hand is drawn away from " << target;
     }
@@ -688,6 +690,7 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              TapClip("cancel22", GS_StartRace::kMovie, "mc_raceinfo.btn_cancel");
              Frames(10);
              ASSERT_TRUE(OnTop(GS_StartRace::kTypeId)) << "the locked cancel button closed the race selection";
+             ExpectHandAt(GS_StartRace::kMovie, "mc_raceinfo.btn_action", kLowerLeft);
              TapClip("start22", GS_StartRace::kMovie, "mc_raceinfo.btn_action");
          },
          23, GS_RivalRace::kTypeId},
