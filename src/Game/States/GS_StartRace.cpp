@@ -322,6 +322,10 @@ void GS_StartRace::Update(int64_t dt)
 {
     GS_StateBase::Update(dt);
     StateUtils::UpdateStatesBelow(nullptr, static_cast<float>(dt));
+    // The town under the popup runs no tutorial frame while the popup is
+    // current: the race lessons' hand on the start button moves here.
+    const bool touched = (GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0;
+    TutorialManager::GetInstance()->Update(dt, touched);
 }
 
 void GS_StartRace::Render()

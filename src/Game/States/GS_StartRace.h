@@ -54,7 +54,8 @@ public:
     // picture. Always succeeds.
     int Create() override;
     void Release() override;
-    // The screens below keep moving and stay drawn under the popup.
+    // The screens below keep moving and stay drawn under the popup; the
+    // tutorial runs its frame here while the popup is current.
     void Update(int64_t dt) override;
     void Render() override;
     // Under another popup (the refuel panel or the store) the buttons stay

@@ -243,7 +243,7 @@ void GS_TycoonMode::Resume()
             m_Camera.restoreState(m_SavedCamera);
         } else {
             m_Camera.loadSettings();
-            const TycoonObject* flagged = objects->getFirstFlaggedObject();
+            const TycoonObject* flagged = objects->getAnchorObject();
             m_Camera.moveTo(flagged != nullptr
                                 ? flagged->GetWorldPosition()
                                 : TycoonObject::GridToWorld(vector3df(kDefaultLookCellX, 0.0f, kDefaultLookCellZ)));

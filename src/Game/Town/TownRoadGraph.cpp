@@ -108,6 +108,15 @@ bool TownRoadGraph::Build()
         auto track = std::make_unique<TownRoadTrack>();
         track->trackNumber = k;
         if (!objects->getTrackPieces(track->pieces, k)) {
+            // Said once per build: an expansion that "meets no junction" is
+            // often a base track whose pieces form no single route (two
+            // pieces side by side that are not consecutive read as a branch).
+            if (!track->pieces.empty() || k == 0) {
+                ZKLegacy::Api::debug_out(
+                    "TownRoadGraph::Build: the pieces of track %d form no single route (a "
+                    "branch, a gap or no start); the track is left empty",
+                    static_cast<int>(k));
+            }
             track->pieces.clear();
         }
         m_tracks.push_back(std::move(track));

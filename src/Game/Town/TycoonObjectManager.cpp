@@ -561,6 +561,19 @@ TycoonObject* TycoonObjectManager::getFirstFlaggedObject() const
     return filed ? first : nullptr;
 }
 
+TycoonObject* TycoonObjectManager::getAnchorObject() const
+{
+    if (!IsTownCurrent()) {
+        return getFirstFlaggedObject();
+    }
+    for (const std::unique_ptr<TownTrackItem>& road : DataManager::GetInstance()->townTracks) {
+        if (road->HasAllFlags(TycoonObject::kFlagStart)) {
+            return road.get();
+        }
+    }
+    return nullptr;
+}
+
 void TycoonObjectManager::setAllObjectsOutline(bool on)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::setAllObjectsOutline %d", on ? 1 : 0);

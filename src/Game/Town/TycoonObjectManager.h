@@ -149,6 +149,10 @@ public:
     // The first track piece, then town road piece, with the start flag. A
     // track without one starts at the first piece of the race's chains.
     TycoonObject* getFirstFlaggedObject() const;
+    // Where the map's grid and the builder's first look are laid: in the
+    // town its first start-flagged road (the start of a race circuit among
+    // its special roads moves neither), elsewhere the start piece.
+    TycoonObject* getAnchorObject() const;
     TycoonObject* getLastCreatedObject() const { return m_LastCreatedObject; }
 
     // Bulk operations. The outline of every track piece and of the current

@@ -247,7 +247,7 @@ TrackItem* TycoonObjectManager::findTrackAt(const vector3df& worldPoint)
 void TycoonObjectManager::createGrid(const std::string& sceneryModelName)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::createGrid %s", sceneryModelName.c_str());
-    TycoonObject* start = getFirstFlaggedObject();
+    TycoonObject* start = getAnchorObject();
     const bool trackMap = TycoonMapManager::GetInstance()->IsTrackMapLoaded();
     auto grid = std::make_unique<MapGround>(kGridCells, kGridCells, kGridCellSize, kGridCellSize, start,
                                             trackMap ? kTrackGridModel : kTownGridModel);

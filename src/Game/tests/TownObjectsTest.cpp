@@ -445,6 +445,39 @@ TEST_F(TownObjectsTest, TheStartPieceIsTheFirstFlaggedTrackPieceThenTownRoad)
     EXPECT_EQ(Objects()->getFirstFlaggedObject(), piece);
 }
 
+// The town's grid and first look stay on its flagged road whatever start
+// its special roads carry for the race; a track map anchors at its start.
+TEST_F(TownObjectsTest, TheTownAnchorsAtItsFlaggedRoadNeverAtASpecialRoad)
+{
+    struct Case {
+        const char* what;
+        TycoonObjectManager::MapKind kind;
+        bool flaggedRoad;
+        bool flaggedSpecial;
+        // 0 none, 1 the road, 2 the special road.
+        int race;
+        int anchor;
+    };
+    const Case cases[] = {
+        {"town, both flagged", TycoonObjectManager::MapKind::kTown, true, true, 2, 1},
+        {"town, its road only", TycoonObjectManager::MapKind::kTown, true, false, 1, 1},
+        {"town, its special road only", TycoonObjectManager::MapKind::kTown, false, true, 2, 0},
+        {"town, none", TycoonObjectManager::MapKind::kTown, false, false, 0, 0},
+        {"track map, its piece flagged", TycoonObjectManager::MapKind::kTrack, false, true, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Objects()->ClearObjects();
+        Objects()->SetMapKind(c.kind);
+        TycoonObject* road = Create("RD_TOWN_ST", vector3df(), c.flaggedRoad ? TycoonObject::kFlagStart | 1 : 1);
+        TycoonObject* special =
+            Create("SRD_STRAIGHT", vector3df(23.0f, 0.0f, 18.5f), c.flaggedSpecial ? TycoonObject::kFlagStart | 1 : 1);
+        const TycoonObject* objects[] = {nullptr, road, special};
+        EXPECT_EQ(Objects()->getFirstFlaggedObject(), objects[c.race]);
+        EXPECT_EQ(Objects()->getAnchorObject(), objects[c.anchor]);
+    }
+}
+
 TEST_F(TownObjectsTest, DeletingByIdAnswersWhetherAnObjectHadIt)
 {
     TycoonObject* building = Create("BDG_A");

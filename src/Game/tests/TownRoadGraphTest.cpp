@@ -315,6 +315,23 @@ TEST_F(TownRoadGraphTest, OutOfRangeTrackNumbersAreReportedAndLeftOut)
     EXPECT_EQ(trace.Starting("TownRoadGraph::Build:").size(), 1u) << "reported once";
 }
 
+// A base piece beside the loop but not on it (inside, next to the piece
+// after split A) reads as a branch: the base track cannot be ordered, so it
+// is left empty and said once, and its split pieces make no junction for
+// the expansions to meet.
+TEST_F(TownRoadGraphTest, ABasePieceBesideTheLoopLeavesTheBaseTrackEmptyAndIsReported)
+{
+    Piece({2, 0, 1}, kSouth, kNorth, 0, 0);
+    TownTraceCatcher trace;
+    ASSERT_TRUE(m_graph.Build());
+    EXPECT_EQ(m_graph.GetTrackCount(), 2);
+    EXPECT_TRUE(m_graph.GetExpansionPieces(0).empty());
+    EXPECT_EQ(m_graph.GetJunctionCount(), 0);
+    EXPECT_EQ(m_graph.GetExpansionPieces(1), m_inner);
+    const auto said = trace.Starting("TownRoadGraph::Build: the pieces of track 0 form no single route");
+    EXPECT_EQ(said.size(), 1u);
+}
+
 // Every link between records is answered from the other side: a road a
 // junction lists leads to or from it, a road's track lists it at its index
 // and its neighbours in the track point back. A second build starts from

@@ -399,8 +399,10 @@ TEST_F(TownSceneServicesTest, MapsGetTheirChallengersGridAndEntrances)
         const ISceneNode* scenery = Objects()->GetGrid()->GetTrackSceneNode();
         EXPECT_EQ(scenery != nullptr, c.scenery) << "the tutorial names no scenery";
         if (scenery != nullptr) {
-            ASSERT_NE(Objects()->getFirstFlaggedObject(), nullptr);
-            const vector3df start = Objects()->getFirstFlaggedObject()->GetWorldPosition();
+            // The scenery sits at the map's anchor: in the town that is its first
+            // start-flagged street, never the start of the circuit on its special roads.
+            ASSERT_NE(Objects()->getAnchorObject(), nullptr);
+            const vector3df start = Objects()->getAnchorObject()->GetWorldPosition();
             EXPECT_EQ(scenery->getPosition(), start + vector3df(0.0f, MapGround::kSceneryLift, 0.0f));
         }
         int crowds = 0;

@@ -518,6 +518,32 @@ TEST_F(StartRaceTransitionsTest, TheRaceStartHidesThePointerAndMovesStep55On)
     }
 }
 
+// While the popup is current the screen under it runs no tutorial frame:
+// the popup runs it, so the race lesson's sub-step over the race selection
+// locks its cancel button and puts the hand on its start button.
+TEST_F(StartRaceTransitionsTest, ThePopupRunsTheRaceLessonsFrame)
+{
+    Profile()->SetFuel(1);
+    Stack()->PushState(new Below());
+    Stack()->Update(0);
+    Tutorial()->SetStep(22);
+    Tutorial()->NextSubStep();
+    Tutorial()->NextSubStep();
+    auto* popup = new GS_StartRace(GS_StartRace::kRivalRaceMode);
+    StateUtils::PushOverCurrent(popup);
+    Stack()->Update(0);
+    ASSERT_EQ(Stack()->GetCurrentState(), popup);
+    Flash()->SetVisible(kHints, kPointer, false);
+    Stack()->Update(16);
+    EXPECT_EQ(Tutorial()->GetSubStep(), 3);
+    EXPECT_TRUE(Flash()->IsVisible(kHints, kPointer));
+
+    ClickClip(GS_StartRace::kMovie, "mc_raceinfo.btn_cancel");
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetCurrentState(), popup) << "the locked cancel button closed the popup";
+    EXPECT_EQ(Tutorial()->GetStep(), 22);
+}
+
 // The other screens' rows, each driven through the same event by that
 // screen's own test:
 //   16, garage home button -> 18, pointer hidden:

@@ -960,10 +960,11 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         const char* file;
         bool town;  // road pieces, else track pieces
         int fewest;
-        // Pieces flagged 2: a track's start, the town's grid anchor.
+        // Pieces flagged 2: a track's start; the town's grid anchor on its
+        // street and the start of its race circuit.
         int starts;
     } cases[] = {
-        {"first_map_town.dat", true, 20, 1},     {"first_map_tutorial.dat", false, 12, 1},
+        {"first_map_town.dat", true, 20, 2},     {"first_map_tutorial.dat", false, 12, 1},
         {"first_map_track_1.dat", false, 87, 1}, {"first_map_track_2.dat", false, 8, 1},
         {"first_map_track_3.dat", false, 8, 1},  {"first_map_track_4.dat", false, 8, 1},
         {"first_map_track_5.dat", false, 8, 1},  {"grandprix_01.csv", false, 8, 1},
@@ -998,10 +999,12 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
             pieces += piece;
             buildings += type == 2 || type == 6 || type == 7;
             if (piece) {
-                // The town's pieces are its streets and the plots of its
-                // special roads.
+                // The town's pieces are its streets, the plots of its
+                // special roads and the track pieces of its race circuit;
+                // a track map has neither streets nor plots.
                 const bool plot = name.rfind("SLOT_US_SRD", 0) == 0;
-                EXPECT_EQ(town || plot, c.town);
+                const bool circuit = name.rfind("TRK_", 0) == 0;
+                EXPECT_TRUE(c.town ? town || plot || circuit : !town && !plot);
             }
             const int32_t rotation = IntAt(bytes, at + 76);
             EXPECT_GE(rotation, 0);
@@ -1042,8 +1045,9 @@ TEST_F(MinimalCommandTest, TheTownHoldsASpecialBuildingLockedByLevel)
 
 // The town holds the large lot where the tutorial's building lesson points
 // and a building that produces coins every minute, upgradable twice; the
-// road lesson's piece and plot are templates with their models; the
-// element templates cover every type the town makes objects of.
+// road lesson's piece and plot are templates with their models, the plot on
+// the town's race circuit; the element templates cover every type the town
+// makes objects of.
 TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
 {
     std::map<std::string, int> types;
@@ -1081,6 +1085,8 @@ TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
         {"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0},
         {"BDG_US_DINER", 14, 0, 25, 0},
         {"SLOT_US_SRD_STRAIGHT", 23, 0, 18.5f, 1},
+        // The race circuit through the plot starts below it.
+        {"TRK_START", 23, 0, 17.5f, 3},
     };
     for (const Placed& e : expected) {
         SCOPED_TRACE(e.name);

@@ -35,8 +35,8 @@ constexpr uint32_t kWindowHeight = 640;
 constexpr const char* kMovie = "load.swf";
 // The loading state's frames after loading on the sample data before it
 // hands over: the movie list, thirteen movies, three set-up frames, the town
-// map's 27 objects and the frame that finds it complete, and the hand-off.
-constexpr int kLoadingStateFrames = 49;
+// map's 39 objects and the frame that finds it complete, and the hand-off.
+constexpr int kLoadingStateFrames = 58;
 
 struct Colour {
     int r = 0;

@@ -84,21 +84,21 @@ constexpr int kErrandFrames = 230;
 // between kDriving[0] and kDriving[1]; the errand comes 30 s (150 frames)
 // after the game made its data manager and its bubble stands still by
 // frame 170. The bubble is tapped at 171/172 (at the point of the design
-// space the first run of this script found it, below); the dialog is up
+// space where the run with this seed shows it, below); the dialog is up
 // and the camera has panned to the errand's building by kDialog; the
 // building, in the middle of the window once panned, is tapped at 188/189,
 // and the vehicle is inside with its coins dropped a few frames later.
-constexpr int kDriving[] = {100, 120};
+constexpr int kDriving[] = {110, 130};
 constexpr int kDialog = 186;
 // The dialog's pointer, a triangle of the movie's 32 x 28 points in its own
 // flat colour, hangs from the middle of the window.
 constexpr int kPointerColour[] = {255, 240, 60};
-constexpr int kBubbleTapX = 700;
-constexpr int kBubbleTapY = 280;
+constexpr int kBubbleTapX = 775;
+constexpr int kBubbleTapY = 249;
 constexpr const char* kErrandScript =
     "# the errand bubble, then the building the camera panned to\n"
     "wait 170\n"
-    "drag 700 280 700 280 1\n"
+    "drag 775 249 775 249 1\n"
     "wait 15\n"
     "drag 568 320 568 320 1\n"
     "wait 40\n";

@@ -8,7 +8,9 @@
 // to 36: the town's dialog tapped through and its camera's pan), and the
 // town's building lesson through the shop, its coins and the way on to the
 // road lesson (36 to 40, then 19), the road lesson through the shop (19 to
-// 21) and the race lesson up to its race selection (22).
+// 21), the race lesson through the race selection, whose start races the
+// rival on the town's circuit (22, 23), and back in the town the expansion
+// lesson's first bubble (50).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -443,18 +445,20 @@ protected:
     }
 
     // Whether the pointing hand draws near where the layout index puts the
-    // clip `target` of `movie` (the hand's own size around it), and nothing
-    // in `away`.
+    // clip `target` of `movie` (the hand's own length around it), and nothing
+    // in `away`. The hand's tip goes to the target's registration point, which
+    // for most of the kit's buttons is a corner, and its frames turn it by
+    // quarter turns: the index measures it upright (its first frame), so its
+    // longer side is its reach along both axes.
     void ExpectHandAt(const std::string& movie, const std::string& target, const Box& away)
     {
         Box box;
         ASSERT_TRUE(LayoutBox(movie, target, box)) << target;
         Box hand;
         ASSERT_TRUE(LayoutBox(TutorialManager::kMovie, TutorialManager::kPointerClip, hand));
-        const double reachX = hand.right - hand.left;
-        const double reachY = hand.bottom - hand.top;
-        const Box around{std::max(0.0, box.left - reachX), std::max(0.0, box.top - reachY), box.right + reachX,
-                         box.bottom + reachY};
+        const double reach = std::max(hand.right - hand.left, hand.bottom - hand.top);
+        const Box around{std::max(0.0, box.left - reach), std::max(0.0, box.top - reach), box.right + reach,
+                         box.bottom + reach};
         EXPECT_GT(DrawnBy(TutorialManager::kPointerClip, around), Area(hand) / 4) << "no hand near " << target;
         EXPECT_EQ(DrawnBy(TutorialManager::kPointerClip, away), 0) << "the hand is drawn away from " << target;
     }
@@ -673,18 +677,47 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              AwaitPointer();
              TapClip("race22", "tycoon.swf", "race_container.btn_race");
              ASSERT_TRUE(FramesUntil([] { return OnTop(GS_StartRace::kTypeId); }, 120)) << "no race selection";
-             EXPECT_EQ(SubStep(), 2) << "the race button is not taken";
+             // The popup runs the lesson's next sub-step in its first frame.
+             EXPECT_GE(SubStep(), 2) << "the race button is not taken";
          },
          22, GS_StartRace::kTypeId},
+        {"the race selection: the hand on its start button, its cancel button locked; the start races the rival", 22,
+         [this] {
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 3; }, 60)) << "the popup runs no tutorial frame";
+             AwaitPointer();
+             // The panel slides in first.
+             Frames(30);
+             TapClip("cancel22", GS_StartRace::kMovie, "mc_raceinfo.btn_cancel");
+             Frames(10);
+             ASSERT_TRUE(OnTop(GS_StartRace::kTypeId)) << "the locked cancel button closed the race selection";
+             ExpectHandAt(GS_StartRace::kMovie, "mc_raceinfo.btn_action", kLowerLeft);
+             TapClip("start22", GS_StartRace::kMovie, "mc_raceinfo.btn_action");
+         },
+         23, GS_RivalRace::kTypeId},
+        {"the rival race on the town's circuit, from its start piece among the special roads", 23,
+         [this] {
+             const auto& paths = DataManager::GetInstance()->GetRacePaths();
+             ASSERT_FALSE(paths.empty()) << "no race path in the town";
+             TycoonObject* start = TycoonObjectManager::GetInstance()->getFirstFlaggedObject();
+             ASSERT_NE(start, nullptr);
+             EXPECT_EQ(start->GetTemplateName(), "TRK_START");
+             EXPECT_FALSE(
+                 FlashManager::GetInstance()->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip))
+                 << "the start leaves the hand shown";
+             Frames(30);
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             // The results' panel comes in before its buttons take taps.
+             Frames(90);
+             TapClip("continue23", GS_Results::kMovie, "mc_Results.btn_replay");
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 300)) << "the results stay";
+         },
+         50, GS_TownTycoon::kTypeId},
+        {"the expansion lesson's bubble", 50, [this] { AwaitBubble(0); }, 50, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now: at step 22, sub-step 2, with the race
-    // selection open. The start-race popup runs no frame of the tutorial
-    // (the town under it runs none while a popup is over it), so the
-    // sub-step that disables "mc_raceinfo.btn_cancel" and moves the hand
-    // to "mc_raceinfo.btn_action" never runs; and the start button would
-    // race the rival on the town's circuit of special roads, which the
-    // sample town does not have yet. The expansion lessons after that race
-    // (50 to 56) need expansion areas in the sample town.
+    // Where the run stops for now: at step 50, whose lesson points at the
+    // town's first expansion area, which the sample town does not have yet
+    // (the lessons 50 to 56 need one, and a route switch at (38.5, 0, 18)).
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
