@@ -112,12 +112,13 @@ protected:
         return reply;
     }
 
-    // The next message but traced lines, which must be the player list.
+    // The next message but traced lines and collection reports (which come
+    // unasked), which must be the player list.
     std::vector<uint32_t> receivePlayers()
     {
         std::vector<uint32_t> players;
         std::optional<dbgclient::Message> reply = receive();
-        while (reply && reply->type == PlayerDebugger::kTrace) {
+        while (reply && (reply->type == PlayerDebugger::kTrace || reply->type == PlayerDebugger::kGcReport)) {
             reply = receive();
         }
         EXPECT_TRUE(reply.has_value());
@@ -149,6 +150,26 @@ protected:
     {
         ASSERT_TRUE(client.Send(message));
         askPlayers();
+    }
+
+    // Sends the message, then asks for the player list, and answers every
+    // message that came between (traced lines and collection reports left
+    // out unless `unasked`): a reply, or nothing for a dropped message.
+    std::vector<dbgclient::Message> converse(const dbgclient::Message& message, bool unasked = false)
+    {
+        std::vector<dbgclient::Message> replies;
+        EXPECT_TRUE(client.Send(message));
+        EXPECT_TRUE(client.Send(swf::Request(swf::kAskPlayers, 0)));
+        for (;;) {
+            std::optional<dbgclient::Message> reply = receive();
+            EXPECT_TRUE(reply.has_value());
+            if (!reply || reply->type == swf::kPlayers) {
+                return replies;
+            }
+            if (unasked || (reply->type != PlayerDebugger::kTrace && reply->type != PlayerDebugger::kGcReport)) {
+                replies.push_back(*reply);
+            }
+        }
     }
 
     ScopedLibrary library;
@@ -855,11 +876,11 @@ TEST_F(PlayerModule, As2BreakpointsAndStepsPauseAtTheirOffsets)
     }
 }
 
-// The next message that is not a traced line.
+// The next message that is not a traced line or a collection report.
 std::optional<dbgclient::Message> SkipTraces(const std::function<std::optional<dbgclient::Message>()>& receive)
 {
     std::optional<dbgclient::Message> message = receive();
-    while (message && message->type == PlayerDebugger::kTrace) {
+    while (message && (message->type == PlayerDebugger::kTrace || message->type == PlayerDebugger::kGcReport)) {
         message = receive();
     }
     return message;
@@ -1143,6 +1164,305 @@ TEST_F(PlayerModule, TheCommandLineClientPrintsTheMovieInformation)
     std::string error;
     ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
     ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
+namespace inspect {
+
+// The inspected movie: a sprite "box" scaled 2 and placed at (40, 60) with a
+// square inside, an unnamed square beside it, and frame actions that leave
+// members on the root: numbers, a boolean, a string, an object held by two
+// members and by itself, and an array.
+const char* const kScript = R"(push "n" 5
+setvariable
+push "flag" true
+setvariable
+push "s" "text"
+setvariable
+push "a" 0 "Object"
+newobject
+setvariable
+push "a"
+getvariable
+push "self" "a"
+getvariable
+setmember
+push "b" "a"
+getvariable
+setvariable
+push "arr" 30 20 10 3
+initarray
+setvariable)";
+
+std::string MovieJson()
+{
+    Json::Value movie;
+    Json::Reader().parse(R"({"version": 8, "as3": false, "width": 200, "height": 200, "rate": 10, "tags": [
+      {"type": "shape", "id": 1, "fills": [{"color": [255, 0, 0, 255]}],
+       "paths": [{"fill0": 1, "move": [0, 0], "edges": [[20, 0], [20, 20], [0, 20], [0, 0]]}]},
+      {"type": "sprite", "id": 2, "tags": [{"type": "place", "depth": 1, "id": 1}, {"type": "frame"}]},
+      {"type": "place", "depth": 1, "id": 2, "name": "box", "matrix": [2, 0, 0, 2, 800, 1200]},
+      {"type": "place", "depth": 2, "id": 1}]})",
+                         movie);
+    Json::Value action;
+    action["type"] = "action";
+    action["script"] = kScript;
+    movie["tags"].append(action);
+    Json::Value frame;
+    frame["type"] = "frame";
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, movie);
+}
+
+// The members of one message 1 or 0 conversation, by name; the start
+// record must come first, and every member names the inspected object.
+std::map<std::string, swf::Value> Members(const std::vector<dbgclient::Message>& replies, uint32_t object,
+                                          std::vector<std::string>* order = nullptr)
+{
+    std::map<std::string, swf::Value> members;
+    bool started = false;
+    for (const dbgclient::Message& reply : replies) {
+        if (reply.type != PlayerDebugger::kMember) {
+            continue;
+        }
+        swf::Member member;
+        EXPECT_TRUE(swf::DecodeMember(reply.payload, member));
+        if (!started) {
+            EXPECT_EQ(member.object, 0u);
+            EXPECT_EQ(member.name, "");
+            started = true;
+            continue;
+        }
+        EXPECT_EQ(member.object, object) << member.name;
+        if (order != nullptr) {
+            order->push_back(member.name);
+        }
+        members[member.name] = member.value;
+    }
+    EXPECT_TRUE(started);
+    return members;
+}
+
+uint32_t IdOf(swfcore::ASObject* object)
+{
+    return object->getDebugId();
+}
+
+}  // namespace inspect
+
+// Message 1: the start record, the standard members of an ActionScript 2
+// object, its composite placement, its dynamic members and an array's
+// elements; the 3D members of a flat object read 0 without giving it a 3D
+// record. Ids that name nothing get no reply.
+TEST_F(PlayerModule, TheMembersOfAnObject)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(std::string(box->getName().c_str()), "box");
+
+    const uint32_t boxId = inspect::IdOf(box);
+    std::vector<std::string> order;
+    std::map<std::string, swf::Value> members =
+        inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                               dbgclient::PayloadWriter().Int32(int32_t(boxId)).Data())),
+                         boxId, &order);
+    EXPECT_EQ(members["_name"].text, "box");
+    EXPECT_EQ(members["_x"].text, "40");
+    EXPECT_EQ(members["_xscale"].text, "200");
+    // Only ActionScript 2 names, and not the ones that name other objects.
+    EXPECT_EQ(members.count("x"), 0u);
+    EXPECT_EQ(members.count("_parent"), 1u);
+    EXPECT_EQ(members.count("_level0"), 0u);
+    EXPECT_EQ(members.count("_global"), 0u);
+    EXPECT_EQ(members["_z"].text, "0");
+    EXPECT_EQ(members["_xrotation"].text, "0");
+    EXPECT_EQ(box->findTransformExtra(), nullptr);
+    EXPECT_EQ(members["<stage position>"].text, "40.00, 60.00");
+    EXPECT_EQ(members["<composite scale>"].text, "2.00, 2.00");
+    EXPECT_EQ(members["<composite rotation>"].text, "0.00");
+    EXPECT_EQ(members["<composite alpha>"].text, "1.00");
+    EXPECT_EQ(members["<composite visible>"].kind, 2);
+    EXPECT_EQ(members["<composite visible>"].text, "true");
+    // The composite members follow the standard ones.
+    const auto position = std::find(order.begin(), order.end(), "<stage position>");
+    EXPECT_TRUE(position != order.end() && std::find(position, order.end(), "_x") == order.end());
+
+    // The root's dynamic members.
+    const uint32_t rootId = inspect::IdOf(root);
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                                     dbgclient::PayloadWriter().Int32(int32_t(rootId)).Data())),
+                               rootId);
+    EXPECT_EQ(members["n"].text, "5");
+    EXPECT_EQ(members["flag"].text, "true");
+    EXPECT_EQ(members["s"].text, "text");
+    ASSERT_EQ(members["a"].kind, 3);
+    EXPECT_EQ(members["a"].id, members["b"].id);
+    ASSERT_EQ(members["arr"].kind, 3);
+
+    // An array's elements by index.
+    const uint32_t arrayId = members["arr"].id;
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                                     dbgclient::PayloadWriter().Int32(int32_t(arrayId)).Data())),
+                               arrayId);
+    EXPECT_EQ(members["0"].text, "10");
+    EXPECT_EQ(members["1"].text, "20");
+    EXPECT_EQ(members["2"].text, "30");
+
+    // Nothing for id 0, an id no object has, another kind's id (a player's),
+    // or a payload without an id.
+    for (const dbgclient::Message& message :
+         {swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(0).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(0x7ffffff0).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(int32_t(id)).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, {1, 2})}) {
+        EXPECT_TRUE(converse(message).empty());
+    }
+}
+
+// Message 0 as a table: numbers, booleans ("True" is not true) and strings
+// take the new text, an object member stays; each prints the change and
+// sends the members again.
+TEST_F(PlayerModule, SettingAMember)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    const uint32_t rootId = inspect::IdOf(root);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* printed;
+        int16_t kind;
+        const char* after;  // null: an object, unchanged
+    } cases[] = {
+        {"n", "7.5", "setMember n, old=5 new=7.5\n", 2, "7.5"},
+        {"flag", "True", "setMember flag, old=true new=True\n", 2, "false"},
+        {"flag", "true", "setMember flag, old=false new=true\n", 2, "true"},
+        {"s", "other", "setMember s, old=text new=other\n", 2, "other"},
+        {"a", "5", "setMember a, old=[object Object] new=5\n", 3, nullptr},
+        {"_x", "12", "setMember _x, old=0 new=12\n", 2, "12"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        const std::vector<dbgclient::Message> replies = converse(
+            swf::Request(PlayerDebugger::kSetMember, id,
+                         dbgclient::PayloadWriter().Int32(int32_t(rootId)).String(c.name).String(c.text).Data()));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << c.name << ": " << printed;
+        std::map<std::string, swf::Value> members = inspect::Members(replies, rootId);
+        ASSERT_EQ(members.count(c.name), 1u) << c.name;
+        EXPECT_EQ(members[c.name].kind, c.kind) << c.name;
+        if (c.after != nullptr) {
+            EXPECT_EQ(members[c.name].text, c.after) << c.name;
+        }
+    }
+    // A missing member or object, and a cut payload, change and send nothing.
+    for (const dbgclient::Message& message :
+         {swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("absent").String("1").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(12345678).String("n").String("1").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("n").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id, [&] {
+              std::vector<uint8_t> cut = dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("n").Data();
+              cut.push_back('9');
+              return cut;
+          }())}) {
+        EXPECT_TRUE(converse(message).empty());
+    }
+    swfcore::ASValue n;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("n"), n));
+    EXPECT_EQ(n.toNumber(), 7.5);
+}
+
+// Message 31 (display tree): the root under its level name at depth 0, the
+// children from the top of each display list down, unnamed ones under their
+// id, and the closing record. Message 37 (display log) lists what came and
+// went since the tool last asked, and empties it.
+TEST_F(PlayerModule, TheDisplayTreeAndItsLog)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    swfcore::Character* square = root->getDisplayList().at(1);
+    swfcore::Character* inner = static_cast<swfcore::SpriteInstance*>(box)->getDisplayList().at(0);
+    ASSERT_TRUE(box != nullptr && square != nullptr && inner != nullptr);
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kDisplayTree);
+    uint32_t from = 0;
+    std::vector<swf::TreeNode> nodes;
+    ASSERT_TRUE(swf::DecodeDisplayTree(replies[0].payload, from, nodes));
+    EXPECT_EQ(from, id);
+    const auto unnamed = [](swfcore::Character* c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "<0x%x>", c->getDebugId());
+        return std::string(text);
+    };
+    using Node = std::tuple<uint32_t, uint32_t, std::string, std::string>;
+    std::vector<Node> tree;
+    for (const swf::TreeNode& node : nodes) {
+        tree.emplace_back(node.id, node.parent, node.name, node.kind);
+    }
+    const uint32_t rootId = inspect::IdOf(root);
+    EXPECT_EQ(tree, (std::vector<Node>{{rootId, 0, "_level0", "M"},
+                                       {inspect::IdOf(square), rootId, unnamed(square), "G"},
+                                       {inspect::IdOf(box), rootId, "box", "M"},
+                                       {inspect::IdOf(inner), inspect::IdOf(box), unnamed(inner), "G"}}));
+
+    // Sending empties the log.
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    std::vector<swf::LogEntry> log;
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    EXPECT_TRUE(log.empty());
+
+    // A removal names the object and the parent it left.
+    const uint32_t boxId = inspect::IdOf(box);
+    root->removeDisplayObject(1, -1);
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    // The box's own child goes first.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[0].added);
+    EXPECT_EQ(log[0].id, inspect::IdOf(inner));
+    EXPECT_EQ(log[0].parent, boxId);
+    EXPECT_EQ(log[0].kind, "G");
+    EXPECT_FALSE(log[1].added);
+    EXPECT_EQ(log[1].id, boxId);
+    EXPECT_EQ(log[1].parent, rootId);
+    EXPECT_EQ(log[1].name, "box");
+    EXPECT_EQ(log[1].className, "flash.display.DisplayObject");
+    EXPECT_EQ(log[1].kind, "M");
 }
 
 }  // namespace

@@ -178,6 +178,9 @@ public:
     // The sprite's Transform object (standard member transform), made on
     // first use and refreshed from the sprite each time it is asked for.
     ASObject* getTransform();
+    // Whether the Transform or Graphics object was made (asking makes it).
+    bool hasTransformObject() const { return mTransform.get() != nullptr; }
+    bool hasGraphicsObject() const { return mGraphics.get() != nullptr; }
     // The drawing canvas of the ActionScript 2 drawing methods: made on
     // first use, its display object placed at the next highest depth, so
     // drawing lies above the children there were then.

@@ -75,8 +75,8 @@ void PlayerDebugger::sendFocus(Character* object)
     if (!isConnected()) {
         return;
     }
-    const ASObject* focused = object;
-    send(beginMessage(kFocus).WriteUInt32(focused != nullptr ? zkf::debugger::ObjectIds::GetId(focused) : 0u));
+    ASObject* focused = object;
+    send(beginMessage(kFocus).WriteUInt32(focused != nullptr ? focused->getDebugId() : 0u));
 }
 
 }  // namespace swfcore
