@@ -26,6 +26,9 @@
 #include "MovieDescription.h"
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
+#include "swfcore/core/Alloc.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
@@ -1463,6 +1466,198 @@ TEST_F(PlayerModule, TheDisplayTreeAndItsLog)
     EXPECT_EQ(log[1].name, "box");
     EXPECT_EQ(log[1].className, "flash.display.DisplayObject");
     EXPECT_EQ(log[1].kind, "M");
+}
+
+namespace inspect {
+
+std::vector<uint8_t> Id(uint32_t id)
+{
+    return dbgclient::PayloadWriter().Int32(int32_t(id)).Data();
+}
+
+std::map<std::string, uint32_t> Counts(const std::vector<dbgclient::Message>& replies, int32_t type)
+{
+    std::map<std::string, uint32_t> counts;
+    EXPECT_EQ(replies.size(), 1u);
+    if (replies.size() != 1 || replies[0].type != type) {
+        ADD_FAILURE() << "no report " << type;
+        return counts;
+    }
+    uint32_t player = 0;
+    std::vector<std::pair<std::string, uint32_t>> list;
+    EXPECT_TRUE(swf::DecodeClassCounts(replies[0].payload, player, list));
+    for (const auto& [name, count] : list) {
+        counts[name] = count;
+    }
+    return counts;
+}
+
+}  // namespace inspect
+
+// The class reports: counts by class with and without a time mark, the
+// instances of one class, and the collection report of what died, emptied
+// on sending and also when no tool is connected.
+TEST_F(PlayerModule, ClassReportsFollowBirthsDeathsAndTheTimeMark)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+
+    std::map<std::string, uint32_t> all =
+        inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)), PlayerDebugger::kClassCounts);
+    EXPECT_GE(all["Object"], 1u);
+    EXPECT_GE(all["flash.display.DisplayObject"], 4u);
+
+    // Objects born before the mark are left out; the mark message has no
+    // reply.
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kSetTimeMark, id, {1})).empty());
+    EXPECT_NE(player.getDebugger().getTimeMark(), 0u);
+    std::vector<swfcore::ASObject*> made;
+    for (int i = 0; i < 2; ++i) {
+        made.push_back(new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player));
+    }
+    EXPECT_EQ(
+        inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)), PlayerDebugger::kClassCounts),
+        (std::map<std::string, uint32_t>{{"Object", 2}}));
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskInstances, id, dbgclient::PayloadWriter().String("Object").Data()));
+    ASSERT_EQ(replies.size(), 1u);
+    uint32_t from = 0;
+    std::vector<swf::Instance> instances;
+    ASSERT_TRUE(swf::DecodeInstances(replies[0].payload, from, instances));
+    ASSERT_EQ(instances.size(), 2u);
+    std::set<uint32_t> ids;
+    for (const swf::Instance& instance : instances) {
+        ids.insert(instance.id);
+        EXPECT_EQ(instance.text, "[object Object]");
+        EXPECT_EQ(instance.references, 1u);  // the heap list's
+    }
+    EXPECT_EQ(ids, (std::set<uint32_t>{inspect::IdOf(made[0]), inspect::IdOf(made[1])}));
+    // Another class, and a name cut short, give nothing of them.
+    replies =
+        converse(swf::Request(PlayerDebugger::kAskInstances, id, dbgclient::PayloadWriter().String("Nothing").Data()));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeInstances(replies[0].payload, from, instances));
+    EXPECT_TRUE(instances.empty());
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskInstances, id, {'O', 'b'})).empty());
+    // Clearing the mark counts every object again.
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kSetTimeMark, id, {0})).empty());
+    EXPECT_EQ(player.getDebugger().getTimeMark(), 0u);
+    EXPECT_EQ(inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)),
+                              PlayerDebugger::kClassCounts)["Object"],
+              all["Object"] + 2);
+
+    // What died since the last report, by class; sending empties it.
+    const uint32_t deadId = inspect::IdOf(made[0]);
+    for (swfcore::ASObject* object : made) {
+        player.removeHeapObject(object);
+    }
+    // A dead object's id names nothing any more.
+    EXPECT_EQ(player.getDebugger().resolveObject(deadId), nullptr);
+    EXPECT_EQ(player.getDebugger().getDestroyedCounts(), (std::map<std::string, int32_t>{{"Object", 2}}));
+    player.getDebugger().sendGcReport();
+    std::optional<dbgclient::Message> report = receive();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->type, PlayerDebugger::kGcReport);
+    std::vector<std::pair<std::string, uint32_t>> destroyed;
+    ASSERT_TRUE(swf::DecodeClassCounts(report->payload, from, destroyed));
+    EXPECT_EQ(destroyed, (std::vector<std::pair<std::string, uint32_t>>{{"Object", 2}}));
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+
+    // Without a tool the counts still empty at the end of a cycle.
+    swfcore::ASObject* late = new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player);
+    player.removeHeapObject(late);
+    EXPECT_EQ(player.getDebugger().getDestroyedCounts().size(), 1u);
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    player.getDebugger().sendGcReport();
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+    // Nor are births noted.
+    swfcore::ASObject* unseen = new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player);
+    EXPECT_FALSE(player.getDebugger().hasBirthTime(unseen));
+    player.removeHeapObject(unseen);
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
+// Paths to an object, scopes, timings, frames and the collection mark, each
+// one conversation over the inspected movie.
+TEST_F(PlayerModule, PathsScopesTimingsAndFrames)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    uint32_t from = 0;
+
+    // The object held by members a and b of the root, and by its own member
+    // self: once per route, and once more around the cycle.
+    swfcore::ASValue a;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("a"), a));
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(a.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    std::vector<std::string> paths;
+    ASSERT_TRUE(swf::DecodePaths(replies[0].payload, from, paths));
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths.size(), 3u);
+    // Which member comes first decides the cycle's route.
+    const std::vector<std::string> viaA = {"stage[\"a\"]", "stage[\"a\"][\"self\"]", "stage[\"b\"]"};
+    const std::vector<std::string> viaB = {"stage[\"a\"]", "stage[\"b\"]", "stage[\"b\"][\"self\"]"};
+    EXPECT_TRUE(paths == viaA || paths == viaB) << paths[0] << " " << paths[1] << " " << paths[2];
+    // A display object by its instance names; an array's element by index.
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(box))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box"});
+    EXPECT_TRUE(player.getDebugger().areHooksActive());
+
+    // Scopes of an ActionScript 2 player: the global object.
+    replies = converse(swf::Request(PlayerDebugger::kAskScopes, id));
+    std::vector<std::pair<uint32_t, std::string>> scopes;
+    ASSERT_TRUE(swf::DecodeScopes(replies.at(0).payload, from, scopes));
+    EXPECT_EQ(scopes, (std::vector<std::pair<uint32_t, std::string>>{{inspect::IdOf(player.getGlobal()), "globals"}}));
+
+    // Timings are sent once, then read -1.
+    replies = converse(swf::Request(PlayerDebugger::kAskTimings, id, inspect::Id(inspect::IdOf(box))));
+    swf::Timings timings;
+    ASSERT_TRUE(swf::DecodeTimings(replies.at(0).payload, timings));
+    EXPECT_EQ(timings.id, inspect::IdOf(box));
+    EXPECT_GE(timings.advance, 0);
+    replies = converse(swf::Request(PlayerDebugger::kAskTimings, id, inspect::Id(inspect::IdOf(box))));
+    ASSERT_TRUE(swf::DecodeTimings(replies.at(0).payload, timings));
+    EXPECT_EQ(timings.advance, -1);
+    EXPECT_EQ(timings.display, -1);
+
+    // A sprite's frame; nothing for an object that is not one.
+    replies = converse(swf::Request(PlayerDebugger::kAskCurrentFrame, id, inspect::Id(inspect::IdOf(root))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kCurrentFrame);
+    EXPECT_EQ(replies[0].payload.size(), 8u);
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kAskCurrentFrame, id, inspect::Id(inspect::IdOf(a.toObject())))).empty());
+
+    // Message 38 has an empty answer; 43 makes the next advance mark.
+    replies = converse(swf::Request(PlayerDebugger::kAskNothing, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kNothing);
+    EXPECT_EQ(replies[0].payload.size(), 4u);
+    player.resetNewObjectCount();
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kMarkCollection, id)).empty());
+    EXPECT_EQ(player.getNewObjectCount(), swfcore::RootMovie::kNewObjectThreshold);
+    const int32_t markBefore = player.getCollectionMark();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    EXPECT_NE(player.getCollectionMark(), markBefore);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/StandardMembers.h"
@@ -352,6 +355,87 @@ void PlayerDebugger::sendDisplayTree()
     send(packet);
 }
 
+void PlayerDebugger::findPaths(ASObject* target)
+{
+    const bool hooks = mHooksActive;
+    mHooksActive = false;
+    std::vector<std::string> results;
+    std::set<ASObject*> visited;
+    // Depth first in the order of the members, with a stack of its own so
+    // that a long chain never deepens the native stack.
+    std::vector<std::pair<ASObject*, std::string>> pending;
+    const auto visitLater = [&pending](std::vector<std::pair<ASObject*, std::string>>& children) {
+        pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
+                       std::make_move_iterator(children.rend()));
+    };
+    std::vector<std::pair<ASObject*, std::string>> starts;
+    RootMovie* root = mPlayer->getRootMovie();
+    if (Character* top = root != nullptr ? root->getRootSprite() : nullptr) {
+        starts.emplace_back(top, "stage");
+    }
+    if (mPlayer->isAS3()) {
+        for (const auto& package : mPlayer->getClassRegistry().getPackages()) {
+            if (ASPackage* p = package.value.get()) {
+                for (const auto& entry : p->getClasses()) {
+                    if (ASClass* c = entry.value.get()) {
+                        starts.emplace_back(c, std::string(package.key.c_str()) + "." + entry.key.c_str());
+                    }
+                }
+            }
+        }
+    }
+    visitLater(starts);
+    while (!pending.empty()) {
+        auto [object, path] = std::move(pending.back());
+        pending.pop_back();
+        if (object == target) {
+            results.push_back(path);
+        }
+        if (!visited.insert(object).second) {
+            continue;
+        }
+        std::vector<std::pair<ASObject*, std::string>> children;
+        for (const auto& entry : object->members()) {
+            if (ASObject* child = entry.value.tag() == ASValue::kObject ? entry.value.toObject() : nullptr) {
+                children.emplace_back(child, path + "[\"" + entry.key->c_str() + "\"]");
+            }
+        }
+        if (object->is(Character::kContainerId)) {
+            DisplayList& list = static_cast<DisplayObjectContainer*>(object)->getDisplayList();
+            for (int32_t i = 0; i < list.size(); ++i) {
+                if (Character* child = list.at(i)) {
+                    children.emplace_back(child, path + "." + child->getName().c_str());
+                }
+            }
+        }
+        if (object->is(ASObject::kMethodClosureId)) {
+            MethodClosure* closure = static_cast<MethodClosure*>(object);
+            if (ASFunction* function = closure->getFunction()) {
+                children.emplace_back(function, path + "[binding func]");
+            }
+            if (ASObject* owner = closure->getThisObject()) {
+                children.emplace_back(owner, path + "[binding owner]");
+            }
+        }
+        if (ASArray* array = as_array(object)) {
+            for (int32_t i = 0; i < array->length(); ++i) {
+                const ASValue& element = array->values()[i];
+                if (ASObject* child = element.tag() == ASValue::kObject ? element.toObject() : nullptr) {
+                    children.emplace_back(child, path + "[" + std::to_string(i) + "]");
+                }
+            }
+        }
+        visitLater(children);
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kPaths);
+    packet.WriteUInt32(uint32_t(results.size()));
+    for (const std::string& path : results) {
+        packet.WriteString(path);
+    }
+    send(packet);
+    mHooksActive = hooks;
+}
+
 void PlayerDebugger::sendTimings(ASObject* object)
 {
     Character* character = as_character(object);
@@ -452,6 +536,13 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
     case kAskTimings:
         if (readId(id)) {
             sendTimings(resolveObject(id));
+        }
+        return true;
+    case kAskPaths:
+        if (readId(id)) {
+            if (ASObject* target = resolveObject(id)) {
+                findPaths(target);
+            }
         }
         return true;
     case kAskDisplayLog:
