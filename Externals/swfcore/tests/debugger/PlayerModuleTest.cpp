@@ -1639,6 +1639,43 @@ TEST_F(PlayerModule, PathsScopesTimingsAndFrames)
     EXPECT_EQ(timings.advance, -1);
     EXPECT_EQ(timings.display, -1);
 
+    // A sprite's timeline: its labels, its children with their depths, and
+    // per frame the tags that run; the empty form for what is no sprite.
+    replies = converse(swf::Request(PlayerDebugger::kAskTimeline, id, inspect::Id(inspect::IdOf(root))));
+    ASSERT_EQ(replies.size(), 1u);
+    {
+        dbgclient::PayloadReader reader(replies[0].payload);
+        int32_t value = 0;
+        std::string text;
+        ASSERT_TRUE(reader.Int32(value) && reader.Int32(value));
+        EXPECT_EQ(value, 0);  // no labels
+        ASSERT_TRUE(reader.Int32(value));
+        EXPECT_EQ(value, 2);  // children
+        ASSERT_TRUE(reader.String(text) && reader.Int32(value));
+        EXPECT_EQ(text, "box");
+        EXPECT_EQ(value, 1);
+        ASSERT_TRUE(reader.String(text) && reader.Int32(value));
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(value, 2);
+        ASSERT_TRUE(reader.Int32(value));
+        EXPECT_EQ(value, 1);  // frames
+        int32_t tags = 0;
+        ASSERT_TRUE(reader.Int32(tags));
+        std::vector<std::tuple<int32_t, int, int>> seen;  // depth, action, place
+        for (int32_t i = 0; i < tags; ++i) {
+            int32_t depth = 0;
+            int8_t action = 0, place = 0, keyed = 0, events = 0;
+            ASSERT_TRUE(reader.Int32(depth) && reader.Int8(action) && reader.Int8(place) && reader.Int8(keyed) &&
+                        reader.Int8(events));
+            seen.emplace_back(depth, action, place);
+        }
+        EXPECT_EQ(reader.Left(), 0u);
+        EXPECT_EQ(seen, (std::vector<std::tuple<int32_t, int, int>>{{1, 0, 1}, {2, 0, 1}, {-1, 1, 0}}));
+    }
+    replies = converse(swf::Request(PlayerDebugger::kAskTimeline, id, inspect::Id(inspect::IdOf(a.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, dbgclient::PayloadWriter().Int32(int32_t(id)).Int32(0).Int32(0).Int32(0).Data());
+
     // A sprite's frame; nothing for an object that is not one.
     replies = converse(swf::Request(PlayerDebugger::kAskCurrentFrame, id, inspect::Id(inspect::IdOf(root))));
     ASSERT_EQ(replies.size(), 1u);

@@ -181,6 +181,18 @@ public:
     // Whether the Transform or Graphics object was made (asking makes it).
     bool hasTransformObject() const { return mTransform.get() != nullptr; }
     bool hasGraphicsObject() const { return mGraphics.get() != nullptr; }
+    // Whether an ActionScript 3 frame script runs on that frame (0-based).
+    bool hasFrameScript(int32_t frame) const
+    {
+        if (mFrameScripts) {
+            for (const FrameScript& script : *mFrameScripts) {
+                if (script.frame == frame) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     // The drawing canvas of the ActionScript 2 drawing methods: made on
     // first use, its display object placed at the next highest depth, so
     // drawing lies above the children there were then.

@@ -29,7 +29,10 @@
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/StandardMembers.h"
 #include "swfcore/swf/ColorTransform.h"
+#include "swfcore/swf/ExecuteTag.h"
 #include "swfcore/swf/Matrix.h"
+#include "swfcore/swf/MovieDefinition.h"
+#include "swfcore/swf/PlaceObjectTag.h"
 #include "zkf/debugger/Packet.h"
 
 namespace swfcore {
@@ -436,6 +439,51 @@ void PlayerDebugger::findPaths(ASObject* target)
     mHooksActive = hooks;
 }
 
+void PlayerDebugger::sendTimeline(ASObject* object)
+{
+    SpriteInstance* sprite = as_sprite(object);
+    if (sprite == nullptr) {
+        send(beginMessage(kTimeline).WriteUInt32(0u).WriteUInt32(0u).WriteUInt32(0u));
+        return;
+    }
+    MovieDefinition* definition = sprite->getDefinition();
+    if (definition == nullptr ||
+        !(definition->is(CharacterDef::kSpriteDefinitionId) || definition->is(CharacterDef::kMovieDefinitionId))) {
+        return;
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kTimeline);
+    Array<FrameLabel> labels;
+    definition->getFrameLabels(labels);
+    packet.WriteUInt32(uint32_t(labels.size()));
+    for (const FrameLabel& label : labels) {
+        packet.WriteString(label.label != nullptr ? label.label->c_str() : "");
+        packet.WriteUInt32(uint32_t(label.frame));
+    }
+    DisplayList& list = sprite->getDisplayList();
+    packet.WriteUInt32(uint32_t(list.size()));
+    for (int32_t i = 0; i < list.size(); ++i) {
+        Character* child = list.at(i);
+        packet.WriteString(child != nullptr ? child->getName().c_str() : "");
+        packet.WriteUInt32(child != nullptr ? uint32_t(child->getDepth()) : 0u);
+    }
+    packet.WriteUInt32(uint32_t(definition->getFrameCount()));
+    for (int32_t frame = 0; frame < definition->getFrameCount(); ++frame) {
+        const Array<ExecuteTag*>* playlist = definition->getPlaylist(frame);
+        const int32_t count = playlist != nullptr ? playlist->size() : 0;
+        packet.WriteUInt32(uint32_t(count));
+        const bool script = sprite->hasFrameScript(frame);
+        for (int32_t i = 0; i < count; ++i) {
+            const ExecuteTag* tag = (*playlist)[i];
+            packet.WriteUInt32(uint32_t(tag->getDepth()));
+            packet.WriteBool(tag->isActionTag() || (i == 0 && script));
+            packet.WriteBool(tag->isPlaceTag());
+            packet.WriteBool(tag->getDepthIdKey() != -1);
+            packet.WriteBool(tag->isPlaceTag() && static_cast<const PlaceObjectTag*>(tag)->getClipEvents().size() > 0);
+        }
+    }
+    send(packet);
+}
+
 void PlayerDebugger::sendTimings(ASObject* object)
 {
     Character* character = as_character(object);
@@ -522,6 +570,11 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
         return true;
     case kAskScopes:
         sendScopes();
+        return true;
+    case kAskTimeline:
+        if (readId(id)) {
+            sendTimeline(resolveObject(id));
+        }
         return true;
     case kAskCurrentFrame:
         if (readId(id)) {
