@@ -1697,4 +1697,57 @@ TEST_F(PlayerModule, PathsScopesTimingsAndFrames)
     EXPECT_NE(player.getCollectionMark(), markBefore);
 }
 
+// Message 26 lists the movie's bitmaps (numbered from 1); message 25 picks
+// the one the root's display shows, 0 or an unknown number none. Message 24
+// isolates a display object only.
+TEST_F(PlayerModule, BitmapsAndTheIsolatedCharacter)
+{
+    library.host.files["bitmaps.swf"] = swftest::build_movie_bytes(R"({"version": 8, "as3": false, "width": 100,
+      "height": 100, "rate": 10, "tags": [
+      {"type": "lossless", "id": 6, "alpha": true, "format": 5, "width": 2, "height": 3, "data": [
+       255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3]},
+      {"type": "frame"}]})");
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("bitmaps.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    PlayerDebugger& record = player.getDebugger();
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskBitmaps, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kBitmaps);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, count = 0, number = 0, bytes = 0, width = 0, height = 0;
+    std::string name;
+    int8_t texture = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(count));
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(reader.Int32(number) && reader.String(name) && reader.Int32(bytes) && reader.Int32(width) &&
+                reader.Int32(height) && reader.Int8(texture));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(bytes, 4);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(reader.Left(), 0u);
+
+    const struct {
+        int32_t shown;
+        bool found;
+    } cases[] = {{1, true}, {2, false}, {0, false}, {-1, false}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(
+            converse(swf::Request(PlayerDebugger::kShowBitmap, id, dbgclient::PayloadWriter().Int32(c.shown).Data()))
+                .empty());
+        EXPECT_EQ(record.getShownBitmap() != nullptr, c.found) << c.shown;
+    }
+
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kIsolate, id, inspect::Id(inspect::IdOf(root)))).empty());
+    EXPECT_EQ(record.getIsolatedCharacter(), static_cast<swfcore::Character*>(root));
+    // Not a display object: nothing is isolated.
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kIsolate, id, inspect::Id(inspect::IdOf(player.getGlobal())))).empty());
+    EXPECT_EQ(record.getIsolatedCharacter(), nullptr);
+}
+
 }  // namespace

@@ -70,6 +70,38 @@ void PlayerDebugger::answerSwdRequest(int32_t serial)
     send(beginMessage(kSwd).WriteBytes(bytes.data(), size_t(bytes.size())));
 }
 
+// A bitmap of the root definition is named by its place in the
+// definition's list, from 1: the list only grows while the movie lives, so
+// the number stays the bitmap's, and 0 is left for none.
+void PlayerDebugger::sendBitmaps()
+{
+    RootMovie* root = mPlayer->getRootMovie();
+    MovieDefImpl* definition = root != nullptr ? root->getDefinition() : nullptr;
+    const int32_t count = definition != nullptr ? definition->getBitmapInfoCount() : 0;
+    zkf::debugger::PacketWriter& packet = beginMessage(kBitmaps);
+    packet.WriteUInt32(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        BitmapInfo* info = definition->getBitmapInfo(i);
+        packet.WriteUInt32(uint32_t(i + 1));
+        packet.WriteString("");
+        packet.WriteUInt32(4u);
+        packet.WriteUInt32(info != nullptr ? uint32_t(info->getWidth()) : 0u);
+        packet.WriteUInt32(info != nullptr ? uint32_t(info->getHeight()) : 0u);
+        packet.WriteBool(info != nullptr && info->hasTexture());
+    }
+    send(packet);
+}
+
+BitmapInfo* PlayerDebugger::getShownBitmap()
+{
+    RootMovie* root = mPlayer != nullptr ? mPlayer->getRootMovie() : nullptr;
+    MovieDefImpl* definition = root != nullptr ? root->getDefinition() : nullptr;
+    if (definition == nullptr || mShownBitmap == 0 || mShownBitmap > uint32_t(definition->getBitmapInfoCount())) {
+        return nullptr;
+    }
+    return definition->getBitmapInfo(int32_t(mShownBitmap - 1));
+}
+
 void PlayerDebugger::sendFocus(Character* object)
 {
     if (!isConnected()) {

@@ -565,6 +565,9 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
             mShownBitmap = id;
         }
         return true;
+    case kAskBitmaps:
+        sendBitmaps();
+        return true;
     case kAskDisplayTree:
         sendDisplayTree();
         return true;
