@@ -19,6 +19,7 @@
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/display/TransformExtra.h"
+#include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASObject.h"
@@ -563,6 +564,14 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
     case kShowBitmap:
         if (readId(id)) {
             mShownBitmap = id;
+        }
+        return true;
+    case kDebugDrawMode:
+        if (reader.Available() >= 4) {
+            const int32_t mode = reader.ReadInt32();
+            if (RenderHandler* handler = get_render_handler()) {
+                handler->setDebugDrawMode(mode);
+            }
         }
         return true;
     case kAskBitmaps:
