@@ -1750,4 +1750,57 @@ TEST_F(PlayerModule, BitmapsAndTheIsolatedCharacter)
     EXPECT_EQ(record.getIsolatedCharacter(), nullptr);
 }
 
+// The command-line client's inspector commands print what they decode.
+TEST_F(PlayerModule, TheCommandLineClientInspects)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    const std::string id = std::to_string(DebuggerModule::getPlayerId(&player));
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::ASValue a;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("a"), a));
+    const std::string rootId = std::to_string(inspect::IdOf(root));
+    const std::string objectId = std::to_string(inspect::IdOf(a.toObject()));
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string contains;
+    } cases[] = {
+        {" tree " + id, 0, rootId + " 0 _level0 flash.display.DisplayObject M\n"},
+        {" members " + id + " " + rootId, 0, "n = 5\n"},
+        {" set " + id + " " + rootId + " n 9", 0, "n = 9\n"},
+        {" paths " + id + " " + objectId, 0, "stage[\"a\"]\n"},
+        {" scopes " + id, 0, " globals\n"},
+        {" classes " + id, 0, "Object "},
+        {" timemark " + id + " on", 0, "done\n"},
+        {" timemark " + id + " maybe", 2, ""},
+        {" members " + id, 2, ""},
+    };
+    for (const auto& c : cases) {
+        zktest::CommandOutcome outcome;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            outcome = zktest::RunCommand(program + c.arguments + " --wait 5000 2>/dev/null");
+            done = true;
+        });
+        while (!done) {
+            Host().Update();
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << outcome.output;
+        EXPECT_NE(outcome.output.find(c.contains), std::string::npos) << c.arguments << ": " << outcome.output;
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    }
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
 }  // namespace

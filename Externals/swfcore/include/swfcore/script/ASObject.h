@@ -190,8 +190,9 @@ private:
     Player* mPlayer;
     int32_t mMark = 0;
     uint32_t mIdentity = 0;
+    // The developer tools' id once asked for, else 0.
+    uint32_t mDebugId = 0;
     bool mExactNames = false;
-    bool mHasDebugId = false;
     StrongRef<ASClass> mClass;
     Array<ASValue> mSlots;
     TraitsInfo* mTraits = nullptr;

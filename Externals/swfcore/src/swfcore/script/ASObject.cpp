@@ -61,12 +61,11 @@ ASObject::ASObject(Player* player) : mPlayer(player)
 
 uint32_t ASObject::getDebugId()
 {
-    const uint32_t id = zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(this));
-    if (!mHasDebugId) {
-        mHasDebugId = true;
-        debug_id_objects()[id] = this;
+    if (mDebugId == 0) {
+        mDebugId = zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(this));
+        debug_id_objects()[mDebugId] = this;
     }
-    return id;
+    return mDebugId;
 }
 
 ASObject* ASObject::findByDebugId(uint32_t id)
@@ -106,8 +105,8 @@ ASObject::~ASObject()
             debugger->onObjectDestroyed(this);
         }
     }
-    if (mHasDebugId) {
-        debug_id_objects().erase(zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(this)));
+    if (mDebugId != 0) {
+        debug_id_objects().erase(mDebugId);
         zkf::debugger::ObjectIds::Forget(static_cast<const ASObject*>(this));
     }
     releaseSlots();
