@@ -1803,4 +1803,74 @@ TEST_F(PlayerModule, TheCommandLineClientInspects)
     ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
+// In an ActionScript 3 player: the tree's root is "stage", members use the
+// ActionScript 3 names after the object's class, the flat object's z reads
+// 0 without a 3D record, and the scopes are the packages ("<default>" for
+// the top level).
+TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("as3.swf"));
+    Player& player = *host.getPlayer();
+    ASSERT_TRUE(player.isAS3());
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::Character* top = host.getRoot()->getRootSprite();
+    ASSERT_NE(top, nullptr);
+    uint32_t from = 0;
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    std::vector<swf::TreeNode> nodes;
+    ASSERT_TRUE(swf::DecodeDisplayTree(replies.at(0).payload, from, nodes));
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes[0].id, inspect::IdOf(top));
+    EXPECT_EQ(nodes[0].name, "stage");
+    EXPECT_EQ(nodes[0].className, player.getDebugger().getClassName(top));
+
+    std::vector<std::string> order;
+    std::map<std::string, swf::Value> members =
+        inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(inspect::IdOf(top)))),
+                         inspect::IdOf(top), &order);
+    ASSERT_FALSE(order.empty());
+    if (top->getClass() != nullptr) {
+        EXPECT_EQ(order[0], "<class>");
+        EXPECT_EQ(members["<class>"].kind, 3);
+    }
+    EXPECT_EQ(members.count("_x"), 0u);
+    EXPECT_EQ(members.count("x"), 1u);
+    EXPECT_EQ(members.count("stage"), 0u);
+    EXPECT_EQ(members["z"].text, "0");
+    EXPECT_EQ(members["rotationX"].text, "0");
+    EXPECT_EQ(top->findTransformExtra(), nullptr);
+    EXPECT_EQ(members["<composite visible>"].text, "true");
+
+    replies = converse(swf::Request(PlayerDebugger::kAskScopes, id));
+    std::vector<std::pair<uint32_t, std::string>> scopes;
+    ASSERT_TRUE(swf::DecodeScopes(replies.at(0).payload, from, scopes));
+    std::set<std::string> names;
+    for (const auto& [scope, name] : scopes) {
+        EXPECT_NE(scope, 0u) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.count("<default>"), 1u);
+    EXPECT_EQ(names.count("flash.display"), 1u);
+    EXPECT_EQ(names.size(), size_t(player.getClassRegistry().getPackageCount()));
+
+    // A package's members are its classes and functions.
+    uint32_t display = 0;
+    for (const auto& [scope, name] : scopes) {
+        display = name == "flash.display" ? scope : display;
+    }
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(display))), display);
+    EXPECT_EQ(members.count("Sprite"), 1u);
+    EXPECT_EQ(members["Sprite"].kind, 3);
+    // A class object: its base, and what it is called.
+    const uint32_t sprite = members["Sprite"].id;
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(sprite))), sprite);
+    EXPECT_EQ(members.count("<inherited>"), 1u);
+    EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
+}
+
 }  // namespace
