@@ -1873,4 +1873,41 @@ TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
     EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
 }
 
+// Message 42: where a function's source begins, from its first debugfile
+// and debugline; nothing for a function without them or another object.
+TEST_F(PlayerModule, TheSourceOfAFunction)
+{
+    const std::string abc =
+        "method $f\nend\nbody $f\n maxstack 1\n locals 1\n debugfile \"src;game;Main.as\"\n"
+        " debugline 12\n returnvoid\nend\n"
+        "method $g\nend\nbody $g\n maxstack 1\n locals 1\n returnvoid\nend\n"
+        "method $main\nend\nbody $main\n maxstack 4\n locals 2\n maxscope 2\n getlocal0\n"
+        " pushscope\n getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n newfunction $g\n"
+        " setproperty \"g\"\n returnvoid\nend\nscript\n init $main\nend\n";
+    library.host.files["source.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(abc));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("source.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::Character* top = host.getRoot()->getRootSprite();
+    ASSERT_NE(top, nullptr);
+    swfcore::ASValue f;
+    swfcore::ASValue g;
+    ASSERT_TRUE(top->getMemberByName(swfcore::String("f"), f));
+    ASSERT_TRUE(top->getMemberByName(swfcore::String("g"), g));
+    ASSERT_NE(f.toObject(), nullptr);
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(f.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kFunctionSource);
+    EXPECT_EQ(replies[0].payload,
+              dbgclient::PayloadWriter().Int32(int32_t(id)).String("src\\game\\Main.as").Int32(12).Data());
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(g.toObject()))))
+                    .empty());
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(top)))).empty());
+}
+
 }  // namespace

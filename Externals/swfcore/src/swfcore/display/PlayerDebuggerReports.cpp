@@ -610,6 +610,11 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
             }
         }
         return true;
+    case kAskFunctionSource:
+        if (readId(id)) {
+            sendFunctionSource(resolveObject(id));
+        }
+        return true;
     case kAskDisplayLog:
         sendDisplayLog();
         return true;

@@ -14,8 +14,12 @@
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/DebuggerModule.h"
+#include "swfcore/script/InstructionTable.h"
+#include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
+#include "swfcore/script/abc_def.h"
+#include "swfcore/script/as_3_function.h"
 #include "zkf/debugger/Packet.h"
 
 namespace swfcore {
@@ -263,6 +267,27 @@ void PlayerDebugger::sendInstances(const char* className)
         packet.WriteUInt32(uint32_t(object->getRefCount()));
         packet.WriteString(object->toString());
     }
+    send(packet);
+}
+
+void PlayerDebugger::sendFunctionSource(ASObject* object)
+{
+    if (object != nullptr && object->is(ASObject::kMethodClosureId)) {
+        object = static_cast<MethodClosure*>(object)->getFunction();
+    }
+    if (object == nullptr || !object->is(ASObject::kAs3FunctionId)) {
+        return;
+    }
+    as_3_function* function = static_cast<as_3_function*>(object);
+    String file;
+    int32_t line = 0;
+    if (function->getAbc() == nullptr || function->code.size() == 0 ||
+        !avm2_find_source_position(&function->code[0], function->code.size(), *function->getAbc(), file, line)) {
+        return;
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kFunctionSource);
+    packet.WriteString(as3FileToPath(file.c_str()));
+    packet.WriteUInt32(uint32_t(line));
     send(packet);
 }
 
