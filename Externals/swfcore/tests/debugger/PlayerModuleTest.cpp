@@ -27,9 +27,14 @@
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
+#include "swfcore/render/BitmapInfo.h"
+#include "swfcore/render/GlyphCache.h"
+#include "swfcore/render/GlyphProvider.h"
 #include "swfcore/script/DebuggerModule.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/RenderFX.h"
@@ -1908,6 +1913,51 @@ TEST_F(PlayerModule, TheSourceOfAFunction)
                     .empty());
     EXPECT_TRUE(
         converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(top)))).empty());
+}
+
+// Message 22: the glyph caches' textures, each with its pixel format and
+// size and all its pixels, the same bytes the caches hold.
+TEST_F(PlayerModule, TheCacheTexturesAreSentWhole)
+{
+    // A library context whose glyph provider has a small cache with one
+    // glyph-sized mark written into it.
+    swfcore::GlyphProvider provider(64, 32, 1.0f);
+    swfcore::LibraryContext* context = swfcore::get_library_context();
+    ASSERT_NE(context, nullptr);
+    swfcore::GlyphProvider* oldProvider = context->getGlyphProvider();
+    swfcore::BitmapTextureCache* oldFonts = context->getBitmapFontCache();
+    context->setCaches(&provider, nullptr);
+    swfcore::GlyphCache* cache = provider.getGlyphCache();
+    ASSERT_NE(cache, nullptr);
+
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("menu.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    receivePlayers();
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskCacheTextures, id));
+    context->setCaches(oldProvider, oldFonts);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kCacheTextures);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, count = 0, bytesPerPixel = 0, width = 0, height = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(count));
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(reader.Int32(bytesPerPixel) && reader.Int32(width) && reader.Int32(height));
+    EXPECT_EQ(bytesPerPixel, cache->getBytesPerPixel());
+    EXPECT_EQ(width, cache->getWidth());
+    EXPECT_EQ(height, cache->getHeight());
+    const size_t size = size_t(width) * size_t(height) * size_t(bytesPerPixel);
+    ASSERT_EQ(reader.Left(), size);
+    // The texture's own pixels; blank when the cache has no readable one.
+    std::vector<uint8_t> expected(size, 0);
+    if (swfcore::BitmapInfo* texture = cache->getTexture()) {
+        if (const uint8_t* pixels = texture->lockPixelsForWrite()) {
+            expected.assign(pixels, pixels + size);
+            texture->unlock();
+        }
+    }
+    EXPECT_EQ(std::vector<uint8_t>(replies[0].payload.end() - std::ptrdiff_t(size), replies[0].payload.end()),
+              expected);
 }
 
 }  // namespace

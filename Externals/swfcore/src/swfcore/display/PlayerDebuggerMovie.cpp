@@ -3,11 +3,17 @@
 // and the focused display object.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "swfcore/core/FileStream.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/MemBuf.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/render/BitmapTextureCache.h"
+#include "swfcore/render/GlyphCache.h"
+#include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/RenderFX.h"
@@ -88,6 +94,50 @@ void PlayerDebugger::sendBitmaps()
         packet.WriteUInt32(info != nullptr ? uint32_t(info->getWidth()) : 0u);
         packet.WriteUInt32(info != nullptr ? uint32_t(info->getHeight()) : 0u);
         packet.WriteBool(info != nullptr && info->hasTexture());
+    }
+    send(packet);
+}
+
+void PlayerDebugger::sendCacheTextures()
+{
+    LibraryContext* context = get_library_context(mPlayer);
+    std::vector<GlyphCache*> caches;
+    if (context != nullptr) {
+        if (GlyphProvider* provider = context->getGlyphProvider()) {
+            if (GlyphCache* cache = provider->getGlyphCache()) {
+                caches.push_back(cache);
+            }
+        }
+        if (BitmapTextureCache* fonts = context->getBitmapFontCache()) {
+            if (GlyphCache* cache = fonts->getGlyphCache()) {
+                caches.push_back(cache);
+            }
+        }
+    }
+    zkf::debugger::PacketWriter& packet = beginMessage(kCacheTextures);
+    packet.WriteUInt32(uint32_t(caches.size()));
+    for (GlyphCache* cache : caches) {
+        const size_t bytes = size_t(cache->getWidth()) * size_t(cache->getHeight()) * size_t(cache->getBytesPerPixel());
+        packet.WriteUInt32(uint32_t(cache->getBytesPerPixel()));
+        packet.WriteUInt32(uint32_t(cache->getWidth()));
+        packet.WriteUInt32(uint32_t(cache->getHeight()));
+        // A cache being written holds its texture locked already.
+        const uint8_t* pixels = cache->getPixels();
+        BitmapInfo* texture = pixels == nullptr ? cache->getTexture() : nullptr;
+        if (texture != nullptr) {
+            pixels = texture->lockPixelsForWrite();
+        }
+        if (pixels != nullptr) {
+            packet.WriteBytes(pixels, bytes);
+        } else {
+            // The reader counts on the size: a texture that cannot be read
+            // sends blank pixels.
+            const std::vector<uint8_t> blank(bytes, 0);
+            packet.WriteBytes(blank.data(), bytes);
+        }
+        if (texture != nullptr && pixels != nullptr) {
+            texture->unlock();
+        }
     }
     send(packet);
 }
