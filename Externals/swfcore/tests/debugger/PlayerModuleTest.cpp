@@ -1960,4 +1960,66 @@ TEST_F(PlayerModule, TheCacheTexturesAreSentWhole)
               expected);
 }
 
+// Message 29 (font report): the provider's faces, the movie's fonts with
+// their glyph counts, then each text field with its lines' styles; nothing
+// without a glyph provider.
+TEST_F(PlayerModule, TheFontReport)
+{
+    library.host.files["fonts.swf"] = swftest::build_movie_bytes(R"({"version": 8, "as3": false, "width": 100,
+      "height": 100, "rate": 10, "tags": [
+        {"type": "font", "id": 1, "name": "Sans"},
+        {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
+        {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "frame"}]})");
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("fonts.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    receivePlayers();
+    swfcore::LibraryContext* context = swfcore::get_library_context();
+    swfcore::GlyphProvider* oldProvider = context->getGlyphProvider();
+    swfcore::BitmapTextureCache* oldFonts = context->getBitmapFontCache();
+    context->setCaches(nullptr, nullptr);
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskFonts, id)).empty());
+
+    swfcore::GlyphProvider provider(64, 32, 1.0f);
+    // A face asked for that no font file gives: its key, no path, zeros.
+    EXPECT_EQ(provider.getFace("NoSuchFontAnywhere", true, false), nullptr);
+    context->setCaches(&provider, nullptr);
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskFonts, id));
+    context->setCaches(oldProvider, oldFonts);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kFonts);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, faces = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(faces));
+    EXPECT_EQ(faces, provider.getFaces().count());
+    for (int32_t i = 0; i < faces; ++i) {
+        std::string key, path;
+        int32_t bytes = -1, glyphs = -1;
+        ASSERT_TRUE(reader.String(key) && reader.String(path) && reader.Int32(bytes) && reader.Int32(glyphs));
+        EXPECT_NE(key.find("NoSuchFontAnywhere"), std::string::npos);
+        EXPECT_EQ(path, "");
+        EXPECT_EQ(bytes, 0);
+        EXPECT_EQ(glyphs, 0);
+    }
+    int32_t fonts = 0, glyphCount = -1;
+    std::string name;
+    ASSERT_TRUE(reader.Int32(fonts));
+    ASSERT_EQ(fonts, 1);
+    ASSERT_TRUE(reader.String(name) && reader.Int32(glyphCount));
+    EXPECT_EQ(name, "Sans");
+    std::string path, text;
+    int32_t lines = 0;
+    ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
+    EXPECT_EQ(path, "/label");
+    EXPECT_EQ(text, "hello");
+    for (int32_t i = 0; i < lines; ++i) {
+        std::string font;
+        int8_t bold = 0, italic = 0;
+        int32_t size = 0;
+        ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+    }
+    EXPECT_EQ(reader.Left(), 0u);
+}
+
 }  // namespace

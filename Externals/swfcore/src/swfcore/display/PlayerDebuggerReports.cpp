@@ -574,6 +574,9 @@ bool PlayerDebugger::handleReportMessage(int32_t type, zkf::debugger::PacketRead
             }
         }
         return true;
+    case kAskFonts:
+        sendFontReport();
+        return true;
     case kAskCacheTextures:
         sendCacheTextures();
         return true;
