@@ -33,8 +33,10 @@
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/GlyphCache.h"
 #include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/RenderFX.h"
@@ -1626,6 +1628,22 @@ TEST_F(PlayerModule, PathsScopesTimingsAndFrames)
     ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
     EXPECT_EQ(paths, std::vector<std::string>{"stage.box"});
     EXPECT_TRUE(player.getDebugger().areHooksActive());
+
+    // A listener bound to an object: the owner and the function, by the
+    // event type.
+    swfcore::StrongRef<swfcore::ASObject> owner(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                    swfcore::ASObject(&player));
+    swfcore::StrongRef<swfcore::ASCppFunction> native(new (swfcore::swf_new(sizeof(swfcore::ASCppFunction)))
+                                                          swfcore::ASCppFunction(&player, nullptr, 0));
+    swfcore::StrongRef<swfcore::MethodClosure> bound(new (swfcore::swf_new(sizeof(swfcore::MethodClosure)))
+                                                         swfcore::MethodClosure(&player, native.get(), owner.get()));
+    ASSERT_TRUE(box->addEventListener(swfcore::String("click"), bound.get(), false, 0, false));
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(owner.get()))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box[\"click\" event owner]"});
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(native.get()))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box[\"click\" event func]"});
 
     // Scopes of an ActionScript 2 player: the global object.
     replies = converse(swf::Request(PlayerDebugger::kAskScopes, id));

@@ -181,6 +181,16 @@ public:
     // Whether the Transform or Graphics object was made (asking makes it).
     bool hasTransformObject() const { return mTransform.get() != nullptr; }
     bool hasGraphicsObject() const { return mGraphics.get() != nullptr; }
+    // The frame scripts with their frames (0-based), for the developer tools.
+    template <class Visit>
+    void forEachFrameScript(Visit visit) const
+    {
+        if (mFrameScripts) {
+            for (const FrameScript& script : *mFrameScripts) {
+                visit(script.frame, script.function.get());
+            }
+        }
+    }
     // Whether an ActionScript 3 frame script runs on that frame (0-based).
     bool hasFrameScript(int32_t frame) const
     {

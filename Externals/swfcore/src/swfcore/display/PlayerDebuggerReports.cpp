@@ -12,6 +12,7 @@
 
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/String.h"
+#include "swfcore/display/ASBitmap.h"
 #include "swfcore/display/ASLoader.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/DisplayList.h"
@@ -22,9 +23,11 @@
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/ListenerTable.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
@@ -412,6 +415,26 @@ void PlayerDebugger::findPaths(ASObject* target)
                 }
             }
         }
+        if (object->is(ASEventDispatcher::kDispatcherId)) {
+            ASEventDispatcher* dispatcher = static_cast<ASEventDispatcher*>(object);
+            for (int32_t table = 0; table < 2; ++table) {
+                for (const auto& entry : dispatcher->getListenerTable(table)) {
+                    const std::string type = entry.key.c_str();
+                    Array<ListenerEntry>& listeners = const_cast<Array<ListenerEntry>&>(entry.value);
+                    for (int32_t i = listeners.size() - 1; i >= 0; --i) {
+                        ListenerEntry& listener = listeners[i];
+                        ASObject* owner = listener.boundObject.get();
+                        if (listener.weak || owner == nullptr) {
+                            continue;
+                        }
+                        children.emplace_back(owner, path + "[\"" + type + "\" event owner]");
+                        if (ASFunction* function = listener.function.get()) {
+                            children.emplace_back(function, path + "[\"" + type + "\" event func]");
+                        }
+                    }
+                }
+            }
+        }
         if (object->is(ASObject::kMethodClosureId)) {
             MethodClosure* closure = static_cast<MethodClosure*>(object);
             if (ASFunction* function = closure->getFunction()) {
@@ -421,6 +444,11 @@ void PlayerDebugger::findPaths(ASObject* target)
                 children.emplace_back(owner, path + "[binding owner]");
             }
         }
+        if (object->is(Character::kBitmapId)) {
+            if (ASObject* data = static_cast<ASBitmap*>(object)->getBitmapData()) {
+                children.emplace_back(data, path + ".bitmap");
+            }
+        }
         if (ASArray* array = as_array(object)) {
             for (int32_t i = 0; i < array->length(); ++i) {
                 const ASValue& element = array->values()[i];
@@ -428,6 +456,13 @@ void PlayerDebugger::findPaths(ASObject* target)
                     children.emplace_back(child, path + "[" + std::to_string(i) + "]");
                 }
             }
+        }
+        if (SpriteInstance* sprite = as_sprite(object)) {
+            sprite->forEachFrameScript([&](int32_t frame, ASFunction* function) {
+                if (function != nullptr) {
+                    children.emplace_back(function, path + "[frame script " + std::to_string(frame) + "]");
+                }
+            });
         }
         visitLater(children);
     }

@@ -409,6 +409,10 @@ void PlayerDebugger::onToolLeft()
     mAs2Breakpoints.clear();
     mAs3Breakpoints.clear();
     mRunState = RunState::Running;
+    // Deaths are not followed without a tool: addresses kept from now on
+    // could come to name other objects.
+    mBirthTimes.clear();
+    mGlobalNames.clear();
 }
 
 void PlayerDebugger::handleMessage(int32_t type, zkf::debugger::PacketReader& reader)
