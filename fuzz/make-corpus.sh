@@ -895,3 +895,14 @@ printf '{"prices":[{"item":"a","quantity":1,"category":{"k":"v"},"billing_method
 printf '[{"type":"t","name":"n","price":{"currency":"USD","price":1}},{"type":"t","name":"m","price":[{"currency":"USD","price":-1}]}]' \
   > "$corpus/fuzz_iap_offline_feed/price_object"
 printf '{"promotion":{"end_date":5}}' > "$corpus/fuzz_iap_offline_feed/promotion_only"
+
+# (player debugger) Messages as type, length, payload: the member list of
+# id 1, a member set, the display tree and the class reports, a breakpoint
+# and a step; then a debug file with a script, two offsets and a debug id.
+mkdir -p "$corpus/fuzz_player_debugger"
+printf '\001\004\001\000\000\000\000\010\001\000\000\000n\0007\000\037\000\047\000\050\007Object\000\051\004\001\000\000\000\054\001\001' \
+  > "$corpus/fuzz_player_debugger/reports"
+printf '\004\010\000\000\000\000\050\000\000\000\007\016C:\\src\\a.as\000\014\000\000\000\012\000\002\000' \
+  > "$corpus/fuzz_player_debugger/breakpoints"
+printf 'FWD\004\000\000\000\000\001\000\000\000\000\000\000\000m\000s\000\001\000\000\000\001\000\000\000\003\000\000\000\050\000\000\000\003\000\000\000abcdefghijklmnop' \
+  > "$corpus/fuzz_player_debugger/debug_file"

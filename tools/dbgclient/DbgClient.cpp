@@ -959,6 +959,170 @@ bool DecodeMovieInfo(const std::vector<uint8_t>& payload, MovieInfo& info)
     return true;
 }
 
+bool DecodeMember(const std::vector<uint8_t>& payload, Member& member)
+{
+    PayloadReader reader(payload);
+    int32_t player = 0;
+    int32_t object = 0;
+    if (!reader.Int32(player) || !reader.Int32(object) || !reader.String(member.name) ||
+        !DecodeValue(reader, member.value))
+        return false;
+    member.player = uint32_t(player);
+    member.object = uint32_t(object);
+    return reader.Left() == 0;
+}
+
+namespace {
+
+// A count that the bytes left could hold, at `least` bytes per entry.
+bool ReadCount(PayloadReader& reader, size_t least, size_t& count)
+{
+    int32_t value = 0;
+    if (!reader.Int32(value) || value < 0 || size_t(value) > reader.Left() / least)
+        return false;
+    count = size_t(value);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeDisplayTree(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<TreeNode>& nodes)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    if (!reader.Int32(from))
+        return false;
+    player = uint32_t(from);
+    nodes.clear();
+    for (;;) {
+        int32_t id = 0;
+        if (!reader.Int32(id))
+            return false;
+        if (id == 0) {
+            std::string target, className, type;
+            return reader.String(target) && reader.String(className) && reader.String(type) && target == "<Target>" &&
+                   className == "<Class>" && type == "<Type>" && reader.Left() == 0;
+        }
+        TreeNode node;
+        int32_t parent = 0;
+        node.id = uint32_t(id);
+        if (!reader.Int32(parent) || !reader.String(node.name) || !reader.String(node.className) ||
+            !reader.String(node.kind))
+            return false;
+        node.parent = uint32_t(parent);
+        nodes.push_back(std::move(node));
+    }
+}
+
+bool DecodeDisplayLog(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<LogEntry>& entries)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    size_t count = 0;
+    if (!reader.Int32(from) || !ReadCount(reader, 12, count))
+        return false;
+    player = uint32_t(from);
+    entries.assign(count, LogEntry());
+    for (LogEntry& entry : entries) {
+        int8_t added = 0;
+        int32_t id = 0;
+        int32_t parent = 0;
+        if (!reader.Int8(added) || !reader.Int32(id) || !reader.Int32(parent) || !reader.String(entry.name) ||
+            !reader.String(entry.className) || !reader.String(entry.kind))
+            return false;
+        entry.added = added != 0;
+        entry.id = uint32_t(id);
+        entry.parent = uint32_t(parent);
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeClassCounts(const std::vector<uint8_t>& payload, uint32_t& player,
+                       std::vector<std::pair<std::string, uint32_t>>& counts)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    size_t count = 0;
+    if (!reader.Int32(from) || !ReadCount(reader, 5, count))
+        return false;
+    player = uint32_t(from);
+    counts.assign(count, {});
+    for (auto& [name, number] : counts) {
+        int32_t value = 0;
+        if (!reader.String(name) || !reader.Int32(value))
+            return false;
+        number = uint32_t(value);
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeInstances(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<Instance>& instances)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    size_t count = 0;
+    if (!reader.Int32(from) || !ReadCount(reader, 9, count))
+        return false;
+    player = uint32_t(from);
+    instances.assign(count, Instance());
+    for (Instance& instance : instances) {
+        int32_t id = 0;
+        int32_t references = 0;
+        if (!reader.Int32(id) || !reader.Int32(references) || !reader.String(instance.text))
+            return false;
+        instance.id = uint32_t(id);
+        instance.references = uint32_t(references);
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeScopes(const std::vector<uint8_t>& payload, uint32_t& player,
+                  std::vector<std::pair<uint32_t, std::string>>& scopes)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    if (!reader.Int32(from))
+        return false;
+    player = uint32_t(from);
+    scopes.clear();
+    while (reader.Left() > 0) {
+        int32_t id = 0;
+        std::string name;
+        if (!reader.Int32(id) || !reader.String(name))
+            return false;
+        scopes.emplace_back(uint32_t(id), name);
+    }
+    return true;
+}
+
+bool DecodePaths(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<std::string>& paths)
+{
+    PayloadReader reader(payload);
+    int32_t from = 0;
+    size_t count = 0;
+    if (!reader.Int32(from) || !ReadCount(reader, 1, count))
+        return false;
+    player = uint32_t(from);
+    paths.assign(count, std::string());
+    for (std::string& path : paths) {
+        if (!reader.String(path))
+            return false;
+    }
+    return reader.Left() == 0;
+}
+
+bool DecodeTimings(const std::vector<uint8_t>& payload, Timings& timings)
+{
+    PayloadReader reader(payload);
+    int32_t player = 0;
+    int32_t id = 0;
+    if (!reader.Int32(player) || !reader.Int32(id) || !reader.Int32(timings.advance) || !reader.Int32(timings.display))
+        return false;
+    timings.player = uint32_t(player);
+    timings.id = uint32_t(id);
+    return reader.Left() == 0;
+}
+
 }  // namespace swf
 
 }  // namespace dbgclient

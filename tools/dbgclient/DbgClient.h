@@ -378,6 +378,66 @@ struct MovieInfo {
     std::vector<uint8_t> debugId;
 };
 bool DecodeMovieInfo(const std::vector<uint8_t>& payload, MovieInfo& info);
+
+// Message 2: one member of an object (object 0 and name "" start a list).
+struct Member {
+    uint32_t player = 0;
+    uint32_t object = 0;
+    std::string name;
+    Value value;
+};
+bool DecodeMember(const std::vector<uint8_t>& payload, Member& member);
+
+// Message 19: the display tree depth first, without its closing record
+// (which must end the payload).
+struct TreeNode {
+    uint32_t id = 0;
+    uint32_t parent = 0;
+    std::string name;
+    std::string className;
+    std::string kind;
+};
+bool DecodeDisplayTree(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<TreeNode>& nodes);
+
+// Message 25: the display objects added and removed since the last asking.
+struct LogEntry {
+    bool added = false;
+    uint32_t id = 0;
+    uint32_t parent = 0;
+    std::string name;
+    std::string className;
+    std::string kind;
+};
+bool DecodeDisplayLog(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<LogEntry>& entries);
+
+// Messages 27 and 31: a count per class name.
+bool DecodeClassCounts(const std::vector<uint8_t>& payload, uint32_t& player,
+                       std::vector<std::pair<std::string, uint32_t>>& counts);
+
+// Message 28: the live objects of one class.
+struct Instance {
+    uint32_t id = 0;
+    uint32_t references = 0;
+    std::string text;
+};
+bool DecodeInstances(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<Instance>& instances);
+
+// Message 20: the scopes a tool starts browsing from, id and name.
+bool DecodeScopes(const std::vector<uint8_t>& payload, uint32_t& player,
+                  std::vector<std::pair<uint32_t, std::string>>& scopes);
+
+// Message 29: every path from the stage (and classes) to an object.
+bool DecodePaths(const std::vector<uint8_t>& payload, uint32_t& player, std::vector<std::string>& paths);
+
+// Message 24: the last advance and display time of a display object, in
+// microseconds (-1 for none).
+struct Timings {
+    uint32_t player = 0;
+    uint32_t id = 0;
+    int32_t advance = 0;
+    int32_t display = 0;
+};
+bool DecodeTimings(const std::vector<uint8_t>& payload, Timings& timings);
 }  // namespace swf
 
 }  // namespace dbgclient

@@ -66,11 +66,20 @@
 //   dbgclient swf ADDRESS PORT info PLAYER [--wait MS]
 //       the movie the player shows: "name: ", "as3: 0|1", "serial: " and
 //       "debug id: " with its 16 bytes in hexadecimal, one a line
+//   dbgclient swf ADDRESS PORT members|paths|timings PLAYER ID [--wait MS]
+//   dbgclient swf ADDRESS PORT set PLAYER ID NAME VALUE [--wait MS]
+//   dbgclient swf ADDRESS PORT tree|log|classes|scopes|bitmaps|mark PLAYER [--wait MS]
+//   dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]
+//       the player's inspector: an object's members ("name = text", objects
+//       with their id), the display tree and its log, class counts,
+//       instances, paths to an object, scopes, timings and bitmaps, one
+//       record a line; mark and timemark print "done"
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
 #include "DbgClient.h"
 #include "MacroCommands.h"
+#include "SwfCommands.h"
 #include "TesselCommands.h"
 
 #include <algorithm>
@@ -106,7 +115,11 @@ int Usage()
                  "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
                  "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n"
                  "       dbgclient swf ADDRESS PORT players [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT info PLAYER [--wait MS]\n");
+                 "       dbgclient swf ADDRESS PORT info PLAYER [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT members|paths|timings PLAYER ID [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT set PLAYER ID NAME VALUE [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT tree|log|classes|scopes|bitmaps|mark PLAYER [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]\n");
     return 2;
 }
 
@@ -841,6 +854,8 @@ int Swf(int argc, char** argv)
     const std::vector<const char*> operands = Operands(argc, argv, 4, waitMs);
     if (operands.size() == 2 && std::strcmp(operands[0], "info") == 0)
         return SwfInfo(argv, operands[1], waitMs);
+    if (const int status = SwfInspectCommand(argv, operands, waitMs); status >= 0)
+        return status == 2 ? Usage() : status;
     if (operands.size() != 1 || std::strcmp(operands[0], "players") != 0)
         return Usage();
     dbgclient::Connection connection;

@@ -26,7 +26,17 @@
 #include "MovieDescription.h"
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/render/BitmapInfo.h"
+#include "swfcore/render/GlyphCache.h"
+#include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/DebuggerModule.h"
+#include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/RenderFX.h"
@@ -112,12 +122,13 @@ protected:
         return reply;
     }
 
-    // The next message but traced lines, which must be the player list.
+    // The next message but traced lines and collection reports (which come
+    // unasked), which must be the player list.
     std::vector<uint32_t> receivePlayers()
     {
         std::vector<uint32_t> players;
         std::optional<dbgclient::Message> reply = receive();
-        while (reply && reply->type == PlayerDebugger::kTrace) {
+        while (reply && (reply->type == PlayerDebugger::kTrace || reply->type == PlayerDebugger::kGcReport)) {
             reply = receive();
         }
         EXPECT_TRUE(reply.has_value());
@@ -149,6 +160,26 @@ protected:
     {
         ASSERT_TRUE(client.Send(message));
         askPlayers();
+    }
+
+    // Sends the message, then asks for the player list, and answers every
+    // message that came between (traced lines and collection reports left
+    // out unless `unasked`): a reply, or nothing for a dropped message.
+    std::vector<dbgclient::Message> converse(const dbgclient::Message& message, bool unasked = false)
+    {
+        std::vector<dbgclient::Message> replies;
+        EXPECT_TRUE(client.Send(message));
+        EXPECT_TRUE(client.Send(swf::Request(swf::kAskPlayers, 0)));
+        for (;;) {
+            std::optional<dbgclient::Message> reply = receive();
+            EXPECT_TRUE(reply.has_value());
+            if (!reply || reply->type == swf::kPlayers) {
+                return replies;
+            }
+            if (unasked || (reply->type != PlayerDebugger::kTrace && reply->type != PlayerDebugger::kGcReport)) {
+                replies.push_back(*reply);
+            }
+        }
     }
 
     ScopedLibrary library;
@@ -855,11 +886,11 @@ TEST_F(PlayerModule, As2BreakpointsAndStepsPauseAtTheirOffsets)
     }
 }
 
-// The next message that is not a traced line.
+// The next message that is not a traced line or a collection report.
 std::optional<dbgclient::Message> SkipTraces(const std::function<std::optional<dbgclient::Message>()>& receive)
 {
     std::optional<dbgclient::Message> message = receive();
-    while (message && message->type == PlayerDebugger::kTrace) {
+    while (message && (message->type == PlayerDebugger::kTrace || message->type == PlayerDebugger::kGcReport)) {
         message = receive();
     }
     return message;
@@ -1143,6 +1174,870 @@ TEST_F(PlayerModule, TheCommandLineClientPrintsTheMovieInformation)
     std::string error;
     ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
     ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
+namespace inspect {
+
+// The inspected movie: a sprite "box" scaled 2 and placed at (40, 60) with a
+// square inside, an unnamed square beside it, and frame actions that leave
+// members on the root: numbers, a boolean, a string, an object held by two
+// members and by itself, and an array.
+const char* const kScript = R"(push "n" 5
+setvariable
+push "flag" true
+setvariable
+push "s" "text"
+setvariable
+push "a" 0 "Object"
+newobject
+setvariable
+push "a"
+getvariable
+push "self" "a"
+getvariable
+setmember
+push "b" "a"
+getvariable
+setvariable
+push "arr" 30 20 10 3
+initarray
+setvariable)";
+
+std::string MovieJson()
+{
+    Json::Value movie;
+    Json::Reader().parse(R"({"version": 8, "as3": false, "width": 200, "height": 200, "rate": 10, "tags": [
+      {"type": "shape", "id": 1, "fills": [{"color": [255, 0, 0, 255]}],
+       "paths": [{"fill0": 1, "move": [0, 0], "edges": [[20, 0], [20, 20], [0, 20], [0, 0]]}]},
+      {"type": "sprite", "id": 2, "tags": [{"type": "place", "depth": 1, "id": 1}, {"type": "frame"}]},
+      {"type": "place", "depth": 1, "id": 2, "name": "box", "matrix": [2, 0, 0, 2, 800, 1200]},
+      {"type": "place", "depth": 2, "id": 1}]})",
+                         movie);
+    Json::Value action;
+    action["type"] = "action";
+    action["script"] = kScript;
+    movie["tags"].append(action);
+    Json::Value frame;
+    frame["type"] = "frame";
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, movie);
+}
+
+// The members of one message 1 or 0 conversation, by name; the start
+// record must come first, and every member names the inspected object.
+std::map<std::string, swf::Value> Members(const std::vector<dbgclient::Message>& replies, uint32_t object,
+                                          std::vector<std::string>* order = nullptr)
+{
+    std::map<std::string, swf::Value> members;
+    bool started = false;
+    for (const dbgclient::Message& reply : replies) {
+        if (reply.type != PlayerDebugger::kMember) {
+            continue;
+        }
+        swf::Member member;
+        EXPECT_TRUE(swf::DecodeMember(reply.payload, member));
+        if (!started) {
+            EXPECT_EQ(member.object, 0u);
+            EXPECT_EQ(member.name, "");
+            started = true;
+            continue;
+        }
+        EXPECT_EQ(member.object, object) << member.name;
+        if (order != nullptr) {
+            order->push_back(member.name);
+        }
+        members[member.name] = member.value;
+    }
+    EXPECT_TRUE(started);
+    return members;
+}
+
+uint32_t IdOf(swfcore::ASObject* object)
+{
+    return object->getDebugId();
+}
+
+}  // namespace inspect
+
+// Message 1: the start record, the standard members of an ActionScript 2
+// object, its composite placement, its dynamic members and an array's
+// elements; the 3D members of a flat object read 0 without giving it a 3D
+// record. Ids that name nothing get no reply.
+TEST_F(PlayerModule, TheMembersOfAnObject)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(std::string(box->getName().c_str()), "box");
+
+    const uint32_t boxId = inspect::IdOf(box);
+    std::vector<std::string> order;
+    std::map<std::string, swf::Value> members =
+        inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                               dbgclient::PayloadWriter().Int32(int32_t(boxId)).Data())),
+                         boxId, &order);
+    EXPECT_EQ(members["_name"].text, "box");
+    EXPECT_EQ(members["_x"].text, "40");
+    EXPECT_EQ(members["_xscale"].text, "200");
+    // Only ActionScript 2 names, and not the ones that name other objects.
+    EXPECT_EQ(members.count("x"), 0u);
+    EXPECT_EQ(members.count("_parent"), 1u);
+    EXPECT_EQ(members.count("_level0"), 0u);
+    EXPECT_EQ(members.count("_global"), 0u);
+    EXPECT_EQ(members["_z"].text, "0");
+    EXPECT_EQ(members["_xrotation"].text, "0");
+    EXPECT_EQ(box->findTransformExtra(), nullptr);
+    EXPECT_EQ(members["<stage position>"].text, "40.00, 60.00");
+    EXPECT_EQ(members["<composite scale>"].text, "2.00, 2.00");
+    EXPECT_EQ(members["<composite rotation>"].text, "0.00");
+    EXPECT_EQ(members["<composite alpha>"].text, "1.00");
+    EXPECT_EQ(members["<composite visible>"].kind, 2);
+    EXPECT_EQ(members["<composite visible>"].text, "true");
+    // The composite members follow the standard ones.
+    const auto position = std::find(order.begin(), order.end(), "<stage position>");
+    EXPECT_TRUE(position != order.end() && std::find(position, order.end(), "_x") == order.end());
+
+    // The root's dynamic members.
+    const uint32_t rootId = inspect::IdOf(root);
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                                     dbgclient::PayloadWriter().Int32(int32_t(rootId)).Data())),
+                               rootId);
+    EXPECT_EQ(members["n"].text, "5");
+    EXPECT_EQ(members["flag"].text, "true");
+    EXPECT_EQ(members["s"].text, "text");
+    ASSERT_EQ(members["a"].kind, 3);
+    EXPECT_EQ(members["a"].id, members["b"].id);
+    ASSERT_EQ(members["arr"].kind, 3);
+
+    // An array's elements by index.
+    const uint32_t arrayId = members["arr"].id;
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id,
+                                                     dbgclient::PayloadWriter().Int32(int32_t(arrayId)).Data())),
+                               arrayId);
+    EXPECT_EQ(members["0"].text, "10");
+    EXPECT_EQ(members["1"].text, "20");
+    EXPECT_EQ(members["2"].text, "30");
+
+    // Nothing for id 0, an id no object has, another kind's id (a player's),
+    // or a payload without an id.
+    for (const dbgclient::Message& message :
+         {swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(0).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(0x7ffffff0).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, dbgclient::PayloadWriter().Int32(int32_t(id)).Data()),
+          swf::Request(PlayerDebugger::kAskMembers, id, {1, 2})}) {
+        EXPECT_TRUE(converse(message).empty());
+    }
+}
+
+// Message 0 as a table: numbers, booleans ("True" is not true) and strings
+// take the new text, an object member stays; each prints the change and
+// sends the members again.
+TEST_F(PlayerModule, SettingAMember)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    const uint32_t rootId = inspect::IdOf(root);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* printed;
+        int16_t kind;
+        const char* after;  // null: an object, unchanged
+    } cases[] = {
+        {"n", "7.5", "setMember n, old=5 new=7.5\n", 2, "7.5"},
+        {"flag", "True", "setMember flag, old=true new=True\n", 2, "false"},
+        {"flag", "true", "setMember flag, old=false new=true\n", 2, "true"},
+        {"s", "other", "setMember s, old=text new=other\n", 2, "other"},
+        {"a", "5", "setMember a, old=[object Object] new=5\n", 3, nullptr},
+        {"_x", "12", "setMember _x, old=0 new=12\n", 2, "12"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        const std::vector<dbgclient::Message> replies = converse(
+            swf::Request(PlayerDebugger::kSetMember, id,
+                         dbgclient::PayloadWriter().Int32(int32_t(rootId)).String(c.name).String(c.text).Data()));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << c.name << ": " << printed;
+        std::map<std::string, swf::Value> members = inspect::Members(replies, rootId);
+        ASSERT_EQ(members.count(c.name), 1u) << c.name;
+        EXPECT_EQ(members[c.name].kind, c.kind) << c.name;
+        if (c.after != nullptr) {
+            EXPECT_EQ(members[c.name].text, c.after) << c.name;
+        }
+    }
+    // A missing member or object, and a cut payload, change and send nothing.
+    for (const dbgclient::Message& message :
+         {swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("absent").String("1").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(12345678).String("n").String("1").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id,
+                       dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("n").Data()),
+          swf::Request(PlayerDebugger::kSetMember, id, [&] {
+              std::vector<uint8_t> cut = dbgclient::PayloadWriter().Int32(int32_t(rootId)).String("n").Data();
+              cut.push_back('9');
+              return cut;
+          }())}) {
+        EXPECT_TRUE(converse(message).empty());
+    }
+    swfcore::ASValue n;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("n"), n));
+    EXPECT_EQ(n.toNumber(), 7.5);
+}
+
+// Message 31 (display tree): the root under its level name at depth 0, the
+// children from the top of each display list down, unnamed ones under their
+// id, and the closing record. Message 37 (display log) lists what came and
+// went since the tool last asked, and empties it.
+TEST_F(PlayerModule, TheDisplayTreeAndItsLog)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    // The first advance runs the frame's actions.
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    swfcore::Character* square = root->getDisplayList().at(1);
+    swfcore::Character* inner = static_cast<swfcore::SpriteInstance*>(box)->getDisplayList().at(0);
+    ASSERT_TRUE(box != nullptr && square != nullptr && inner != nullptr);
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kDisplayTree);
+    uint32_t from = 0;
+    std::vector<swf::TreeNode> nodes;
+    ASSERT_TRUE(swf::DecodeDisplayTree(replies[0].payload, from, nodes));
+    EXPECT_EQ(from, id);
+    const auto unnamed = [](swfcore::Character* c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "<0x%x>", c->getDebugId());
+        return std::string(text);
+    };
+    using Node = std::tuple<uint32_t, uint32_t, std::string, std::string>;
+    std::vector<Node> tree;
+    for (const swf::TreeNode& node : nodes) {
+        tree.emplace_back(node.id, node.parent, node.name, node.kind);
+    }
+    const uint32_t rootId = inspect::IdOf(root);
+    EXPECT_EQ(tree, (std::vector<Node>{{rootId, 0, "_level0", "M"},
+                                       {inspect::IdOf(square), rootId, unnamed(square), "G"},
+                                       {inspect::IdOf(box), rootId, "box", "M"},
+                                       {inspect::IdOf(inner), inspect::IdOf(box), unnamed(inner), "G"}}));
+
+    // Sending empties the log.
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    std::vector<swf::LogEntry> log;
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    EXPECT_TRUE(log.empty());
+
+    // A removal names the object and the parent it left.
+    const uint32_t boxId = inspect::IdOf(box);
+    root->removeDisplayObject(1, -1);
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    // The box's own child goes first.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[0].added);
+    EXPECT_EQ(log[0].id, inspect::IdOf(inner));
+    EXPECT_EQ(log[0].parent, boxId);
+    EXPECT_EQ(log[0].kind, "G");
+    EXPECT_FALSE(log[1].added);
+    EXPECT_EQ(log[1].id, boxId);
+    EXPECT_EQ(log[1].parent, rootId);
+    EXPECT_EQ(log[1].name, "box");
+    EXPECT_EQ(log[1].className, "flash.display.DisplayObject");
+    EXPECT_EQ(log[1].kind, "M");
+}
+
+namespace inspect {
+
+std::vector<uint8_t> Id(uint32_t id)
+{
+    return dbgclient::PayloadWriter().Int32(int32_t(id)).Data();
+}
+
+std::map<std::string, uint32_t> Counts(const std::vector<dbgclient::Message>& replies, int32_t type)
+{
+    std::map<std::string, uint32_t> counts;
+    EXPECT_EQ(replies.size(), 1u);
+    if (replies.size() != 1 || replies[0].type != type) {
+        ADD_FAILURE() << "no report " << type;
+        return counts;
+    }
+    uint32_t player = 0;
+    std::vector<std::pair<std::string, uint32_t>> list;
+    EXPECT_TRUE(swf::DecodeClassCounts(replies[0].payload, player, list));
+    for (const auto& [name, count] : list) {
+        counts[name] = count;
+    }
+    return counts;
+}
+
+}  // namespace inspect
+
+// The class reports: counts by class with and without a time mark, the
+// instances of one class, and the collection report of what died, emptied
+// on sending and also when no tool is connected.
+TEST_F(PlayerModule, ClassReportsFollowBirthsDeathsAndTheTimeMark)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+
+    std::map<std::string, uint32_t> all =
+        inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)), PlayerDebugger::kClassCounts);
+    EXPECT_GE(all["Object"], 1u);
+    EXPECT_GE(all["flash.display.DisplayObject"], 4u);
+
+    // Objects born before the mark are left out; the mark message has no
+    // reply.
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kSetTimeMark, id, {1})).empty());
+    EXPECT_NE(player.getDebugger().getTimeMark(), 0u);
+    std::vector<swfcore::ASObject*> made;
+    for (int i = 0; i < 2; ++i) {
+        made.push_back(new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player));
+    }
+    EXPECT_EQ(
+        inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)), PlayerDebugger::kClassCounts),
+        (std::map<std::string, uint32_t>{{"Object", 2}}));
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskInstances, id, dbgclient::PayloadWriter().String("Object").Data()));
+    ASSERT_EQ(replies.size(), 1u);
+    uint32_t from = 0;
+    std::vector<swf::Instance> instances;
+    ASSERT_TRUE(swf::DecodeInstances(replies[0].payload, from, instances));
+    ASSERT_EQ(instances.size(), 2u);
+    std::set<uint32_t> ids;
+    for (const swf::Instance& instance : instances) {
+        ids.insert(instance.id);
+        EXPECT_EQ(instance.text, "[object Object]");
+        EXPECT_EQ(instance.references, 1u);  // the heap list's
+    }
+    EXPECT_EQ(ids, (std::set<uint32_t>{inspect::IdOf(made[0]), inspect::IdOf(made[1])}));
+    // Another class, and a name cut short, give nothing of them.
+    replies =
+        converse(swf::Request(PlayerDebugger::kAskInstances, id, dbgclient::PayloadWriter().String("Nothing").Data()));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeInstances(replies[0].payload, from, instances));
+    EXPECT_TRUE(instances.empty());
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskInstances, id, {'O', 'b'})).empty());
+    // Clearing the mark counts every object again.
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kSetTimeMark, id, {0})).empty());
+    EXPECT_EQ(player.getDebugger().getTimeMark(), 0u);
+    EXPECT_EQ(inspect::Counts(converse(swf::Request(PlayerDebugger::kAskClassCounts, id)),
+                              PlayerDebugger::kClassCounts)["Object"],
+              all["Object"] + 2);
+
+    // What died since the last report, by class; sending empties it.
+    const uint32_t deadId = inspect::IdOf(made[0]);
+    for (swfcore::ASObject* object : made) {
+        player.removeHeapObject(object);
+    }
+    // A dead object's id names nothing any more.
+    EXPECT_EQ(player.getDebugger().resolveObject(deadId), nullptr);
+    EXPECT_EQ(player.getDebugger().getDestroyedCounts(), (std::map<std::string, int32_t>{{"Object", 2}}));
+    player.getDebugger().sendGcReport();
+    std::optional<dbgclient::Message> report = receive();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->type, PlayerDebugger::kGcReport);
+    std::vector<std::pair<std::string, uint32_t>> destroyed;
+    ASSERT_TRUE(swf::DecodeClassCounts(report->payload, from, destroyed));
+    EXPECT_EQ(destroyed, (std::vector<std::pair<std::string, uint32_t>>{{"Object", 2}}));
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+
+    // Without a tool the counts still empty at the end of a cycle.
+    swfcore::ASObject* late = new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player);
+    player.removeHeapObject(late);
+    EXPECT_EQ(player.getDebugger().getDestroyedCounts().size(), 1u);
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    player.getDebugger().sendGcReport();
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+    // Nor are births noted.
+    swfcore::ASObject* unseen = new (swfcore::swf_new(sizeof(swfcore::ASObject))) swfcore::ASObject(&player);
+    EXPECT_FALSE(player.getDebugger().hasBirthTime(unseen));
+    player.removeHeapObject(unseen);
+    EXPECT_TRUE(player.getDebugger().getDestroyedCounts().empty());
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
+// Paths to an object, scopes, timings, frames and the collection mark, each
+// one conversation over the inspected movie.
+TEST_F(PlayerModule, PathsScopesTimingsAndFrames)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::Character* box = root->getDisplayList().at(0);
+    uint32_t from = 0;
+
+    // The object held by members a and b of the root, and by its own member
+    // self: once per route, and once more around the cycle.
+    swfcore::ASValue a;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("a"), a));
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(a.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    std::vector<std::string> paths;
+    ASSERT_TRUE(swf::DecodePaths(replies[0].payload, from, paths));
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths.size(), 3u);
+    // Which member comes first decides the cycle's route.
+    const std::vector<std::string> viaA = {"stage[\"a\"]", "stage[\"a\"][\"self\"]", "stage[\"b\"]"};
+    const std::vector<std::string> viaB = {"stage[\"a\"]", "stage[\"b\"]", "stage[\"b\"][\"self\"]"};
+    EXPECT_TRUE(paths == viaA || paths == viaB) << paths[0] << " " << paths[1] << " " << paths[2];
+    // A display object by its instance names; an array's element by index.
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(box))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box"});
+    EXPECT_TRUE(player.getDebugger().areHooksActive());
+
+    // A listener bound to an object: the owner and the function, by the
+    // event type.
+    swfcore::StrongRef<swfcore::ASObject> owner(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                    swfcore::ASObject(&player));
+    swfcore::StrongRef<swfcore::ASCppFunction> native(new (swfcore::swf_new(sizeof(swfcore::ASCppFunction)))
+                                                          swfcore::ASCppFunction(&player, nullptr, 0));
+    swfcore::StrongRef<swfcore::MethodClosure> bound(new (swfcore::swf_new(sizeof(swfcore::MethodClosure)))
+                                                         swfcore::MethodClosure(&player, native.get(), owner.get()));
+    ASSERT_TRUE(box->addEventListener(swfcore::String("click"), bound.get(), false, 0, false));
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(owner.get()))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box[\"click\" event owner]"});
+    replies = converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(native.get()))));
+    ASSERT_TRUE(swf::DecodePaths(replies.at(0).payload, from, paths));
+    EXPECT_EQ(paths, std::vector<std::string>{"stage.box[\"click\" event func]"});
+
+    // Scopes of an ActionScript 2 player: the global object.
+    replies = converse(swf::Request(PlayerDebugger::kAskScopes, id));
+    std::vector<std::pair<uint32_t, std::string>> scopes;
+    ASSERT_TRUE(swf::DecodeScopes(replies.at(0).payload, from, scopes));
+    EXPECT_EQ(scopes, (std::vector<std::pair<uint32_t, std::string>>{{inspect::IdOf(player.getGlobal()), "globals"}}));
+
+    // Timings are sent once, then read -1.
+    replies = converse(swf::Request(PlayerDebugger::kAskTimings, id, inspect::Id(inspect::IdOf(box))));
+    swf::Timings timings;
+    ASSERT_TRUE(swf::DecodeTimings(replies.at(0).payload, timings));
+    EXPECT_EQ(timings.id, inspect::IdOf(box));
+    EXPECT_GE(timings.advance, 0);
+    replies = converse(swf::Request(PlayerDebugger::kAskTimings, id, inspect::Id(inspect::IdOf(box))));
+    ASSERT_TRUE(swf::DecodeTimings(replies.at(0).payload, timings));
+    EXPECT_EQ(timings.advance, -1);
+    EXPECT_EQ(timings.display, -1);
+
+    // A sprite's timeline: its labels, its children with their depths, and
+    // per frame the tags that run; the empty form for what is no sprite.
+    replies = converse(swf::Request(PlayerDebugger::kAskTimeline, id, inspect::Id(inspect::IdOf(root))));
+    ASSERT_EQ(replies.size(), 1u);
+    {
+        dbgclient::PayloadReader reader(replies[0].payload);
+        int32_t value = 0;
+        std::string text;
+        ASSERT_TRUE(reader.Int32(value) && reader.Int32(value));
+        EXPECT_EQ(value, 0);  // no labels
+        ASSERT_TRUE(reader.Int32(value));
+        EXPECT_EQ(value, 2);  // children
+        ASSERT_TRUE(reader.String(text) && reader.Int32(value));
+        EXPECT_EQ(text, "box");
+        EXPECT_EQ(value, 1);
+        ASSERT_TRUE(reader.String(text) && reader.Int32(value));
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(value, 2);
+        ASSERT_TRUE(reader.Int32(value));
+        EXPECT_EQ(value, 1);  // frames
+        int32_t tags = 0;
+        ASSERT_TRUE(reader.Int32(tags));
+        std::vector<std::tuple<int32_t, int, int>> seen;  // depth, action, place
+        for (int32_t i = 0; i < tags; ++i) {
+            int32_t depth = 0;
+            int8_t action = 0, place = 0, keyed = 0, events = 0;
+            ASSERT_TRUE(reader.Int32(depth) && reader.Int8(action) && reader.Int8(place) && reader.Int8(keyed) &&
+                        reader.Int8(events));
+            seen.emplace_back(depth, action, place);
+        }
+        EXPECT_EQ(reader.Left(), 0u);
+        EXPECT_EQ(seen, (std::vector<std::tuple<int32_t, int, int>>{{1, 0, 1}, {2, 0, 1}, {-1, 1, 0}}));
+    }
+    replies = converse(swf::Request(PlayerDebugger::kAskTimeline, id, inspect::Id(inspect::IdOf(a.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, dbgclient::PayloadWriter().Int32(int32_t(id)).Int32(0).Int32(0).Int32(0).Data());
+
+    // A sprite's frame; nothing for an object that is not one.
+    replies = converse(swf::Request(PlayerDebugger::kAskCurrentFrame, id, inspect::Id(inspect::IdOf(root))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kCurrentFrame);
+    EXPECT_EQ(replies[0].payload.size(), 8u);
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kAskCurrentFrame, id, inspect::Id(inspect::IdOf(a.toObject())))).empty());
+
+    // Message 38 has an empty answer; 43 makes the next advance mark.
+    replies = converse(swf::Request(PlayerDebugger::kAskNothing, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kNothing);
+    EXPECT_EQ(replies[0].payload.size(), 4u);
+    player.resetNewObjectCount();
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kMarkCollection, id)).empty());
+    EXPECT_EQ(player.getNewObjectCount(), swfcore::RootMovie::kNewObjectThreshold);
+    const int32_t markBefore = player.getCollectionMark();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    EXPECT_NE(player.getCollectionMark(), markBefore);
+}
+
+// Message 26 lists the movie's bitmaps (numbered from 1); message 25 picks
+// the one the root's display shows, 0 or an unknown number none. Message 24
+// isolates a display object only.
+TEST_F(PlayerModule, BitmapsAndTheIsolatedCharacter)
+{
+    library.host.files["bitmaps.swf"] = swftest::build_movie_bytes(R"({"version": 8, "as3": false, "width": 100,
+      "height": 100, "rate": 10, "tags": [
+      {"type": "lossless", "id": 6, "alpha": true, "format": 5, "width": 2, "height": 3, "data": [
+       255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3]},
+      {"type": "frame"}]})");
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("bitmaps.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    PlayerDebugger& record = player.getDebugger();
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskBitmaps, id));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kBitmaps);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, count = 0, number = 0, bytes = 0, width = 0, height = 0;
+    std::string name;
+    int8_t texture = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(count));
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(reader.Int32(number) && reader.String(name) && reader.Int32(bytes) && reader.Int32(width) &&
+                reader.Int32(height) && reader.Int8(texture));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(bytes, 4);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(reader.Left(), 0u);
+
+    const struct {
+        int32_t shown;
+        bool found;
+    } cases[] = {{1, true}, {2, false}, {0, false}, {-1, false}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(
+            converse(swf::Request(PlayerDebugger::kShowBitmap, id, dbgclient::PayloadWriter().Int32(c.shown).Data()))
+                .empty());
+        EXPECT_EQ(record.getShownBitmap() != nullptr, c.found) << c.shown;
+    }
+
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kIsolate, id, inspect::Id(inspect::IdOf(root)))).empty());
+    EXPECT_EQ(record.getIsolatedCharacter(), static_cast<swfcore::Character*>(root));
+    // Not a display object: nothing is isolated.
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kIsolate, id, inspect::Id(inspect::IdOf(player.getGlobal())))).empty());
+    EXPECT_EQ(record.getIsolatedCharacter(), nullptr);
+}
+
+// The command-line client's inspector commands print what they decode.
+TEST_F(PlayerModule, TheCommandLineClientInspects)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    const std::string id = std::to_string(DebuggerModule::getPlayerId(&player));
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    swfcore::ASValue a;
+    ASSERT_TRUE(root->getMemberByName(swfcore::String("a"), a));
+    const std::string rootId = std::to_string(inspect::IdOf(root));
+    const std::string objectId = std::to_string(inspect::IdOf(a.toObject()));
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string contains;
+    } cases[] = {
+        {" tree " + id, 0, rootId + " 0 _level0 flash.display.DisplayObject M\n"},
+        {" members " + id + " " + rootId, 0, "n = 5\n"},
+        {" set " + id + " " + rootId + " n 9", 0, "n = 9\n"},
+        {" paths " + id + " " + objectId, 0, "stage[\"a\"]\n"},
+        {" scopes " + id, 0, " globals\n"},
+        {" classes " + id, 0, "Object "},
+        {" timemark " + id + " on", 0, "done\n"},
+        {" timemark " + id + " maybe", 2, ""},
+        {" members " + id, 2, ""},
+    };
+    for (const auto& c : cases) {
+        zktest::CommandOutcome outcome;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            outcome = zktest::RunCommand(program + c.arguments + " --wait 5000 2>/dev/null");
+            done = true;
+        });
+        while (!done) {
+            Host().Update();
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << outcome.output;
+        EXPECT_NE(outcome.output.find(c.contains), std::string::npos) << c.arguments << ": " << outcome.output;
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    }
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+}
+
+// In an ActionScript 3 player: the tree's root is "stage", members use the
+// ActionScript 3 names after the object's class, the flat object's z reads
+// 0 without a 3D record, and the scopes are the packages ("<default>" for
+// the top level).
+TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("as3.swf"));
+    Player& player = *host.getPlayer();
+    ASSERT_TRUE(player.isAS3());
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::Character* top = host.getRoot()->getRootSprite();
+    ASSERT_NE(top, nullptr);
+    uint32_t from = 0;
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    std::vector<swf::TreeNode> nodes;
+    ASSERT_TRUE(swf::DecodeDisplayTree(replies.at(0).payload, from, nodes));
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes[0].id, inspect::IdOf(top));
+    EXPECT_EQ(nodes[0].name, "stage");
+    EXPECT_EQ(nodes[0].className, player.getDebugger().getClassName(top));
+
+    std::vector<std::string> order;
+    std::map<std::string, swf::Value> members =
+        inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(inspect::IdOf(top)))),
+                         inspect::IdOf(top), &order);
+    ASSERT_FALSE(order.empty());
+    if (top->getClass() != nullptr) {
+        EXPECT_EQ(order[0], "<class>");
+        EXPECT_EQ(members["<class>"].kind, 3);
+    }
+    EXPECT_EQ(members.count("_x"), 0u);
+    EXPECT_EQ(members.count("x"), 1u);
+    EXPECT_EQ(members.count("stage"), 0u);
+    EXPECT_EQ(members["z"].text, "0");
+    EXPECT_EQ(members["rotationX"].text, "0");
+    EXPECT_EQ(top->findTransformExtra(), nullptr);
+    EXPECT_EQ(members["<composite visible>"].text, "true");
+
+    replies = converse(swf::Request(PlayerDebugger::kAskScopes, id));
+    std::vector<std::pair<uint32_t, std::string>> scopes;
+    ASSERT_TRUE(swf::DecodeScopes(replies.at(0).payload, from, scopes));
+    std::set<std::string> names;
+    for (const auto& [scope, name] : scopes) {
+        EXPECT_NE(scope, 0u) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.count("<default>"), 1u);
+    EXPECT_EQ(names.count("flash.display"), 1u);
+    EXPECT_EQ(names.size(), size_t(player.getClassRegistry().getPackageCount()));
+
+    // A package's members are its classes and functions.
+    uint32_t display = 0;
+    for (const auto& [scope, name] : scopes) {
+        display = name == "flash.display" ? scope : display;
+    }
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(display))), display);
+    EXPECT_EQ(members.count("Sprite"), 1u);
+    EXPECT_EQ(members["Sprite"].kind, 3);
+    // A class object: its base, and what it is called.
+    const uint32_t sprite = members["Sprite"].id;
+    members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(sprite))), sprite);
+    EXPECT_EQ(members.count("<inherited>"), 1u);
+    EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
+}
+
+// Message 42: where a function's source begins, from its first debugfile
+// and debugline; nothing for a function without them or another object.
+TEST_F(PlayerModule, TheSourceOfAFunction)
+{
+    const std::string abc =
+        "method $f\nend\nbody $f\n maxstack 1\n locals 1\n debugfile \"src;game;Main.as\"\n"
+        " debugline 12\n returnvoid\nend\n"
+        "method $g\nend\nbody $g\n maxstack 1\n locals 1\n returnvoid\nend\n"
+        "method $main\nend\nbody $main\n maxstack 4\n locals 2\n maxscope 2\n getlocal0\n"
+        " pushscope\n getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n newfunction $g\n"
+        " setproperty \"g\"\n returnvoid\nend\nscript\n init $main\nend\n";
+    library.host.files["source.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(abc));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("source.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::Character* top = host.getRoot()->getRootSprite();
+    ASSERT_NE(top, nullptr);
+    swfcore::ASValue f;
+    swfcore::ASValue g;
+    ASSERT_TRUE(top->getMemberByName(swfcore::String("f"), f));
+    ASSERT_TRUE(top->getMemberByName(swfcore::String("g"), g));
+    ASSERT_NE(f.toObject(), nullptr);
+    std::vector<dbgclient::Message> replies =
+        converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(f.toObject()))));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kFunctionSource);
+    EXPECT_EQ(replies[0].payload,
+              dbgclient::PayloadWriter().Int32(int32_t(id)).String("src\\game\\Main.as").Int32(12).Data());
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(g.toObject()))))
+                    .empty());
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(top)))).empty());
+}
+
+// Message 22: the glyph caches' textures, each with its pixel format and
+// size and all its pixels, the same bytes the caches hold.
+TEST_F(PlayerModule, TheCacheTexturesAreSentWhole)
+{
+    // A library context whose glyph provider has a small cache with one
+    // glyph-sized mark written into it.
+    swfcore::GlyphProvider provider(64, 32, 1.0f);
+    swfcore::LibraryContext* context = swfcore::get_library_context();
+    ASSERT_NE(context, nullptr);
+    swfcore::GlyphProvider* oldProvider = context->getGlyphProvider();
+    swfcore::BitmapTextureCache* oldFonts = context->getBitmapFontCache();
+    context->setCaches(&provider, nullptr);
+    swfcore::GlyphCache* cache = provider.getGlyphCache();
+    ASSERT_NE(cache, nullptr);
+
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("menu.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    receivePlayers();
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskCacheTextures, id));
+    context->setCaches(oldProvider, oldFonts);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kCacheTextures);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, count = 0, bytesPerPixel = 0, width = 0, height = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(count));
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(reader.Int32(bytesPerPixel) && reader.Int32(width) && reader.Int32(height));
+    EXPECT_EQ(bytesPerPixel, cache->getBytesPerPixel());
+    EXPECT_EQ(width, cache->getWidth());
+    EXPECT_EQ(height, cache->getHeight());
+    const size_t size = size_t(width) * size_t(height) * size_t(bytesPerPixel);
+    ASSERT_EQ(reader.Left(), size);
+    // The texture's own pixels; blank when the cache has no readable one.
+    std::vector<uint8_t> expected(size, 0);
+    if (swfcore::BitmapInfo* texture = cache->getTexture()) {
+        if (const uint8_t* pixels = texture->lockPixelsForWrite()) {
+            expected.assign(pixels, pixels + size);
+            texture->unlock();
+        }
+    }
+    EXPECT_EQ(std::vector<uint8_t>(replies[0].payload.end() - std::ptrdiff_t(size), replies[0].payload.end()),
+              expected);
+}
+
+// Message 29 (font report): the provider's faces, the movie's fonts with
+// their glyph counts, then each text field with its lines' styles; nothing
+// without a glyph provider.
+TEST_F(PlayerModule, TheFontReport)
+{
+    library.host.files["fonts.swf"] = swftest::build_movie_bytes(R"({"version": 8, "as3": false, "width": 100,
+      "height": 100, "rate": 10, "tags": [
+        {"type": "font", "id": 1, "name": "Sans"},
+        {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
+        {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "frame"}]})");
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("fonts.swf"));
+    const uint32_t id = DebuggerModule::getPlayerId(host.getPlayer());
+    receivePlayers();
+    swfcore::LibraryContext* context = swfcore::get_library_context();
+    swfcore::GlyphProvider* oldProvider = context->getGlyphProvider();
+    swfcore::BitmapTextureCache* oldFonts = context->getBitmapFontCache();
+    context->setCaches(nullptr, nullptr);
+    EXPECT_TRUE(converse(swf::Request(PlayerDebugger::kAskFonts, id)).empty());
+
+    swfcore::GlyphProvider provider(64, 32, 1.0f);
+    // A face asked for that no font file gives: its key, no path, zeros.
+    EXPECT_EQ(provider.getFace("NoSuchFontAnywhere", true, false), nullptr);
+    context->setCaches(&provider, nullptr);
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskFonts, id));
+    context->setCaches(oldProvider, oldFonts);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].type, PlayerDebugger::kFonts);
+    dbgclient::PayloadReader reader(replies[0].payload);
+    int32_t from = 0, faces = 0;
+    ASSERT_TRUE(reader.Int32(from) && reader.Int32(faces));
+    EXPECT_EQ(faces, provider.getFaces().count());
+    for (int32_t i = 0; i < faces; ++i) {
+        std::string key, path;
+        int32_t bytes = -1, glyphs = -1;
+        ASSERT_TRUE(reader.String(key) && reader.String(path) && reader.Int32(bytes) && reader.Int32(glyphs));
+        EXPECT_NE(key.find("NoSuchFontAnywhere"), std::string::npos);
+        EXPECT_EQ(path, "");
+        EXPECT_EQ(bytes, 0);
+        EXPECT_EQ(glyphs, 0);
+    }
+    int32_t fonts = 0, glyphCount = -1;
+    std::string name;
+    ASSERT_TRUE(reader.Int32(fonts));
+    ASSERT_EQ(fonts, 1);
+    ASSERT_TRUE(reader.String(name) && reader.Int32(glyphCount));
+    EXPECT_EQ(name, "Sans");
+    std::string path, text;
+    int32_t lines = 0;
+    ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
+    EXPECT_EQ(path, "/label");
+    EXPECT_EQ(text, "hello");
+    for (int32_t i = 0; i < lines; ++i) {
+        std::string font;
+        int8_t bold = 0, italic = 0;
+        int32_t size = 0;
+        ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+    }
+    EXPECT_EQ(reader.Left(), 0u);
 }
 
 }  // namespace

@@ -255,6 +255,9 @@ public:
     // Microseconds the last display took.
     int32_t getLastDisplayTime() const { return mLastDisplayTime; }
     void setLastDisplayTime(int32_t micros) { mLastDisplayTime = micros; }
+    // Microseconds the last advance took (sprites time theirs), -1 for none.
+    int32_t getLastAdvanceTime() const { return mLastAdvanceTime; }
+    void setLastAdvanceTime(int32_t micros) { mLastAdvanceTime = micros; }
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }
@@ -330,6 +333,7 @@ private:
     bool mCacheAsBitmap = false;
     bool mPendingConstruction = true;
     int32_t mLastDisplayTime = 0;
+    int32_t mLastAdvanceTime = -1;
     std::unique_ptr<BitmapCache> mBitmapCache;
 };
 

@@ -178,6 +178,31 @@ public:
     // The sprite's Transform object (standard member transform), made on
     // first use and refreshed from the sprite each time it is asked for.
     ASObject* getTransform();
+    // Whether the Transform or Graphics object was made (asking makes it).
+    bool hasTransformObject() const { return mTransform.get() != nullptr; }
+    bool hasGraphicsObject() const { return mGraphics.get() != nullptr; }
+    // The frame scripts with their frames (0-based), for the developer tools.
+    template <class Visit>
+    void forEachFrameScript(Visit visit) const
+    {
+        if (mFrameScripts) {
+            for (const FrameScript& script : *mFrameScripts) {
+                visit(script.frame, script.function.get());
+            }
+        }
+    }
+    // Whether an ActionScript 3 frame script runs on that frame (0-based).
+    bool hasFrameScript(int32_t frame) const
+    {
+        if (mFrameScripts) {
+            for (const FrameScript& script : *mFrameScripts) {
+                if (script.frame == frame) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     // The drawing canvas of the ActionScript 2 drawing methods: made on
     // first use, its display object placed at the next highest depth, so
     // drawing lies above the children there were then.

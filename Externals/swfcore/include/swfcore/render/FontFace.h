@@ -36,6 +36,9 @@ public:
     const String& getPath() const { return mPath; }
     FT_FaceRec_* getFace() const { return mFace; }
     bool inMemory() const { return mBytes != nullptr; }
+    // The file's bytes held in memory (0 for a face read from its file).
+    int32_t getMemorySize() const;
+    int32_t getGlyphInfoCount() const { return mGlyphs.count(); }
     int32_t getUnitsPerEm() const;
     int32_t getAscender() const;
     int32_t getDescender() const;

@@ -36,6 +36,10 @@ public:
                              float& advance);
 
     GlyphCache* getGlyphCache() const { return mCache; }
+    // The faces asked for, by key (name with "B" and "I" for the styles); a
+    // font that was not found keeps its key with no face.
+    using FaceTable = Hash<String, StrongRef<FontFace>, StringHashCaseSensitive, StringEqualBytes>;
+    const FaceTable& getFaces() const { return mFaces; }
     FT_LibraryRec_* getLibrary() const { return mLibrary; }
     int32_t getWidth() const { return mWidth; }
     int32_t getHeight() const { return mHeight; }
@@ -56,7 +60,7 @@ private:
     int32_t mHeight;
     float mScale;
     String mKey;
-    Hash<String, StrongRef<FontFace>, StringHashCaseSensitive, StringEqualBytes> mFaces;
+    FaceTable mFaces;
     GlyphCache* mCache = nullptr;
     int32_t mResets = 0;
 };

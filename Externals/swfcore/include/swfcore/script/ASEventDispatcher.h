@@ -44,6 +44,9 @@ public:
     // True once either table holds any type.
     bool hasListeners() const { return mTables[0].count() > 0 || mTables[1].count() > 0; }
     int32_t getListenerCount(const String& type, bool useCapture) const;
+    // The capture (0) or the target-and-bubbling (1) table, for the
+    // developer tools' walks.
+    const ListenerTable& getListenerTable(int32_t which) const { return mTables[which != 0 ? 1 : 0]; }
 
     // The object above this one on the display tree, or null.
     virtual ASEventDispatcher* getEventParent() { return nullptr; }

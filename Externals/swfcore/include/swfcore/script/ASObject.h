@@ -156,6 +156,13 @@ public:
     uint32_t getIdentityNumber();
     // The number if one was given, else 0.
     uint32_t peekIdentityNumber() const { return mIdentity; }
+    // The object's id with the developer tools (their table of ids, given
+    // on first sight and forgotten when the object dies, so that an id the
+    // tool sends back names a live object or nothing).
+    uint32_t getDebugId();
+    // The live script object that has that id, or null (an id of another
+    // kind of object, or of one that died).
+    static ASObject* findByDebugId(uint32_t id);
     int32_t getMark() const { return mMark; }
     void setMark(int32_t mark) { mMark = mark; }
     ASClass* getClass() const { return mClass.get(); }
@@ -183,6 +190,8 @@ private:
     Player* mPlayer;
     int32_t mMark = 0;
     uint32_t mIdentity = 0;
+    // The developer tools' id once asked for, else 0.
+    uint32_t mDebugId = 0;
     bool mExactNames = false;
     StrongRef<ASClass> mClass;
     Array<ASValue> mSlots;

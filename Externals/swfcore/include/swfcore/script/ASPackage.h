@@ -45,6 +45,9 @@ public:
 
     const String& getName() const { return mName; }
     int32_t getClassCount() const { return mClasses.count(); }
+    // For the developer tools' walks over every class and value.
+    const ClassTable& getClasses() const { return mClasses; }
+    const ValueTable& getValues() const { return mValues; }
 
 protected:
     ~ASPackage() override;

@@ -84,6 +84,9 @@ public:
     const String& getName(int32_t id) const;
     int32_t getNameCount() const { return mNames.size(); }
     int32_t getPackageCount() const { return mPackages.count(); }
+    using PackageTable = Hash<String, StrongRef<ASPackage>, StringHashCaseSensitive, StringEqualBytes>;
+    // For the developer tools' walks over every package.
+    const PackageTable& getPackages() const { return mPackages; }
 
 private:
     void registerTopLevel();
@@ -91,7 +94,7 @@ private:
 
     Player* mPlayer = nullptr;
     bool mTopLevelBuilt = false;
-    Hash<String, StrongRef<ASPackage>, StringHashCaseSensitive, StringEqualBytes> mPackages;
+    PackageTable mPackages;
     Array<const String*> mNames;
     Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mNameIds;
     Array<WeakRef<abc_def>> mDefinitions;

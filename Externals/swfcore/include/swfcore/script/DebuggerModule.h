@@ -69,6 +69,9 @@ public:
     static uint32_t getPlayerId(const Player* player);
     // The record registered under a player id; null for an unknown one.
     static PlayerDebugger* findPlayer(uint32_t id);
+    // The registered record of the Player at that address, compared without
+    // reaching through it (it may be gone); null when none.
+    static PlayerDebugger* findRecord(const Player* player);
     // Message 8 to a connected tool: 0 in the player-id position, the count,
     // the ids in registration order.
     static void sendPlayerList();

@@ -145,6 +145,7 @@ public:
     // The heap object holding that identity number, or null.
     ASObject* findObjectByIdentity(uint32_t number) const;
     int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
+    ASObject* getHeapObject(int32_t index) const { return mHeapObjects[index]; }
 
     int32_t getCollectionMark() const { return mCollectionMark; }
     void setCollectionMark(int32_t mark) { mCollectionMark = mark; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "swfcore/core/WeakRef.h"
+
 namespace zkf::debugger {
 class PacketReader;
 class PacketWriter;
@@ -15,10 +17,13 @@ class PacketWriter;
 namespace swfcore {
 
 class ASEnvironment;
+class ASObject;
 class ASValue;
 class ActionBuffer;
 class Character;
 class Player;
+class SpriteInstance;
+class BitmapInfo;
 class as_3_function;
 template <class T>
 class Array;
@@ -33,13 +38,15 @@ std::string as3FileToPath(const char* debugFile);
 // module once its Player loads a movie, so that a connected tool can list the
 // players; it answers the tool's messages for its player, keeps the run state
 // and the breakpoints, follows the scripts' call stacks for the tool's
-// breakpoints and steps, and sends the traced lines. It is also asked for
-// its report at the end of every collection cycle and told of the display
-// objects that come and go; those two hooks do nothing yet.
+// breakpoints and steps, and sends the traced lines. While a tool is
+// connected it also notes when objects are born and die, and which display
+// objects come and go, for the tool's reports on the player's memory.
 class PlayerDebugger {
 public:
     // Messages from the tool this record answers (after the player id).
     enum : int32_t {
+        kSetMember = 0,   // I32 id, STR member name, STR new value
+        kAskMembers = 1,  // I32 id
         kResume = 2,
         kPause = 3,
         kAddAs2Breakpoint = 4,     // I32 ignored, I32 SWF byte offset
@@ -55,17 +62,53 @@ public:
         kAs3Locals = 14,   // I32 frame index, outermost 0
         kSwdRequest = 19,  // I32 movie serial
         kMovieInfo = 21,
+        kAskCacheTextures = 22,
+        kDebugDrawMode = 23,  // I32 mode: 0 normal, 1 colour per draw call, 2 wireframe
+        kIsolate = 24,        // I32 id of the one character drawn, 0 for all
+        kShowBitmap = 25,     // I32 bitmap id drawn over the movie, 0 for none
+        kAskBitmaps = 26,
+        kAskFonts = 29,
+        kAskDisplayTree = 31,
+        kAskScopes = 32,
+        kAskTimeline = 33,      // I32 id
+        kAskCurrentFrame = 34,  // I32 id
+        kGotoFrame = 35,        // I32 id, I32 frame
+        kAskTimings = 36,       // I32 id
+        kAskDisplayLog = 37,
+        kAskNothing = 38,
+        kAskClassCounts = 39,
+        kAskInstances = 40,       // STR class name
+        kAskPaths = 41,           // I32 id
+        kAskFunctionSource = 42,  // I32 id
+        kMarkCollection = 43,
+        kSetTimeMark = 44,  // I8 1 sets the mark now, 0 clears it
     };
     // Messages to the tool (after the player id).
     enum : int32_t {
         kTrace = 1,             // STR text
+        kMember = 2,            // U32 object id, STR name, VALUE; object 0 starts a list
         kAs2Paused = 3,         // U32 serial, U32 offset, U32 n, n x STR frame name, innermost first
         kAs3Paused = 4,         // U32 n, n x {STR method, STR debugfile text, U32 line}, innermost first
         kAs2LocalValues = 5,    // U32 index, pairs STR name, VALUE
         kAs3LocalValues = 6,    // U32 index, STR "this", VALUE, then named registers
         kSwd = 7,               // BYTES the whole debug file
         kMovieInformation = 9,  // STR movie name, BOOL AS3, U32 serial, 16 BYTES debug id
+        kCacheTextures = 10,    // U32 n, n x {U32 bytes per pixel, U32 width, U32 height, pixels}
         kFocus = 12,            // U32 id of the focused object, 0 for none
+        kBitmaps = 14,          // U32 n, n x {U32 id, STR "", U32 4, U32 width, U32 height, BOOL texture}
+        kFonts = 17,
+        kDisplayTree = 19,   // per node U32 id, U32 parent, STR name, STR class, STR kind; closing record
+        kScopes = 20,        // pairs U32 id, STR name
+        kTimeline = 21,      // labels, children, frames with their tags
+        kCurrentFrame = 22,  // U32 frame
+        kTimings = 24,       // U32 id, U32 advance, U32 display
+        kDisplayLog = 25,    // U32 n, n x {BOOL added, U32 id, U32 parent, STR name, STR class, STR kind}
+        kNothing = 26,
+        kClassCounts = 27,     // U32 n, n x {STR class, U32 count}
+        kInstances = 28,       // U32 n, n x {U32 id, U32 references, STR text}
+        kPaths = 29,           // U32 n, n x STR path
+        kFunctionSource = 30,  // STR file, U32 line
+        kGcReport = 31,        // U32 n, n x {STR class, U32 destroyed}
     };
     // Value kinds of VALUE on the wire.
     enum : int16_t {
@@ -109,6 +152,15 @@ public:
     struct As3Breakpoint {
         std::string file;
         int32_t line = 0;
+    };
+
+    // One change of a display list while a tool is connected: the object
+    // and its parent then (ids), and whether the object still lives.
+    struct DisplayLogEntry {
+        bool added = false;
+        uint32_t character = 0;
+        uint32_t parent = 0;
+        WeakRef<ASObject> object;
     };
 
     // How the player's scripts go on: freely, stepping until a hook meets
@@ -196,13 +248,50 @@ public:
     zkf::debugger::PacketWriter& beginMessage(int32_t type);
     void send(const zkf::debugger::PacketWriter& packet);
 
-    void sendReport() {}
-    void reset() {}
+    // At the end of every collection: a connected tool hears how many
+    // objects of each class died since the last report (message 31); the
+    // counts start again from 0 whether or not one is connected.
+    void sendGcReport();
 
-    // Display lists report each object they take in and let go, for the
-    // debugger's view of the display tree.
-    void onDisplayObjectAdded(Character* /*object*/) {}
-    void onDisplayObjectRemoved(Character* /*object*/) {}
+    // Display lists report each object they take in and let go; while a
+    // tool is connected each change joins the display log (message 25).
+    void onCharacterAdded(Character* object);
+    void onCharacterRemoved(Character* object);
+    const std::vector<DisplayLogEntry>& getDisplayLog() const { return mDisplayLog; }
+
+    // Every script object's birth and death, while a tool is connected:
+    // the birth time for the class reports' time mark, and the count of
+    // dead objects per class for the collection report.
+    void onObjectCreated(ASObject* object);
+    void onObjectDestroyed(ASObject* object);
+    bool hasBirthTime(const ASObject* object) const { return mBirthTimes.count(object) != 0; }
+    const std::map<std::string, int32_t>& getDestroyedCounts() const { return mDestroyedCounts; }
+    // The time mark of the class reports (get_time_ms), 0 for none.
+    uint64_t getTimeMark() const { return mTimeMark; }
+
+    // An id the tool sent, back to the object: only a live script object
+    // of this player (or of none) resolves; anything else is null.
+    ASObject* resolveObject(uint32_t id);
+    // The name the tool groups objects under (see the class reports).
+    std::string getClassName(ASObject* object);
+    // ActionScript 2: every object reachable from the global object, by
+    // its first dotted path from there.
+    void buildGlobalNames();
+    const std::map<const ASObject*, std::string>& getGlobalNames() const { return mGlobalNames; }
+
+    // Message 2 sequence: a start record, then every member of the object
+    // the tool shows (standard, composite, traits, dynamic, elements).
+    void inspectObject(ASObject* object);
+    void sendMember(ASObject* object, const char* name, const ASValue& value);
+    // Reads the member (its standard index first) and sends it when the
+    // read succeeds.
+    void sendMemberByName(ASObject* object, const char* name);
+
+    // What the root movie's display asks: the bitmap the tool shows over
+    // the movie (message 25) and the character it draws alone (message
+    // 24); null when none or when it died.
+    BitmapInfo* getShownBitmap();
+    Character* getIsolatedCharacter();
     // The host tells which object holds a cursor's focus (null: none): a
     // connected tool hears it as message 12.
     void sendFocus(Character* object);
@@ -219,6 +308,31 @@ public:
     void sendTrace(const char* text);
 
 private:
+    // A text of the tool's message: false when its closing zero is missing.
+    static bool readString(zkf::debugger::PacketReader& reader, std::string& text);
+    // Message 0: a number, boolean or string member takes the new text.
+    void setMember(uint32_t id, const char* name, const char* text);
+    // The reports of the inspector, each one message.
+    void sendDisplayTree();
+    void sendScopes();
+    void sendTimeline(ASObject* sprite);
+    void sendTimings(ASObject* character);
+    void sendDisplayLog();
+    void sendClassCounts();
+    void sendInstances(const char* className);
+    void findPaths(ASObject* target);
+    void sendFunctionSource(ASObject* function);
+    void sendFontReport();
+    void sendCacheTextures();
+    void sendBitmaps();
+    void sendCurrentFrame(ASObject* sprite);
+    void gotoFrame(ASObject* sprite, int32_t frame);
+    void markCollection();
+    // The time filter of the class reports.
+    bool passesTimeMark(const ASObject* object) const;
+    // Message handling past the execution control's messages; false for a
+    // type this part does not know.
+    bool handleReportMessage(int32_t type, zkf::debugger::PacketReader& reader);
     void checkAs2Stop(ActionBuffer& buffer, ASEnvironment& environment, int32_t pc);
     void sendAs2Locals(int32_t index);
     void sendAs3Locals(int32_t index);
@@ -240,6 +354,13 @@ private:
     std::map<int32_t, SwdOffset> mLineTable;
     // The call depth when the last step began.
     int32_t mSavedDepth = 0;
+    uint32_t mIsolated = 0;
+    uint32_t mShownBitmap = 0;
+    uint64_t mTimeMark = 0;
+    std::map<const ASObject*, uint64_t> mBirthTimes;
+    std::map<std::string, int32_t> mDestroyedCounts;
+    std::map<const ASObject*, std::string> mGlobalNames;
+    std::vector<DisplayLogEntry> mDisplayLog;
 };
 
 // The names the ActionScript 2 interpreter knows the hooks by; each reaches

@@ -59,6 +59,13 @@ public:
 
     CharacterDef* getCharacterDef(int32_t id) override { return lookup(mCharacters, id); }
     CharacterDef* getFont(int32_t id) override { return lookup(mFonts, id); }
+    // Every font the movie defines, for the developer tools.
+    void collectFonts(Array<CharacterDef*>& out) const
+    {
+        for (const auto& entry : mFonts) {
+            out.push_back(entry.value.get());
+        }
+    }
     bool getSkipFontShapes() const override { return mSkipFontShapes != 0; }
     CharacterDef* getBitmapCharacter(int32_t id) override { return lookup(mBitmaps, id); }
     CharacterDef* getSoundSample(int32_t id) override { return lookup(mSounds, id); }

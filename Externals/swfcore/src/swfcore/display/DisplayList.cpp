@@ -161,7 +161,7 @@ void DisplayList::addDisplayObject(Character* character, int32_t depth, bool rep
     }
     const StrongRef<Character> keep(character);
     if (Player* player = mOwner->getPlayer()) {
-        player->getDebugger().onDisplayObjectAdded(character);
+        player->getDebugger().onCharacterAdded(character);
     }
     int32_t index = getIndexOfDepth(depth);
     if (replace && at(index) != nullptr && at(index)->getDepth() == depth) {
@@ -312,10 +312,11 @@ void DisplayList::removeCharacterAt(int32_t index)
     if (mChildren.size() == 0) {
         mDepthOrdered = true;
     }
-    child->setParent(nullptr);
+    // The tool's log names the parent the object leaves.
     if (Player* player = mOwner->getPlayer()) {
-        player->getDebugger().onDisplayObjectRemoved(child.get());
+        player->getDebugger().onCharacterRemoved(child.get());
     }
+    child->setParent(nullptr);
     // An unnamed child, or one another child shadows, leaves the name index
     // as it is; otherwise it is rebuilt on the next lookup.
     if (mNameIndexSize >= 0) {

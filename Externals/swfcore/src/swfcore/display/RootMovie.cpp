@@ -12,6 +12,7 @@
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/display/SpriteInstance.h"
+#include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
@@ -666,7 +667,19 @@ void RootMovie::display()
     handler->setRootMovie(this);
     handler->beginDisplay(mBackground, mAdjusted[0], mAdjusted[1], mAdjusted[2], mAdjusted[3], visible.xMin,
                           visible.xMax, visible.yMin, visible.yMax);
-    root->display();
+    // The developer tools may ask for one display object alone, and for one
+    // of the movie's bitmaps over the movie.
+    Character* isolated = player != nullptr ? player->getDebugger().getIsolatedCharacter() : nullptr;
+    if (isolated != nullptr) {
+        isolated->display();
+    } else {
+        root->display();
+    }
+    if (BitmapInfo* shown = player != nullptr ? player->getDebugger().getShownBitmap() : nullptr) {
+        handler->flushPending();
+        const Rect bounds{0.0f, float(shown->getWidth()), 0.0f, float(shown->getHeight())};
+        handler->drawBitmap(Matrix(), shown, bounds, Rect{0.0f, 1.0f, 0.0f, 1.0f}, RGBA());
+    }
     handler->flushPending();
     drawTextEntryBand();
     handler->endDisplay();

@@ -27,6 +27,7 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/swf/PlaceObjectTag.h"
+#include "zkf/core/Clock.h"
 #include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
@@ -313,6 +314,12 @@ void SpriteInstance::markNeedsAdvance()
 void SpriteInstance::advance(float deltaSeconds)
 {
     const StrongRef<SpriteInstance> keep(this);
+    // The developer tools' timings: how long the last advance took.
+    struct Timer {
+        SpriteInstance& sprite;
+        uint64_t start = zkf::GetMicroseconds();
+        ~Timer() { sprite.setLastAdvanceTime(int32_t(uint32_t(zkf::GetMicroseconds() - start))); }
+    } timer{*this};
     if (!mConstructed) {
         {
             const zkf::debugger::ProfilerScope scope("[SwfCore] construct", nullptr, get_profiler_category(SPC_UPDATE));

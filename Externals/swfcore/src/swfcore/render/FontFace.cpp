@@ -6,10 +6,16 @@
 #include FT_FREETYPE_H
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/MemBuf.h"
 
 namespace swfcore {
 
 FontFace::FontFace(const char* path, FT_FaceRec_* face, MemBuf* bytes) : mPath(path), mFace(face), mBytes(bytes) {}
+
+int32_t FontFace::getMemorySize() const
+{
+    return mBytes != nullptr ? mBytes->size() : 0;
+}
 
 FontFace::~FontFace()
 {

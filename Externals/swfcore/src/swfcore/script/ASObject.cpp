@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/String.h"
@@ -14,12 +15,14 @@
 #include "swfcore/script/ASProperty.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/InstanceInfo.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
 #include "swfcore/script/TraitsInfo.h"
 #include "swfcore/script/abc_def.h"
+#include "zkf/debugger/ObjectIds.h"
 
 namespace swfcore {
 
@@ -27,6 +30,16 @@ namespace {
 
 // One text for "[object ...]"; callers copy it at once.
 char sObjectText[256];
+
+// The script objects the developer tools know by id (only those: the id
+// table also names players, tweakables and animators), so that an id the
+// tool sends back is checked and turned into an object in one look-up.
+// Never destroyed: objects may die during static destruction.
+std::unordered_map<uint32_t, ASObject*>& debug_id_objects()
+{
+    static auto* table = new std::unordered_map<uint32_t, ASObject*>();
+    return *table;
+}
 
 unsigned long long address_of(const void* p)
 {
@@ -39,7 +52,30 @@ ASObject::ASObject(Player* player) : mPlayer(player)
 {
     if (player != nullptr) {
         player->addHeapObject(this);
+        PlayerDebugger& debugger = player->getDebugger();
+        if (debugger.isConnected()) {
+            debugger.onObjectCreated(this);
+        }
     }
+}
+
+uint32_t ASObject::getDebugId()
+{
+    if (mDebugId == 0) {
+        mDebugId = zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(this));
+        debug_id_objects()[mDebugId] = this;
+    }
+    return mDebugId;
+}
+
+ASObject* ASObject::findByDebugId(uint32_t id)
+{
+    if (id == 0) {
+        return nullptr;
+    }
+    const auto& table = debug_id_objects();
+    const auto found = table.find(id);
+    return found != table.end() ? found->second : nullptr;
 }
 
 uint32_t ASObject::getIdentityNumber()
@@ -62,6 +98,17 @@ uint32_t ASObject::getIdentityNumber()
 
 ASObject::~ASObject()
 {
+    // The Player may be gone before an object it made: its record is asked
+    // for by the Player's address, never through it.
+    if (mPlayer != nullptr && DebuggerModule::isToolConnected()) {
+        if (PlayerDebugger* debugger = DebuggerModule::findRecord(mPlayer)) {
+            debugger->onObjectDestroyed(this);
+        }
+    }
+    if (mDebugId != 0) {
+        debug_id_objects().erase(mDebugId);
+        zkf::debugger::ObjectIds::Forget(static_cast<const ASObject*>(this));
+    }
     releaseSlots();
     mPrototype = nullptr;
     mThisRedirect = nullptr;

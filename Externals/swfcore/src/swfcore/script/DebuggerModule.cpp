@@ -116,6 +116,19 @@ PlayerDebugger* DebuggerModule::findPlayer(uint32_t id)
     return nullptr;
 }
 
+PlayerDebugger* DebuggerModule::findRecord(const Player* player)
+{
+    if (player == nullptr) {
+        return nullptr;
+    }
+    for (PlayerDebugger* record : registered_debuggers()) {
+        if (record->getPlayer() == player) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
 void DebuggerModule::sendPlayerList()
 {
     if (sInstance == nullptr || !isToolConnected()) {
@@ -381,11 +394,25 @@ void PlayerDebugger::sendTrace(const char* text)
     send(beginMessage(kTrace).WriteString(text));
 }
 
+bool PlayerDebugger::readString(zkf::debugger::PacketReader& reader, std::string& text)
+{
+    const size_t before = reader.Available();
+    if (before == 0) {
+        return false;
+    }
+    text = reader.ReadString().c_str();
+    return before - reader.Available() == text.size() + 1;
+}
+
 void PlayerDebugger::onToolLeft()
 {
     mAs2Breakpoints.clear();
     mAs3Breakpoints.clear();
     mRunState = RunState::Running;
+    // Deaths are not followed without a tool: addresses kept from now on
+    // could come to name other objects.
+    mBirthTimes.clear();
+    mGlobalNames.clear();
 }
 
 void PlayerDebugger::handleMessage(int32_t type, zkf::debugger::PacketReader& reader)
@@ -469,6 +496,7 @@ void PlayerDebugger::handleMessage(int32_t type, zkf::debugger::PacketReader& re
         sendMovieInfo();
         break;
     default:
+        handleReportMessage(type, reader);
         break;
     }
     mHooksActive = true;
@@ -583,8 +611,7 @@ void PlayerDebugger::writeValue(zkf::debugger::PacketWriter& packet, const ASVal
         }
         packet.WriteInt16(kObjectValue);
         packet.WriteUInt32(uint32_t(0));
-        packet.WriteUInt32(object != nullptr ? zkf::debugger::ObjectIds::GetId(static_cast<const ASObject*>(object))
-                                             : 0u);
+        packet.WriteUInt32(object != nullptr ? object->getDebugId() : 0u);
         packet.WriteString(text);
         return;
     }

@@ -270,8 +270,7 @@ void Player::runClearRefsPass(uint64_t deadline)
 
 void Player::endCollection()
 {
-    mDebugger.sendReport();
-    mDebugger.reset();
+    mDebugger.sendGcReport();
     mCollectionState = kIdle;
     mCollectionIndex = -1;
 }
