@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,7 +71,9 @@ SColor over(SColor colour, SColor below)
 }
 
 // The demo's gallery file in a 640 x 480 window: every kind of element the
-// file holds, drawn once and kept as gallery.png beside the test program.
+// file holds, drawn once and saved as gallery.png in the test's temporary
+// folder, which goes with the test. To keep the picture for review, set
+// ZK_GALLERY_DIR to an existing folder: gallery.png is written there instead.
 class GUIGalleryGLTest : public gltest::GLWindowTest {
 protected:
     GUIGalleryGLTest()
@@ -194,7 +197,10 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->getDimension().Width, static_cast<u32>(kGalleryWidth));
     ASSERT_EQ(shot->getDimension().Height, static_cast<u32>(kGalleryHeight));
-    EXPECT_TRUE(writePNG(shot, "gallery.png"));
+    const char* keep = std::getenv("ZK_GALLERY_DIR");
+    const std::string picture =
+        keep != nullptr && *keep != '\0' ? std::string(keep) + "/gallery.png" : folder / "gallery.png";
+    EXPECT_TRUE(writePNG(shot, picture)) << picture;
 
     // The mesh viewer's upper frame line in the skin's shadow colour; the
     // fader half way to black; the TrueType line's glyphs.
