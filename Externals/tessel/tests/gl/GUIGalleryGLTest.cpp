@@ -167,6 +167,11 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     ASSERT_TRUE(environment->loadGUI(file.get()));
     gui::IGUISkin* skin = environment->getSkin();
 
+    // Written back, the file is the one read. This comes first: opening the
+    // combo box below brings it to the front, which changes the order.
+    ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
+    EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
+
     // What a GUI file does not hold: the list's icons, the TrueType face of
     // one line and the fader's time.
     auto* list = named<gui::IGUIListBox>("listBox");
@@ -215,10 +220,6 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     const SColor fadedGot = pixel(*shot, faded.getCenter().X, faded.getCenter().Y);
     EXPECT_TRUE(near(fadedGot, SColor(255, half, half, half))) << std::hex << fadedGot.color;
     EXPECT_GT(darkPixels(*shot, line->getAbsolutePosition()), 20);
-
-    // Written back, the file is the one read.
-    ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
-    EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
 }
 
 }  // namespace
