@@ -8,6 +8,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "tessel/gui/CGUIColorSelectDialog.h"
+#include "tessel/gui/CGUIComboBox.h"
+#include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/IGUIInOutFader.h"
@@ -191,6 +194,19 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     fader->fadeOut(1000);
     os::Timer::setTime(5500);
 
+    // What only a person's input opens: the combo box's list, which takes
+    // the focus, and the context menu's sub-menu under "Paste as".
+    auto* combo = named<gui::CGUIComboBox>("comboBox");
+    ASSERT_NE(combo, nullptr);
+    combo->openCloseMenu();
+    ASSERT_NE(combo->getListBox(), nullptr);
+    auto* menu = named<gui::CGUIContextMenu>("contextMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->highlight(menu->getItemHighlightRect(2, menu->getAbsolutePosition()).getCenter(), true);
+    const boost::intrusive_ptr<gui::IGUIContextMenu> subMenu = menu->getSubMenu(2);
+    ASSERT_TRUE(subMenu);
+    ASSERT_TRUE(subMenu->isVisible());
+
     ASSERT_TRUE(driver->beginScene());
     driver->setClearColor(kGalleryClear);
     driver->clearBuffers(3);
@@ -220,6 +236,30 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     const SColor fadedGot = pixel(*shot, faded.getCenter().X, faded.getCenter().Y);
     EXPECT_TRUE(near(fadedGot, SColor(255, half, half, half))) << std::hex << fadedGot.color;
     EXPECT_GT(darkPixels(*shot, line->getAbsolutePosition()), 20);
+
+    // The message box's left frame line in the skin's highlight colour over
+    // the clear colour: the plain tab holding it draws nothing.
+    const recti& box = environment->findElementByName("messageBox")->getAbsolutePosition();
+    const SColor boxEdge = over(skin->getColor(gui::IGUISkin::kHighlightColor), kGalleryClear);
+    const SColor boxEdgeGot = pixel(*shot, box.UpperLeftCorner.X, box.getCenter().Y);
+    EXPECT_TRUE(near(boxEdgeGot, boxEdge)) << std::hex << boxEdgeGot.color << " not " << boxEdge.color;
+    // The colour dialog's hue ring, opaque half way between its inner and
+    // outer edge on the right, as the dialog renders it, 20 pixels into it.
+    const recti& dialog = environment->findElementByName("colorSelectDialog")->getAbsolutePosition();
+    const boost::intrusive_ptr<CImage> ring =
+        gui::CGUIColorSelectDialog::renderHueRing(core::dimension2du(128, 128), 1);
+    const SColor hue = ring->getPixel(64 + 45, 64);
+    ASSERT_EQ(hue.getAlpha(), 255u);
+    const SColor hueGot = pixel(*shot, dialog.UpperLeftCorner.X + 20 + 64 + 45, dialog.UpperLeftCorner.Y + 20 + 64);
+    EXPECT_TRUE(near(hueGot, hue)) << std::hex << hueGot.color << " not " << hue.color;
+    // The open combo list's background in the skin's highlight colour,
+    // inside its left edge at its last row, which is not selected.
+    const recti& openList = combo->getListBox()->getAbsolutePosition();
+    const SColor listBack = over(skin->getColor(gui::IGUISkin::kHighlightColor), kGalleryClear);
+    const SColor listBackGot = pixel(*shot, openList.UpperLeftCorner.X + 2, openList.LowerRightCorner.Y - 3);
+    EXPECT_TRUE(near(listBackGot, listBack)) << std::hex << listBackGot.color << " not " << listBack.color;
+    // The open sub-menu's item texts.
+    EXPECT_GT(darkPixels(*shot, subMenu->getAbsolutePosition()), 10);
 }
 
 }  // namespace
