@@ -195,7 +195,10 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     os::Timer::setTime(5500);
 
     // What only a person's input opens: the combo box's list, which takes
-    // the focus, and the context menu's sub-menu under "Paste as".
+    // the focus, and the context menu's sub-menu under "Paste as". The edit
+    // box's selection is not shown: it draws only while the box has the
+    // focus, and the factory puts the file's two dialogs under modal
+    // screens, which keep the focus from leaving them.
     auto* combo = named<gui::CGUIComboBox>("comboBox");
     ASSERT_NE(combo, nullptr);
     combo->openCloseMenu();
