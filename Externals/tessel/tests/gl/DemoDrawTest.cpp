@@ -202,8 +202,8 @@ TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
     ASSERT_EQ(capture.height, 480u) << outcome.output;
     const uint8_t* body = pixelAt(capture, 600, 470);
     EXPECT_GT(body[0], 51 + 20) << int(body[0]) << "," << int(body[1]) << "," << int(body[2]);
-    // Right of the gallery's upper elements, the scene shows.
-    const uint8_t* scene = pixelAt(capture, 630, 120);
+    // Between the colour dialog and the file dialog, the scene shows.
+    const uint8_t* scene = pixelAt(capture, 630, 220);
     EXPECT_TRUE(scene[0] == 51 && scene[1] == 102 && scene[2] == 204)
         << int(scene[0]) << "," << int(scene[1]) << "," << int(scene[2]);
 }

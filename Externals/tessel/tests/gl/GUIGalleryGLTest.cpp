@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,6 +8,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "tessel/gui/CGUIColorSelectDialog.h"
+#include "tessel/gui/CGUIComboBox.h"
+#include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/IGUIInOutFader.h"
@@ -70,7 +74,9 @@ SColor over(SColor colour, SColor below)
 }
 
 // The demo's gallery file in a 640 x 480 window: every kind of element the
-// file holds, drawn once and kept as gallery.png beside the test program.
+// file holds, drawn once and saved as gallery.png in the test's temporary
+// folder, which goes with the test. To keep the picture for review, set
+// ZK_GALLERY_DIR to an existing folder: gallery.png is written there instead.
 class GUIGalleryGLTest : public gltest::GLWindowTest {
 protected:
     GUIGalleryGLTest()
@@ -164,6 +170,11 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     ASSERT_TRUE(environment->loadGUI(file.get()));
     gui::IGUISkin* skin = environment->getSkin();
 
+    // Written back, the file is the one read. This comes first: opening the
+    // combo box below brings it to the front, which changes the order.
+    ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
+    EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
+
     // What a GUI file does not hold: the list's icons, the TrueType face of
     // one line and the fader's time.
     auto* list = named<gui::IGUIListBox>("listBox");
@@ -183,6 +194,22 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     fader->fadeOut(1000);
     os::Timer::setTime(5500);
 
+    // What only a person's input opens: the combo box's list, which takes
+    // the focus, and the context menu's sub-menu under "Paste as". The edit
+    // box's selection is not shown: it draws only while the box has the
+    // focus, and the factory puts the file's two dialogs under modal
+    // screens, which keep the focus from leaving them.
+    auto* combo = named<gui::CGUIComboBox>("comboBox");
+    ASSERT_NE(combo, nullptr);
+    combo->openCloseMenu();
+    ASSERT_NE(combo->getListBox(), nullptr);
+    auto* menu = named<gui::CGUIContextMenu>("contextMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->highlight(menu->getItemHighlightRect(2, menu->getAbsolutePosition()).getCenter(), true);
+    const boost::intrusive_ptr<gui::IGUIContextMenu> subMenu = menu->getSubMenu(2);
+    ASSERT_TRUE(subMenu);
+    ASSERT_TRUE(subMenu->isVisible());
+
     ASSERT_TRUE(driver->beginScene());
     driver->setClearColor(kGalleryClear);
     driver->clearBuffers(3);
@@ -194,7 +221,10 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->getDimension().Width, static_cast<u32>(kGalleryWidth));
     ASSERT_EQ(shot->getDimension().Height, static_cast<u32>(kGalleryHeight));
-    EXPECT_TRUE(writePNG(shot, "gallery.png"));
+    const char* keep = std::getenv("ZK_GALLERY_DIR");
+    const std::string picture =
+        keep != nullptr && *keep != '\0' ? std::string(keep) + "/gallery.png" : folder / "gallery.png";
+    EXPECT_TRUE(writePNG(shot, picture)) << picture;
 
     // The mesh viewer's upper frame line in the skin's shadow colour; the
     // fader half way to black; the TrueType line's glyphs.
@@ -210,9 +240,29 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     EXPECT_TRUE(near(fadedGot, SColor(255, half, half, half))) << std::hex << fadedGot.color;
     EXPECT_GT(darkPixels(*shot, line->getAbsolutePosition()), 20);
 
-    // Written back, the file is the one read.
-    ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
-    EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
+    // The message box's left frame line in the skin's highlight colour over
+    // the clear colour: the plain tab holding it draws nothing.
+    const recti& box = environment->findElementByName("messageBox")->getAbsolutePosition();
+    const SColor boxEdge = over(skin->getColor(gui::IGUISkin::kHighlightColor), kGalleryClear);
+    const SColor boxEdgeGot = pixel(*shot, box.UpperLeftCorner.X, box.getCenter().Y);
+    EXPECT_TRUE(near(boxEdgeGot, boxEdge)) << std::hex << boxEdgeGot.color << " not " << boxEdge.color;
+    // The colour dialog's hue ring, opaque half way between its inner and
+    // outer edge on the right, as the dialog renders it, 20 pixels into it.
+    const recti& dialog = environment->findElementByName("colorSelectDialog")->getAbsolutePosition();
+    const boost::intrusive_ptr<CImage> ring =
+        gui::CGUIColorSelectDialog::renderHueRing(core::dimension2du(128, 128), 1);
+    const SColor hue = ring->getPixel(64 + 45, 64);
+    ASSERT_EQ(hue.getAlpha(), 255u);
+    const SColor hueGot = pixel(*shot, dialog.UpperLeftCorner.X + 20 + 64 + 45, dialog.UpperLeftCorner.Y + 20 + 64);
+    EXPECT_TRUE(near(hueGot, hue)) << std::hex << hueGot.color << " not " << hue.color;
+    // The open combo list's background in the skin's highlight colour,
+    // inside its left edge at its last row, which is not selected.
+    const recti& openList = combo->getListBox()->getAbsolutePosition();
+    const SColor listBack = over(skin->getColor(gui::IGUISkin::kHighlightColor), kGalleryClear);
+    const SColor listBackGot = pixel(*shot, openList.UpperLeftCorner.X + 2, openList.LowerRightCorner.Y - 3);
+    EXPECT_TRUE(near(listBackGot, listBack)) << std::hex << listBackGot.color << " not " << listBack.color;
+    // The open sub-menu's item texts.
+    EXPECT_GT(darkPixels(*shot, subMenu->getAbsolutePosition()), 10);
 }
 
 }  // namespace
