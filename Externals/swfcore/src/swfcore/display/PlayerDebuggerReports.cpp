@@ -37,13 +37,16 @@
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/swf/PlaceObjectTag.h"
+#include "swfcore/text/EditTextCharacter.h"
 #include "zkf/debugger/Packet.h"
 
 namespace swfcore {
 
 namespace {
 
-// Standard indices the member list treats apart.
+// Standard indices the member list treats apart (named apart from the
+// property table's own, with which a unity build shares this unit).
+namespace report_member {
 enum : int32_t {
     kThisUnderscore = 33,
     kThis = 34,
@@ -62,8 +65,7 @@ enum : int32_t {
     kRotationY = 102,
     kCameraDistanceSort = 104,
 };
-
-constexpr int32_t kEditTextId = 37;
+}  // namespace report_member
 
 Character* as_character(ASObject* object)
 {
@@ -87,7 +89,7 @@ const char* kind_letter(ASObject* object)
     if (object->is(ASObject::kSpriteId)) {
         return "M";
     }
-    if (object->is(kEditTextId)) {
+    if (object->is(EditTextCharacter::kEditTextId)) {
         return "E";
     }
     return "C";
@@ -188,32 +190,32 @@ void PlayerDebugger::inspectObject(ASObject* object)
         }
         const int32_t index = get_standard_member_index(*names[i]);
         switch (index) {
-        case kThisUnderscore:
-        case kThis:
-        case kDot:
-        case kDotDot:
-        case kLevel0:
-        case kGlobalMember:
-        case kStageMember:
-        case kStageWidth:
-        case kStageHeight:
+        case report_member::kThisUnderscore:
+        case report_member::kThis:
+        case report_member::kDot:
+        case report_member::kDotDot:
+        case report_member::kLevel0:
+        case report_member::kGlobalMember:
+        case report_member::kStageMember:
+        case report_member::kStageWidth:
+        case report_member::kStageHeight:
             continue;
-        case kTransformMember:
+        case report_member::kTransformMember:
             // Asking would make the object.
             if (sprite != nullptr && !sprite->hasTransformObject()) {
                 continue;
             }
             break;
-        case kGraphicsMember:
+        case report_member::kGraphicsMember:
             if (sprite != nullptr && !sprite->hasGraphicsObject()) {
                 continue;
             }
             break;
-        case kZ:
-        case kScaleZ:
-        case kRotationX:
-        case kRotationY:
-        case kCameraDistanceSort:
+        case report_member::kZ:
+        case report_member::kScaleZ:
+        case report_member::kRotationX:
+        case report_member::kRotationY:
+        case report_member::kCameraDistanceSort:
             // Reading these would give a flat object its 3D record.
             if (character != nullptr && !is_3d(character)) {
                 sendMember(object, name, ASValue(0.0));
