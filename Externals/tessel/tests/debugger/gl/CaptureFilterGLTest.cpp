@@ -15,6 +15,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "../ToolConnection.h"
+#include "DebuggerTestShaders.h"
 #include "GLTestWindow.h"
 #include "TesselDecoders.h"
 #include "tessel/debugger/CGPUDebugger.h"
@@ -43,18 +44,13 @@ using tessel::debugger::CGPUDebugger;
 
 namespace {
 
-constexpr int kWindow = 96;
+constexpr int kFilterWindow = 96;
 constexpr int kTarget = 32;
 constexpr char kNamedScope[] = "capture.scope";
 constexpr char kOuterScope[] = "capture.outer";
 
-constexpr char kFlatVertex[] =
-    "attribute highp vec4 Vertex;\n"
-    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
-    "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-constexpr char kFlatFragment[] =
-    "uniform mediump vec4 DiffuseColor;\n"
-    "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
+using debuggertest::kFlatFragment;
+using debuggertest::kFlatVertex;
 
 using Rgb = std::array<int, 3>;
 constexpr Rgb kBlack = {0, 0, 0};
@@ -90,8 +86,8 @@ struct Picture {
     int litOutsideCorner() const
     {
         int lit = 0;
-        for (int y = 0; y < kWindow; ++y) {
-            for (int x = 0; x < kWindow; ++x) {
+        for (int y = 0; y < kFilterWindow; ++y) {
+            for (int x = 0; x < kFilterWindow; ++x) {
                 lit += (x != 0 || y != 0) && at(x, y) != kBlack ? 1 : 0;
             }
         }
@@ -116,7 +112,7 @@ std::string text(const Rgb& c)
 
 class CaptureFilterGLTest : public gltest::GLWindowTest {
 protected:
-    CaptureFilterGLTest() { window.size = kWindow; }
+    CaptureFilterGLTest() { window.size = kFilterWindow; }
 
     void SetUp() override
     {
@@ -192,7 +188,7 @@ protected:
     // A window column from pixel x0 to x1, full height.
     void column(CMaterial* material, int x0, int x1)
     {
-        const f32 half = kWindow / 2.0f;
+        const f32 half = kFilterWindow / 2.0f;
         quad(material, x0 / half - 1.0f, -1.0f, x1 / half - 1.0f, 1.0f);
     }
 
@@ -209,7 +205,7 @@ protected:
         for (E_TRANSFORMATION_STATE slot : {ETS_PROJECTION, ETS_VIEW, ETS_WORLD}) {
             driver->setTransform(slot, core::matrix4());
         }
-        column(green.get(), 0, kWindow);
+        column(green.get(), 0, kFilterWindow);
         column(blue.get(), 16, 40);
         {
             debugger::CScopedProfileEvent named(kNamedScope);
@@ -403,13 +399,13 @@ TEST_F(CaptureFilterGLTest, EveryFilterFieldShowsInThePicture)
             // window quad's diagonal among them) are drawn.
             EXPECT_EQ(picture.at(8, 48), kWhite);
             int edges = 0;
-            for (int y = 0; y < kWindow; ++y) {
-                for (int x = 0; x < kWindow; ++x) {
+            for (int y = 0; y < kFilterWindow; ++y) {
+                for (int x = 0; x < kFilterWindow; ++x) {
                     edges += picture.at(x, y) != kWhite ? 1 : 0;
                 }
             }
-            EXPECT_GT(edges, kWindow);
-            EXPECT_LT(edges, kWindow * kWindow / 4);
+            EXPECT_GT(edges, kFilterWindow);
+            EXPECT_LT(edges, kFilterWindow * kFilterWindow / 4);
             // A column's left edge (on the pixel boundary, so on either side
             // of it) is one layer.
             EXPECT_TRUE(near(picture.at(15, 48), red(204)) || near(picture.at(16, 48), red(204)));
@@ -420,12 +416,12 @@ TEST_F(CaptureFilterGLTest, EveryFilterFieldShowsInThePicture)
         const Picture after = frame();
         ASSERT_TRUE(after.window);
         EXPECT_EQ(std::memcmp(after.window->getData(), reference.window->getData(),
-                              static_cast<size_t>(reference.window->getPitch()) * kWindow),
+                              static_cast<size_t>(reference.window->getPitch()) * kFilterWindow),
                   0);
         EXPECT_EQ(after.target, reference.target);
     }
     EXPECT_EQ(std::memcmp(unfiltered.window->getData(), reference.window->getData(),
-                          static_cast<size_t>(reference.window->getPitch()) * kWindow),
+                          static_cast<size_t>(reference.window->getPitch()) * kFilterWindow),
               0);
 }
 

@@ -18,6 +18,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "../ToolConnection.h"
+#include "DebuggerTestShaders.h"
 #include "GLTestWindow.h"
 #include "TesselDecoders.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
@@ -49,13 +50,8 @@ namespace {
 
 constexpr s32 kSize = 64;
 
-constexpr char kFlatVertex[] =
-    "attribute highp vec4 Vertex;\n"
-    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
-    "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-constexpr char kFlatFragment[] =
-    "uniform mediump vec4 DiffuseColor;\n"
-    "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
+using debuggertest::kFlatFragment;
+using debuggertest::kFlatVertex;
 
 // A window pixel rectangle: columns x0 .. x1 - 1, rows y0 .. y1 - 1 from
 // the top.

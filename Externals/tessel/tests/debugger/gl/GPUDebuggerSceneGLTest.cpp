@@ -16,6 +16,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "../ToolConnection.h"
+#include "DebuggerTestShaders.h"
 #include "GLTestWindow.h"
 #include "TesselDecoders.h"
 #include "tessel/debugger/CGPUDebugger.h"
@@ -59,10 +60,7 @@ constexpr char kTexturedVertex[] =
     "varying mediump vec2 uv;\n"
     "void main(void)\n{\n    uv = TexCoord0;\n"
     "    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-constexpr char kTexturedFragment[] =
-    "uniform sampler2D texture0;\n"
-    "varying mediump vec2 uv;\n"
-    "void main(void)\n{\n    gl_FragColor = texture2D(texture0, uv);\n}\n";
+using debuggertest::kTexturedFragment;
 
 // The gradient: red grows to the right, green downwards, blue is fixed.
 SColor gradientTexel(u32 x, u32 y)

@@ -20,6 +20,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "../ToolConnection.h"
+#include "DebuggerTestShaders.h"
 #include "GLTestWindow.h"
 #include "TesselDecoders.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
@@ -63,10 +64,7 @@ constexpr char kVertex[] =
     "attribute mediump vec2 TexCoord0;\n"
     "varying mediump vec2 uv;\n"
     "void main(void)\n{\n    uv = TexCoord0;\n    gl_Position = vec4(Vertex.xyz, 1.0);\n}\n";
-constexpr char kTexturedFragment[] =
-    "uniform sampler2D texture0;\n"
-    "varying mediump vec2 uv;\n"
-    "void main(void)\n{\n    gl_FragColor = texture2D(texture0, uv);\n}\n";
+using debuggertest::kTexturedFragment;
 constexpr char kRedFragment[] = "void main(void)\n{\n    gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n}\n";
 
 struct SPixelRect {
