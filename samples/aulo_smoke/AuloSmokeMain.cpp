@@ -1,13 +1,20 @@
 // aulo_smoke --pack DIR [--play LABEL@SECONDS ...] [--seconds S] [--sound-off]
 // Starts the game's sound manager on the data directory DIR (the sound
 // archive and the reverb bank as the sample-data tool writes them), plays
-// each event LABEL SECONDS after the output opened, and stops S seconds after
-// it opened (2 by default). The output goes wherever SDL's audio driver
-// sends it; with SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE names the capture
-// (16-bit stereo at 44100 Hz) and SDL_DISKAUDIODELAY=23 paces it at about
-// real time. --sound-off runs with the option "Sound_Enabled" off.
+// each event LABEL once SECONDS of audio have gone out, and stops after S
+// seconds of audio (2 by default). The times count the output driver's mixed
+// buffers, not the wall clock: on a loaded machine or a slow device (SDL's
+// disk driver writes at its own pace) a cue still never lands before its
+// time in the output (it lands about a tenth of a second after it, behind
+// the buffers already queued). Without an output device the times fall back
+// to the wall clock.
+// The output goes wherever SDL's audio driver sends it; with
+// SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE names the capture (16-bit stereo at
+// 44100 Hz) and SDL_DISKAUDIODELAY=23 paces it at about real time.
+// --sound-off runs with the option "Sound_Enabled" off.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +25,8 @@
 
 #include "GameOptions/GameOptionsRegistry.h"
 #include "Modules/aulo/AuloSoundManager.h"
+#include "aulo/engine/AuloEngineInternal.h"
+#include "aulo/engine/DriverMMSystem.h"
 
 namespace {
 
@@ -48,6 +57,62 @@ bool ParseCue(const std::string& text, Cue* cue)
     cue->seconds = seconds;
     return true;
 }
+
+using Clock = std::chrono::steady_clock;
+
+// The time since the output opened, in seconds of audio the output thread
+// has mixed (each refill is a whole buffer the device has already taken
+// back, so at least that much has gone out); the wall clock since `opened`
+// when there is no running output.
+class OutputClock {
+public:
+    explicit OutputClock(Clock::time_point opened) : mOpened(opened)
+    {
+        aulo::AuloEngineInternal* engine = aulo::AuloEngineInternal::GetInstance();
+        auto* driver = engine ? dynamic_cast<aulo::DriverMMSystem*>(engine->GetDriver()) : nullptr;
+        const int rate = aulo::DriverCallbackInterface::GetMixRate();
+        if (driver && driver->IsRunning() && rate > 0) {
+            mDriver = driver;
+            mSecondsPerRefill = static_cast<double>(driver->GetBufferSize() / kBytesPerFrame) / rate;
+        }
+    }
+
+    // Sleeps in small steps until `seconds` of output have gone out. When the
+    // output stops advancing for a long while it says so and goes on, so a
+    // stuck device cannot hang the run.
+    void WaitUntil(double seconds)
+    {
+        if (!mDriver) {
+            std::this_thread::sleep_until(
+                mOpened + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+            return;
+        }
+        uint64_t last = mDriver->GetRefills();
+        Clock::time_point moved = Clock::now();
+        while (static_cast<double>(mDriver->GetRefills()) * mSecondsPerRefill < seconds) {
+            std::this_thread::sleep_for(kStep);
+            const uint64_t now = mDriver->GetRefills();
+            if (now != last) {
+                last = now;
+                moved = Clock::now();
+            } else if (Clock::now() - moved > kStall) {
+                std::fprintf(stderr, "aulo_smoke: the output stalled at %.3f s\n",
+                             static_cast<double>(now) * mSecondsPerRefill);
+                mDriver = nullptr;
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr int kBytesPerFrame = 4;  // 16-bit stereo
+    static constexpr std::chrono::milliseconds kStep{2};
+    static constexpr std::chrono::seconds kStall{10};
+
+    Clock::time_point mOpened;
+    aulo::DriverMMSystem* mDriver = nullptr;
+    double mSecondsPerRefill = 0.0;
+};
 
 }  // namespace
 
@@ -94,7 +159,6 @@ int main(int argc, char** argv)
     GameOptionsRegistry::GetInstance().AddBool("Sound_Enabled", soundOn);
     std::stable_sort(cues.begin(), cues.end(), [](const Cue& a, const Cue& b) { return a.seconds < b.seconds; });
 
-    using Clock = std::chrono::steady_clock;
     // The output opens as the manager starts.
     const Clock::time_point opened = Clock::now();
     AuloSoundManager* manager = AuloSoundManager::GetInstance();
@@ -102,18 +166,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "aulo_smoke: no sound manager\n");
         return 1;
     }
-    const auto at = [opened](double seconds) {
-        return opened + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    };
+    OutputClock output(opened);
     for (const Cue& cue : cues) {
         if (cue.seconds >= length) {
             break;
         }
-        std::this_thread::sleep_until(at(cue.seconds));
+        output.WaitUntil(cue.seconds);
         const bool started = manager->Play(cue.label.c_str()).IsValid();
         std::printf("aulo_smoke: %s at %.3f s: %s\n", cue.label.c_str(), cue.seconds, started ? "playing" : "nothing");
     }
-    std::this_thread::sleep_until(at(length));
+    output.WaitUntil(length);
     AuloSoundManager::DestroyInstance();
     return 0;
 }
