@@ -34,14 +34,14 @@ if [ "$which" != "thread" ]; then
   # -fno-sanitize-recover=undefined); leaks are reported at exit.
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    BUILD_DIR=build-asan BUILD_TYPE=Release ZK_UNITY=ON ZK_DEBUG_INFO=OFF \
+    BUILD_DIR=build-asan BUILD_TYPE=Release ZK_UNITY=ON ZK_DEBUG_INFO=OFF CTEST_TIMEOUT="${CTEST_TIMEOUT:-1800}" \
     scripts/test.sh -DZK_SANITIZE=address,undefined "${common[@]}" || status=1
 fi
 
 if [ "$which" != "address" ]; then
   echo "== thread sanitizer: the tests labelled threads (build-tsan)"
   TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
-    BUILD_DIR=build-tsan BUILD_TYPE=Release ZK_UNITY=ON ZK_DEBUG_INFO=OFF CTEST_LABEL=threads \
+    BUILD_DIR=build-tsan BUILD_TYPE=Release ZK_UNITY=ON ZK_DEBUG_INFO=OFF CTEST_LABEL=threads CTEST_TIMEOUT="${CTEST_TIMEOUT:-1800}" \
     scripts/test.sh -DZK_SANITIZE=thread "${common[@]}" || status=1
 fi
 

@@ -37,8 +37,11 @@ export GALLIUM_DRIVER="${GALLIUM_DRIVER:-llvmpipe}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export ZKF_ASSERT="${ZKF_ASSERT:-continue}"
 jobs="$(nproc)"
+# A suite that hangs is stopped after this many seconds; instrumented builds
+# (the sanitizers) run several times slower and ask for more.
+timeout="${CTEST_TIMEOUT:-600}"
 
-ctest_args=(--test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600)
+ctest_args=(--test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout "$timeout")
 if [ -n "${CTEST_LABEL:-}" ]; then ctest_args+=(-L "$CTEST_LABEL"); fi
 
 # Each CTest entry is one test suite, run in a process of its own; the
