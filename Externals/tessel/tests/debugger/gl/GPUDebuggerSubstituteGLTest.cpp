@@ -645,4 +645,51 @@ TEST_F(GPUDebuggerSubstituteGLTest, ThumbnailsShowTheTextureNotItsSubstitute)
     EXPECT_EQ(texture->getSubstitute(), placeholder);
 }
 
+// With texture fetches switched off by the capture filter, a textured draw
+// reads its type's 1 x 1 placeholder (white at a quarter alpha) in place of
+// the texture, a substitute set by the tool included; cleared, the filter
+// gives the texture back at the next frame.
+TEST_F(GPUDebuggerSubstituteGLTest, TextureFetchesOffReadThePlaceholder)
+{
+    boost::intrusive_ptr<CImage> green = new CImage(EPF_R8G8B8A8, core::dimension2du(4, 4));
+    green->fill(SColor(255, 0, 255, 0));
+    boost::intrusive_ptr<ITexture> texture = driver->getTextureManager()->addTexture("fetched", green.get());
+    ASSERT_TRUE(texture);
+    makeQuads({{0, 0, kSide, kSide}});
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Substitute Textured", kTexturedFragment, texture.get());
+    ASSERT_TRUE(material);
+
+    const auto setFetchesOff = [this](int32_t off) {
+        // mode, drawOff, rasterOff, textureFetchOff, first, last, by name, no names
+        dbgclient::PayloadWriter writer;
+        writer.Int32(0).Int32(0).Int32(0).Int32(off).Int32(0).Int32(1000000).Int32(0).Int32(0);
+        ASSERT_TRUE(tool.send(CGPUDebugger::EIM_DEFAULT_FILTER, writer.Data()));
+        ASSERT_TRUE(tool.fence());
+    };
+    struct Case {
+        const char* name;
+        int32_t fetchesOff;
+        int32_t substitution;
+        SColor expected;
+    };
+    const Case cases[] = {
+        {"the texture", 0, 0, SColor(255, 0, 255, 0)},
+        {"fetches off", 1, 0, SColor(64, 255, 255, 255)},
+        {"fetches off over a substitute", 1, 1, SColor(64, 255, 255, 255)},
+        {"fetches on again", 0, 0, SColor(255, 0, 255, 0)},
+    };
+    installTemplates("tools");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        substitute(texture, c.substitution);
+        setFetchesOff(c.fetchesOff);
+        const boost::intrusive_ptr<CImage> image = frame(material);
+        ASSERT_TRUE(image);
+        const SColor seen = image->getPixel(32, 32);
+        EXPECT_EQ(seen.getRed(), c.expected.getRed());
+        EXPECT_EQ(seen.getGreen(), c.expected.getGreen());
+        EXPECT_EQ(seen.getBlue(), c.expected.getBlue());
+    }
+}
+
 }  // namespace
