@@ -164,6 +164,11 @@ vector3df TycoonCamera::viewOffset() const
     const double ch = m_changeHeight;
     const double z = m_zoom;
     const double height = nh + (1.0 - z) * (fh - nh);
+    // A distance over a height of 0 (options missing or zeroed) has no
+    // slope to scale by: the camera then sits at the nearest distance the
+    // formulas below allow, never at an infinite or undefined one.
+    const auto ratio = [](double distance, double h) { return h != 0.0 ? distance / h : 0.0; };
+    const auto atChange = [ch](double r) { return ch != 0.0 ? (r * ch) / ch : r; };
 
     vector3df offset;
     if (m_topDown) {
@@ -173,22 +178,22 @@ vector3df TycoonCamera::viewOffset() const
         double farSquared = 0.0;
         if (m_fixedAboveChangeHeight) {
             if (height > ch) {
-                nearSquared = std::pow(fd / fh * nh, 2.0) - nh * nh;
+                nearSquared = std::pow(ratio(fd, fh) * nh, 2.0) - nh * nh;
             } else {
                 // Where the span is empty both formulas meet at its end.
                 const double t = ch != nh ? (height - nh) / (ch - nh) : 1.0;
                 const double base = nd * nd - nh * nh;
-                nearSquared = base + (std::pow((fd / fh * ch) / ch * nh, 2.0) - nh * nh - base) * t;
+                nearSquared = base + (std::pow(atChange(ratio(fd, fh)) * nh, 2.0) - nh * nh - base) * t;
             }
             farSquared = fd * fd - fh * fh;
         } else {
             nearSquared = nd * nd - nh * nh;
             if (height < ch) {
-                farSquared = std::pow(nd / nh * fh, 2.0) - fh * fh;
+                farSquared = std::pow(ratio(nd, nh) * fh, 2.0) - fh * fh;
             } else {
                 const double t = ch != fh ? (height - fh) / (ch - fh) : 1.0;
                 const double base = fd * fd - fh * fh;
-                farSquared = base + (std::pow((nd / nh * ch) / ch * fh, 2.0) - fh * fh - base) * t;
+                farSquared = base + (std::pow(atChange(ratio(nd, nh)) * fh, 2.0) - fh * fh - base) * t;
             }
         }
         const double dn = std::sqrt(std::max(nearSquared, 1.0));

@@ -319,11 +319,16 @@ TEST_F(TycoonCameraTest, DegenerateOptionsKeepThePositionFinite)
         float introDuration;
         float outroDuration;
         bool town;
+        bool zeroHeights;
     } rows[] = {
-        {"change at near height", 900.0f, 1.0f, 1.0f, 1.0f, false},
-        {"change at far height", 6000.0f, 1.0f, 1.0f, 1.0f, true},
-        {"zero durations", 3000.0f, 0.0f, 0.0f, 0.0f, true},
-        {"negative durations", 3000.0f, -1.0f, -1.0f, -1.0f, false},
+        {"change at near height", 900.0f, 1.0f, 1.0f, 1.0f, false, false},
+        {"change at far height", 6000.0f, 1.0f, 1.0f, 1.0f, true, false},
+        {"zero durations", 3000.0f, 0.0f, 0.0f, 0.0f, true, false},
+        {"negative durations", 3000.0f, -1.0f, -1.0f, -1.0f, false, false},
+        // The heights divide the distances: missing options read as 0.
+        {"zero heights", 3000.0f, 1.0f, 1.0f, 1.0f, false, true},
+        {"zero heights in town", 3000.0f, 1.0f, 1.0f, 1.0f, true, true},
+        {"zero heights and change height", 0.0f, 1.0f, 1.0f, 1.0f, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -335,6 +340,13 @@ TEST_F(TycoonCameraTest, DegenerateOptionsKeepThePositionFinite)
             cartestoptions::SetFloat("TY_cam_pan_duration", row.panDuration);
             cartestoptions::SetFloat("TY_cam_intro_pan_duration", row.introDuration);
             cartestoptions::SetFloat("TY_cam_outro_pan_duration", row.outroDuration);
+            if (row.zeroHeights) {
+                for (const char* height :
+                     {"TY_cam_near_height", "TY_cam_far_height", "TY_Town_cam_near_height", "TY_Town_cam_far_height",
+                      "TY_Town_cam_intro_near_height", "TY_Town_cam_intro_far_height"}) {
+                    cartestoptions::SetFloat(height, 0.0f);
+                }
+            }
             TycoonCamera camera;
             camera.setTownMode(row.town);
             camera.loadSettings();
