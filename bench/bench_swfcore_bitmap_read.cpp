@@ -4,8 +4,10 @@
 // BitmapData, flushes the draw (the engine composes it into the target and
 // reads the target back) and reads every pixel through getPixel. Its peer,
 // BareGLReadPixels256, is one glReadPixels of the same rectangle of a
-// 256 x 256 texture target. The GL is the one the display offers (Mesa's
-// llvmpipe under Xvfb); without a display both are skipped.
+// 256 x 256 texture target (a floor); the nearer one,
+// BareGLClearReadAndScan256, clears the target, reads it back and reads
+// every pixel of the copy. The GL is the one the display offers (Mesa's
+// llvmpipe under Xvfb); without a display all are skipped.
 
 #include <benchmark/benchmark.h>
 
@@ -179,6 +181,40 @@ void BareGLReadPixels256(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kReadSide * kReadSide * 4);
 }
 BENCHMARK(BareGLReadPixels256)->Unit(benchmark::kMicrosecond);
+
+// The nearer peer: each time the target is cleared (a fill of every pixel
+// by the GL, where ours draws a scaled bitmap over it), read back with one
+// glReadPixels, and every pixel read from the copy.
+void BareGLClearReadAndScan256(benchmark::State& state)
+{
+    SBitmapReadBench bench;
+    if (!bench.ready || !bench.driver->pushRenderTarget(bench.bareTarget)) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    bench.driver->setClearColor(video::SColor(255, 90, 90, 90));
+    std::vector<uint32_t> pixels(size_t(kReadSide) * kReadSide);
+    const gl::SDispatch& entries = bench.driver->gl();
+    constexpr gl::GLenum kRGBA = 0x1908;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        bench.driver->clearBuffers(1);
+        bench.driver->commitRenderTarget();
+        gl::call(entries.glReadPixels, 0, 0, kReadSide, kReadSide, kRGBA, gl::UNSIGNED_BYTE, pixels.data());
+        for (int32_t y = 0; y < kReadSide; ++y) {
+            for (int32_t x = 0; x < kReadSide; ++x) {
+                sum += pixels[size_t(y) * kReadSide + size_t(x)];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    bench.driver->popRenderTarget();
+    if (pixels[size_t(kReadSide) * kReadSide / 2] == 0) {
+        state.SkipWithError("nothing was read back");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kReadSide * kReadSide * 4);
+}
+BENCHMARK(BareGLClearReadAndScan256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The host's searches beside plain code doing the same work: the mouse
-// target among 2,000 leaves of a display tree against a flat loop of bounds
-// tests over the same leaves, and a display object found by a four-segment
+// target among 2,000 leaves of a display tree against the same tree as plain
+// structs walked from the top through each matrix's inverse, and against a
+// flat loop of bounds tests over the same leaves (a floor), and a display object found by a four-segment
 // path against a std::unordered_map lookup of the whole path.
 #include <benchmark/benchmark.h>
 
@@ -135,6 +136,60 @@ void BM_FlatBoundsLoopOver2000Leaves(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FlatBoundsLoopOver2000Leaves);
+
+// The fair peer: the same tree as plain structs (a matrix per branch and
+// per leaf), walked from the top as a user's hit test would: the point
+// mapped through the inverse of each branch's and each leaf's matrix, the
+// first leaf whose square holds it wins.
+void BM_PlainTreeWalkWithInverses(benchmark::State& state)
+{
+    struct Affine {
+        float a, b, c, d, tx, ty;
+        // The point through the inverse of this matrix.
+        void unmap(float x, float y, float& outX, float& outY) const
+        {
+            const float det = a * d - b * c;
+            const float k = det != 0.0f ? 1.0f / det : 0.0f;
+            x -= tx;
+            y -= ty;
+            outX = (d * x - b * y) * k;
+            outY = (a * y - c * x) * k;
+        }
+    };
+    struct Branch {
+        Affine matrix;
+        std::vector<Affine> leaves;
+    };
+    std::vector<Branch> branches(kBranches);
+    for (int b = 0; b < kBranches; ++b) {
+        branches[size_t(b)].matrix = {1, 0, 0, 1, 0, float(b * 12)};
+        for (int l = 0; l < kLeavesPerBranch; ++l) {
+            branches[size_t(b)].leaves.push_back({1, 0, 0, 1, float(l * 12), 0});
+        }
+    }
+    const auto points = probes();
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& p = points[i++ % points.size()];
+        int found = -1;
+        for (int b = kBranches; b-- > 0 && found < 0;) {
+            const Branch& branch = branches[size_t(b)];
+            float bx, by;
+            branch.matrix.unmap(p.first, p.second, bx, by);
+            for (int l = kLeavesPerBranch; l-- > 0;) {
+                float x, y;
+                branch.leaves[size_t(l)].unmap(bx, by, x, y);
+                if (x >= 0 && x <= 10 && y >= 0 && y <= 10) {
+                    found = b * kLeavesPerBranch + l;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainTreeWalkWithInverses);
 
 // Four levels of named containers, eight per level: the last one of each
 // level leads on.

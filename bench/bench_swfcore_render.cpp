@@ -1,7 +1,8 @@
 // The player's drawing beside plain code doing the same work: 10,000
 // textured quads through appendBatch, replay and flush against copying the
 // same vertex bytes with memcpy; the replay order of 1,000 pending entries
-// against std::stable_sort of their keys; and the draw calls of a frame of
+// against std::stable_sort of their keys (which ignores overlaps: a floor)
+// and, alone, against the same rule written plainly over a vector; and the draw calls of a frame of
 // 1,000 quads over two textures with spatial batching on and off (reported
 // as a counter). The handler draws on the engine's null driver.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "swfcore/render/DrawRequest.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/InitParams.h"
+#include "swfcore/render/PendingList.h"
 #include "swfcore/render/RenderTweakables.h"
 #include "swfcore/swf/Image.h"
 #include "tessel/video/CNullDriver.h"
@@ -156,6 +158,78 @@ void BM_StableSortKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StableSortKeys);
+
+// The same 1,000 entries' replay order alone, from a list queued once.
+swfcore::PendingList queuedThousand()
+{
+    RenderRun run;
+    swfcore::render_tweakables().moveToTop = false;
+    const std::vector<float> points = quadPoints(1000);
+    queueQuads(run, points, 1000, true);
+    swfcore::PendingList list = run.handler->getPendingList();
+    run.handler->getPendingList().clear();
+    swfcore::render_tweakables().reset();
+    return list;
+}
+
+void BM_PendingReplayOrder(benchmark::State& state)
+{
+    swfcore::PendingList list = queuedThousand();
+    std::vector<int32_t> order(list.entries.size());
+    for (auto _ : state) {
+        for (swfcore::PendingEntry& e : list.entries) {
+            e.movable = true;
+        }
+        swfcore::pending_replay_order(list, false, order.data());
+        benchmark::DoNotOptimize(order.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PendingReplayOrder);
+
+// The peer: the same rule written plainly over a vector of boxes and keys,
+// moving each entry with std::rotate.
+void BM_PlainPendingOrderRule(benchmark::State& state)
+{
+    struct Box {
+        float xMin, xMax, yMin, yMax;
+        uint32_t keyLow;
+        uint64_t keyHigh;
+        bool movable;
+    };
+    const swfcore::PendingList list = queuedThousand();
+    std::vector<Box> boxes;
+    for (const swfcore::PendingEntry& e : list.entries) {
+        const swfcore::PendingKey& key = list.records[size_t(e.firstRecord)].key;
+        boxes.push_back({e.xMin, e.xMax, e.yMin, e.yMax, key.low, key.high, true});
+    }
+    const int32_t count = int32_t(boxes.size());
+    std::vector<int32_t> order(boxes.size());
+    for (auto _ : state) {
+        for (int32_t i = 0; i < count; ++i) {
+            order[size_t(i)] = i;
+            boxes[size_t(i)].movable = true;
+        }
+        for (int32_t i = count - 1; i >= 0; --i) {
+            Box& e = boxes[size_t(i)];
+            int32_t target = i;
+            for (int32_t j = i + 1; j < count; ++j) {
+                const Box& o = boxes[size_t(order[size_t(j)])];
+                if (!(o.xMin > e.xMax || o.xMax < e.xMin || o.yMin > e.yMax || o.yMax < e.yMin)) {
+                    break;
+                }
+                if (o.keyLow == e.keyLow && o.keyHigh == e.keyHigh) {
+                    e.movable = false;
+                    target = j;
+                }
+            }
+            std::rotate(order.begin() + i, order.begin() + i + 1, order.begin() + target + 1);
+        }
+        benchmark::DoNotOptimize(order.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainPendingOrderRule);
 
 // Draw calls of one frame of 1,000 quads over two textures.
 void BM_DrawCallsPerFrame(benchmark::State& state)

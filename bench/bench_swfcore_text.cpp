@@ -1,7 +1,9 @@
 // Device-font glyphs: a glyph-cache hit against a std::unordered_map lookup
 // of the same keys; adding a glyph (render, pack, copy) against FreeType's
 // FT_Load_Char with rendering alone; and drawing a 200-glyph text from a
-// warm cache against the same 200 bitmap quads handed to the handler alone.
+// warm cache against the same 200 bitmap quads handed to the handler alone
+// (a floor) and against FreeType with a plain glyph-run layout over a
+// std::unordered_map glyph cache.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -148,6 +150,72 @@ void BM_DrawQuadsAlone(benchmark::State& state)
     benchmark::DoNotOptimize(library.handler.sum);
 }
 BENCHMARK(BM_DrawQuadsAlone);
+
+// The peer of the 200-glyph text: FreeType's glyphs, rendered once into a
+// std::unordered_map cache (texture rectangle and bitmap placement), then
+// the plain glyph-run layout a user would write: each glyph's pen position
+// through the text's matrix, its cache entry, its quad and texture
+// coordinates, handed to the same handler.
+void BM_PlainGlyphRunLayout(benchmark::State& state)
+{
+    Library library;
+    FT_Library freeType;
+    FT_Face face;
+    FT_Init_FreeType(&freeType);
+    FT_New_Face(freeType, kDejaVuSans, 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, 16);
+    struct Cached {
+        swfcore::Rect texel;
+        float left, top, advance;
+    };
+    constexpr float kTexture = 512.0f;
+    std::unordered_map<swfcore::GlyphKey, Cached, KeyHash> cache;
+    for (int c = 0; c < kCodes; ++c) {
+        FT_Load_Char(face, FT_ULong(33 + c), FT_LOAD_RENDER);
+        const FT_GlyphSlot slot = face->glyph;
+        Cached entry;
+        entry.texel.xMin = float(c % 32 * 16);
+        entry.texel.yMin = float(c / 32 * 16);
+        entry.texel.xMax = entry.texel.xMin + float(slot->bitmap.width);
+        entry.texel.yMax = entry.texel.yMin + float(slot->bitmap.rows);
+        entry.left = float(slot->bitmap_left);
+        entry.top = float(slot->bitmap_top);
+        entry.advance = float(slot->advance.x) / 64.0f;
+        cache[swfcore::GlyphKey::make(library.face, uint16_t(33 + c), 16, 0)] = entry;
+    }
+    std::vector<uint16_t> text(200);
+    for (int i = 0; i < 200; ++i) {
+        text[size_t(i)] = uint16_t(33 + i % kCodes);
+    }
+    swfcore::Matrix base;
+    base.tx = 10.0f;
+    base.ty = 20.0f;
+    const swfcore::RGBA color;
+    for (auto _ : state) {
+        float penX = 0.0f;
+        for (uint16_t code : text) {
+            const auto found = cache.find(swfcore::GlyphKey::make(library.face, code, 16, 0));
+            if (found == cache.end()) {
+                continue;
+            }
+            const Cached& g = found->second;
+            swfcore::Matrix m = base;
+            m.tx = base.tx + base.a * penX;
+            m.ty = base.ty + base.c * penX;
+            const float w = g.texel.xMax - g.texel.xMin;
+            const float h = g.texel.yMax - g.texel.yMin;
+            const swfcore::Rect quad{g.left, g.left + w, -g.top, h - g.top};
+            const swfcore::Rect uv{g.texel.xMin / kTexture, g.texel.xMax / kTexture, g.texel.yMin / kTexture,
+                                   g.texel.yMax / kTexture};
+            library.handler.drawBitmap(m, nullptr, quad, uv, color);
+            penX += g.advance;
+        }
+    }
+    benchmark::DoNotOptimize(library.handler.sum);
+    FT_Done_Face(face);
+    FT_Done_FreeType(freeType);
+}
+BENCHMARK(BM_PlainGlyphRunLayout);
 
 }  // namespace
 

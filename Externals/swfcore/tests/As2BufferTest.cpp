@@ -31,18 +31,35 @@ TEST(As2Buffers, ReadingStopsAtTheTagEnd)
         std::vector<uint8_t> body;
         std::vector<uint8_t> read;
         bool logged;
+        // Where the stream stands after the read.
+        int32_t position;
+        // The file ends with the body although the tag claims 8 more bytes.
+        bool cut = false;
     } cases[] = {
-        {"ended", {0x06, 0x96, 0x02, 0x00, 0x05, 0x01, 0x00}, {0x06, 0x96, 0x02, 0x00, 0x05, 0x01, 0x00}, false},
-        {"bytes after the End stay unread", {0x06, 0x00, 0x07}, {0x06, 0x00}, false},
-        {"no End", {0x06, 0x07}, {0x06, 0x07, 0x00}, true},
-        {"a record longer than the tag", {0x06, 0x96, 0x09, 0x00, 0x05, 0x01}, {0x06, 0x00}, true},
-        {"a record header cut by the tag end", {0x06, 0x96, 0x09}, {0x06, 0x00}, true},
-        {"an empty body", {}, {0x00}, true},
+        {"ended", {0x06, 0x96, 0x02, 0x00, 0x05, 0x01, 0x00}, {0x06, 0x96, 0x02, 0x00, 0x05, 0x01, 0x00}, false, 9},
+        {"bytes after the End stay unread", {0x06, 0x00, 0x07}, {0x06, 0x00}, false, 4},
+        {"no End", {0x06, 0x07}, {0x06, 0x07, 0x00}, true, 4},
+        {"a record longer than the tag", {0x06, 0x96, 0x09, 0x00, 0x05, 0x01}, {0x06, 0x00}, true, 6},
+        {"a record header cut by the tag end", {0x06, 0x96, 0x09}, {0x06, 0x00}, true, 4},
+        {"an empty body", {}, {0x00}, true, 2},
+        {"the file ends inside the tag", {0x06, 0x07}, {0x06, 0x07, 0x00}, false, 4, true},
+        {"the file ends inside a record",
+         {0x06, 0x96, 0x04, 0x00, 0x05},
+         {0x06, 0x96, 0x04, 0x00, 0x05, 0, 0, 0, 0x00},
+         false,
+         7,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         swftest::ScopedLibrary library;
         std::vector<uint8_t> bytes = as2_tag(12, c.body);
+        if (c.cut) {
+            const uint16_t header = uint16_t((12 << 6) | (c.body.size() + 8));
+            bytes[0] = uint8_t(header);
+            bytes[1] = uint8_t(header >> 8);
+            bytes.resize(bytes.size() - 2);
+        }
         swfcore::FileStream file = swfcore::create_memory_stream(int32_t(bytes.size()), bytes.data());
         swfcore::Stream stream(&file, 0);
         ASSERT_EQ(stream.openTag(), 12);
@@ -51,6 +68,7 @@ TEST(As2Buffers, ReadingStopsAtTheTagEnd)
         const std::vector<uint8_t> read(buffer.bytes().begin(), buffer.bytes().end());
         EXPECT_EQ(read, c.read);
         EXPECT_EQ(buffer.getFilePosition(), 2);
+        EXPECT_EQ(stream.getPosition(), c.position);
         EXPECT_EQ(library.host.prints.size(), c.logged ? 1u : 0u);
         file.close();
     }

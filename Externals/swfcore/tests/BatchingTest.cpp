@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,107 @@ TEST_F(Batching, ListsPastSixteenBitsReplayEveryEntryOnce)
         draws += call.name == "drawMesh" ? 1 : 0;
     }
     EXPECT_EQ(draws, kEntries);
+}
+
+// Logs which request each drawMesh replays, by its coordinates.
+class ReplayLog : public RecordingRenderHandler {
+public:
+    void drawMesh(const swfcore::DrawRequest& request) override
+    {
+        drawn.push_back(request.coordinates);
+        RecordingRenderHandler::drawMesh(request);
+    }
+    std::vector<const float*> drawn;
+};
+
+// The replay order the batching rule gives, written as plainly as it reads:
+// from the last entry down, scan later positions up to the first overlap
+// (touching edges overlap), then move the entry behind its last match, or
+// with "Move to top" before the last movable entry.
+std::vector<const float*> ruleOrder(const swfcore::PendingList& list, bool moveToTop)
+{
+    std::vector<swfcore::PendingEntry> entries = list.entries;
+    std::vector<int32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    const int32_t count = int32_t(entries.size());
+    for (int32_t i = count - 1; i >= 0; --i) {
+        swfcore::PendingEntry& e = entries[size_t(i)];
+        const swfcore::PendingKey& key = list.records[size_t(e.firstRecord)].key;
+        int32_t target = i;
+        int32_t lastMatch = -1;
+        for (int32_t j = i + 1; j < count; ++j) {
+            const swfcore::PendingEntry& o = entries[size_t(order[size_t(j)])];
+            if (!(o.xMin > e.xMax || o.xMax < e.xMin || o.yMin > e.yMax || o.yMax < e.yMin)) {
+                break;
+            }
+            if (moveToTop && o.movable) {
+                target = j - 1;
+            }
+            if (list.records[size_t(o.firstRecord)].key == key) {
+                e.movable = false;
+                lastMatch = j;
+            }
+        }
+        if (lastMatch >= 0) {
+            target = lastMatch;
+        }
+        std::rotate(order.begin() + i, order.begin() + i + 1, order.begin() + target + 1);
+        order[size_t(target)] = i;
+    }
+    std::vector<const float*> drawn;
+    for (int32_t index : order) {
+        const swfcore::PendingEntry& e = entries[size_t(index)];
+        for (int32_t r = 0; r < e.recordCount; ++r) {
+            drawn.push_back(list.records[size_t(e.firstRecord + r)].request.coordinates);
+        }
+    }
+    return drawn;
+}
+
+// Scenes of quads on a coarse grid (so that boxes overlap, touch or stand
+// apart) over four keys, short and past the stack-held order: the replay
+// keeps the rule's order, ties and all.
+TEST(BatchingOrder, ReplayFollowsTheRuleInRandomScenes)
+{
+    static constexpr uint16_t kIndices[6] = {0, 1, 2, 1, 2, 3};
+    swfcore::BitmapInfo textures[3] = {
+        {3, 8, 8, swfcore::String()}, {3, 16, 16, swfcore::String()}, {3, 32, 32, swfcore::String()}};
+    for (bool moveToTop : {true, false}) {
+        for (int32_t count : {2, 7, 40, 300}) {
+            for (uint32_t seed = 1; seed <= 12; ++seed) {
+                SCOPED_TRACE(testing::Message() << "moveToTop " << moveToTop << " count " << count << " seed " << seed);
+                swfcore::render_tweakables().reset();
+                swfcore::render_tweakables().moveToTop = moveToTop;
+                ReplayLog handler;
+                handler.setVisibleRect(swfcore::Rect{0, 200, 0, 200});
+                std::mt19937 random(seed * 7919u + uint32_t(count));
+                std::vector<std::vector<float>> storage(static_cast<size_t>(count));
+                for (int32_t i = 0; i < count; ++i) {
+                    const float x = float(random() % 16) * 10.0f;
+                    const float y = float(random() % 16) * 10.0f;
+                    const float side = float(5 + random() % 3 * 5);
+                    storage[size_t(i)] = {x, y, x + side, y, x, y + side, x + side, y + side};
+                    swfcore::DrawRequest request;
+                    request.kind = swfcore::DrawRequest::kTriangles;
+                    request.coordinates = storage[size_t(i)].data();
+                    request.indices = kIndices;
+                    request.vertexCount = 4;
+                    request.indexCount = 6;
+                    request.xMin = x;
+                    request.xMax = x + side;
+                    request.yMin = y;
+                    request.yMax = y + side;
+                    const uint32_t which = random() % 4;
+                    handler.state().fillBitmap = which < 3 ? &textures[which] : nullptr;
+                    handler.appendBatch(request);
+                }
+                const std::vector<const float*> expected = ruleOrder(handler.getPendingList(), moveToTop);
+                handler.flushPending();
+                EXPECT_EQ(handler.drawn, expected);
+            }
+        }
+    }
+    swfcore::render_tweakables().reset();
 }
 
 TEST(BatchingQuads, QuadIntersectsRect)

@@ -56,6 +56,13 @@ struct PendingList {
 // records to share a draw call).
 PendingKey pending_batch_key(const DrawRequest& request, const RenderState& state);
 
+// The replay order of the list's entries with spatial batching on: `order`
+// (one slot per entry) receives entry indices, first drawn first. Entries
+// move later, past entries they do not overlap, to just behind the last
+// entry with the same key; with `moveToTop` an entry without such a match
+// may pass movable ones. Entries that found a match are left not movable.
+void pending_replay_order(PendingList& list, bool moveToTop, int32_t* order);
+
 // Whether the quad c0..c3 (x, y pairs; corners in the order of a strip)
 // reaches into `rect`, edges included.
 bool quadIntersectsRect(const float* c0, const float* c1, const float* c2, const float* c3, float xMin, float xMax,

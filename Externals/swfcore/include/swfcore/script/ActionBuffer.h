@@ -64,6 +64,10 @@ public:
     bool sharesDataWith(const ActionBuffer& other) const { return mData == other.mData; }
 
 private:
+    // The record-by-record read up to `tagEnd`, for a file that ends inside
+    // the tag.
+    void readRecords(Stream& stream, int32_t tagEnd);
+
     struct SharedData {
         Array<uint8_t> bytes;
         int32_t shareCount = 1;

@@ -388,45 +388,72 @@ Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickR
         inverse.transformPoint(localX, localY, x, y);
     }
 
-    // Children in depth order; a clip layer lets through only what lies
-    // under its own hit, and is never a candidate itself.
-    alignas(Character*) unsigned char storage[kInlineCandidates * sizeof(Character*)];
-    Array<Character*> candidates(storage, kInlineCandidates, Array<Character*>::kSpillToHeap);
-    bool insideLayer = false;
-    bool allowed = true;
-    int32_t layerDepth = 0;
-    const DisplayList& list = mDisplayList;
-    for (int32_t i = 0; i < list.size(); ++i) {
-        Character* child = list.at(i);
-        if (child == nullptr || !child->isVisible()) {
-            continue;
-        }
-        if (insideLayer && child->getDepth() > layerDepth) {
-            insideLayer = false;
-            allowed = true;
-        }
-        Character* hit = child->findMouseTarget(localX, localY, ray);
-        if (child->getClipDepth() > 0) {
-            layerDepth = child->getClipDepth();
-            insideLayer = true;
-            allowed = hit != nullptr;
-        } else if (hit != nullptr && allowed) {
-            candidates.push_back(hit);
-        }
-    }
-
-    // From the top: the first that takes the mouse wins; a "hitzone" that
-    // does not stops the search and stands for what lies below it.
+    // From the top: the first hit that takes the mouse wins; a "hitzone"
+    // that does not stops the search and stands for what lies below it.
     Character* target = nullptr;
     Character* examined = nullptr;
-    for (int32_t i = candidates.size() - 1; i >= 0; --i) {
-        examined = candidates[i];
-        if (examined->isMouseTarget()) {
-            target = examined;
-            break;
+    const DisplayList& list = mDisplayList;
+    bool layered = false;
+    for (int32_t i = 0; i < list.size() && !layered; ++i) {
+        const Character* child = list.at(i);
+        layered = child != nullptr && child->getClipDepth() > 0;
+    }
+    if (!layered) {
+        // Without clip layers every hit is a candidate, and the children
+        // are tested from the top only until the search ends.
+        for (int32_t i = list.size() - 1; i >= 0; --i) {
+            Character* child = list.at(i);
+            if (child == nullptr || !child->isVisible()) {
+                continue;
+            }
+            Character* hit = child->findMouseTarget(localX, localY, ray);
+            if (hit == nullptr) {
+                continue;
+            }
+            examined = hit;
+            if (hit->isMouseTarget()) {
+                target = hit;
+                break;
+            }
+            if (is_hitzone(hit->getName())) {
+                break;
+            }
         }
-        if (is_hitzone(examined->getName())) {
-            break;
+    } else {
+        // Children in depth order; a clip layer lets through only what lies
+        // under its own hit, and is never a candidate itself.
+        alignas(Character*) unsigned char storage[kInlineCandidates * sizeof(Character*)];
+        Array<Character*> candidates(storage, kInlineCandidates, Array<Character*>::kSpillToHeap);
+        bool insideLayer = false;
+        bool allowed = true;
+        int32_t layerDepth = 0;
+        for (int32_t i = 0; i < list.size(); ++i) {
+            Character* child = list.at(i);
+            if (child == nullptr || !child->isVisible()) {
+                continue;
+            }
+            if (insideLayer && child->getDepth() > layerDepth) {
+                insideLayer = false;
+                allowed = true;
+            }
+            Character* hit = child->findMouseTarget(localX, localY, ray);
+            if (child->getClipDepth() > 0) {
+                layerDepth = child->getClipDepth();
+                insideLayer = true;
+                allowed = hit != nullptr;
+            } else if (hit != nullptr && allowed) {
+                candidates.push_back(hit);
+            }
+        }
+        for (int32_t i = candidates.size() - 1; i >= 0; --i) {
+            examined = candidates[i];
+            if (examined->isMouseTarget()) {
+                target = examined;
+                break;
+            }
+            if (is_hitzone(examined->getName())) {
+                break;
+            }
         }
     }
     if (pushed) {

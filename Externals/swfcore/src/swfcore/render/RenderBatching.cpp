@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/display/Character.h"
@@ -18,11 +20,6 @@ namespace {
 
 // Entries of this many or fewer keep their replay order on the stack.
 constexpr int32_t kStackOrderEntries = 128;
-
-bool boxes_overlap(const PendingEntry& a, const PendingEntry& b)
-{
-    return !(a.xMin > b.xMax || a.xMax < b.xMin || a.yMin > b.yMax || a.yMax < b.yMin);
-}
 
 // The direction of a vector, for the side choice of quadIntersectsRect.
 float batching_angle(float x, float y)
@@ -54,6 +51,101 @@ bool line_crosses_rect(const float* p, const float* q, float xMin, float xMax, f
 }
 
 }  // namespace
+
+void pending_replay_order(PendingList& list, bool moveToTop, int32_t* order)
+{
+    const int32_t count = int32_t(list.entries.size());
+    if (count == 0) {
+        return;
+    }
+    // The entries already placed, by order position, as parallel arrays: the
+    // scans below read only what they test, in a row, instead of reaching
+    // through the order into the entries and their first records.
+    constexpr size_t kBytesPerEntry = 4 * sizeof(float) + sizeof(uint32_t) + sizeof(uint64_t) + sizeof(int32_t) + 1;
+    alignas(uint64_t) unsigned char stackBytes[kStackOrderEntries * kBytesPerEntry];
+    std::unique_ptr<unsigned char[]> heapBytes;
+    unsigned char* bytes = stackBytes;
+    if (count > kStackOrderEntries) {
+        heapBytes.reset(new unsigned char[size_t(count) * kBytesPerEntry]);
+        bytes = heapBytes.get();
+    }
+    const size_t n = size_t(count);
+    auto* keyHigh = reinterpret_cast<uint64_t*>(bytes);
+    auto* xMin = reinterpret_cast<float*>(keyHigh + n);
+    float* xMax = xMin + n;
+    float* yMin = xMax + n;
+    float* yMax = yMin + n;
+    auto* keyLow = reinterpret_cast<uint32_t*>(yMax + n);
+    auto* entryAt = reinterpret_cast<int32_t*>(keyLow + n);
+    auto* movableAt = reinterpret_cast<unsigned char*>(entryAt + n);
+
+    // Whether the entry at position j overlaps the box (touching edges
+    // count); written without short cuts so that a block of positions is
+    // tested at once. A NaN edge overlaps everything.
+    auto overlaps = [&](int32_t j, float exMin, float exMax, float eyMin, float eyMax) {
+        return !(unsigned(xMin[j] > exMax) | unsigned(xMax[j] < exMin) | unsigned(yMin[j] > eyMax) |
+                 unsigned(yMax[j] < eyMin));
+    };
+    constexpr int32_t kBlock = 16;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        PendingEntry& e = list.entries[size_t(i)];
+        const PendingKey& key = list.records[size_t(e.firstRecord)].key;
+        // The scan stops at the first later entry that overlaps this one.
+        int32_t stop = i + 1;
+        while (stop + kBlock <= count) {
+            unsigned any = 0;
+            for (int32_t k = 0; k < kBlock; ++k) {
+                any |= unsigned(overlaps(stop + k, e.xMin, e.xMax, e.yMin, e.yMax));
+            }
+            if (any != 0) {
+                break;
+            }
+            stop += kBlock;
+        }
+        while (stop < count && !overlaps(stop, e.xMin, e.xMax, e.yMin, e.yMax)) {
+            ++stop;
+        }
+        // Behind the last entry with the same key before the stop; without
+        // one, "Move to top" lets it pass the last movable entry.
+        int32_t target = i;
+        int32_t j = stop - 1;
+        while (j > i && !(keyLow[j] == key.low && keyHigh[j] == key.high)) {
+            --j;
+        }
+        if (j > i) {
+            target = j;
+            e.movable = false;
+        } else if (moveToTop) {
+            for (j = stop - 1; j > i; --j) {
+                if (movableAt[j] != 0) {
+                    target = j - 1;
+                    break;
+                }
+            }
+        }
+        const size_t moved = size_t(target - i);
+        if (moved > 0) {
+            const size_t from = size_t(i) + 1;
+            std::memmove(keyHigh + i, keyHigh + from, moved * sizeof(uint64_t));
+            std::memmove(xMin + i, xMin + from, moved * sizeof(float));
+            std::memmove(xMax + i, xMax + from, moved * sizeof(float));
+            std::memmove(yMin + i, yMin + from, moved * sizeof(float));
+            std::memmove(yMax + i, yMax + from, moved * sizeof(float));
+            std::memmove(keyLow + i, keyLow + from, moved * sizeof(uint32_t));
+            std::memmove(entryAt + i, entryAt + from, moved * sizeof(int32_t));
+            std::memmove(movableAt + i, movableAt + from, moved);
+        }
+        keyHigh[target] = key.high;
+        xMin[target] = e.xMin;
+        xMax[target] = e.xMax;
+        yMin[target] = e.yMin;
+        yMax[target] = e.yMax;
+        keyLow[target] = key.low;
+        entryAt[target] = i;
+        movableAt[target] = e.movable ? 1 : 0;
+    }
+    std::memcpy(order, entryAt, n * sizeof(int32_t));
+}
 
 RenderTweakables& render_tweakables()
 {
@@ -209,32 +301,7 @@ void RenderHandler::renderPending(PendingList& list)
         if (tweakables.spatialBatching) {
             const zkf::debugger::ProfilerScope sortScope("[SwfCore] sort pending entries", nullptr,
                                                          get_profiler_category(SPC_RENDER));
-            for (int32_t i = count - 1; i >= 0; --i) {
-                PendingEntry& e = list.entries[i];
-                const PendingKey& key = list.records[e.firstRecord].key;
-                int32_t target = i;
-                int32_t lastMatch = -1;
-                for (int32_t j = i + 1; j < count; ++j) {
-                    const PendingEntry& o = list.entries[order[j]];
-                    if (boxes_overlap(o, e)) {
-                        break;
-                    }
-                    if (tweakables.moveToTop && o.movable) {
-                        target = j - 1;
-                    }
-                    if (list.records[o.firstRecord].key == key) {
-                        e.movable = false;
-                        lastMatch = j;
-                    }
-                }
-                if (lastMatch >= 0) {
-                    target = lastMatch;
-                }
-                for (int32_t k = i; k < target; ++k) {
-                    order[k] = order[k + 1];
-                }
-                order[target] = i;
-            }
+            pending_replay_order(list, tweakables.moveToTop, order.data());
         }
         const bool masked = mClipTop > 1;
         for (int32_t position = 0; position < count; ++position) {

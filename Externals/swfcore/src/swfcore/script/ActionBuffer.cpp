@@ -53,10 +53,62 @@ void ActionBuffer::read(Stream& stream)
     Array<uint8_t>& bytes = mData->bytes;
     const int32_t start = stream.getPosition();
     const int32_t tagEnd = stream.openTagCount() > 0 ? stream.getTagEndPosition() : start;
-    bytes.reserve(bytes.size() + (tagEnd > start ? tagEnd - start : 0) + 1);
+    const int32_t wanted = tagEnd > start ? tagEnd - start : 0;
+    bytes.reserve(bytes.size() + wanted + 1);
     mFilePosition = start + (stream.isCompressed() != 0 ? 8 : 0);
+    // The rest of the tag is taken in one block and walked in memory (the
+    // records are kept as they stand, so the walk only finds where they
+    // stop); the stream is then left where a record-by-record read leaves
+    // it. A file that ends inside the tag is read record by record.
+    const int32_t base = bytes.size();
+    bytes.resize(base + wanted);
+    const int32_t got = wanted > 0 ? stream.file()->readBytes(&bytes[base], wanted) : 0;
+    if (got < wanted) {
+        bytes.resize(base);
+        stream.seek(start);
+        readRecords(stream, tagEnd);
+        return;
+    }
+    const uint8_t* in = wanted > 0 ? &bytes[base] : nullptr;
+    int32_t at = 0;
+    int32_t kept = 0;
     // Reading stops at the tag end: the bytes of the next tags are never
     // taken for actions.
+    while (at < wanted) {
+        const uint8_t code = in[at++];
+        if (code == 0) {
+            bytes.resize(base + at);
+            if (at < wanted) {
+                stream.seek(start + at);
+            }
+            return;
+        }
+        if (code < 0x80) {
+            kept = at;
+            continue;
+        }
+        if (wanted - at < 2) {
+            break;
+        }
+        const int32_t length = in[at] | (in[at + 1] << 8);
+        at += 2;
+        if (wanted - at < length) {
+            break;
+        }
+        at += length;
+        kept = at;
+    }
+    bytes.resize(base + kept);
+    if (at < wanted) {
+        stream.seek(start + at);
+    }
+    log_error("error: action tag without an End action -- closed at the tag end\n");
+    bytes.push_back(0);
+}
+
+void ActionBuffer::readRecords(Stream& stream, int32_t tagEnd)
+{
+    Array<uint8_t>& bytes = mData->bytes;
     while (stream.getPosition() < tagEnd) {
         const uint8_t code = stream.readU8();
         if (code == 0) {

@@ -66,7 +66,9 @@ void Matrix::setInverse(const Matrix& m)
         ty = set_finite_float(-double(y));
         return;
     }
-    const double k = 1.0 / det;
+    // Most placements neither scale nor skew; their inverse needs no
+    // division (1 / 1 is exactly 1, so the result is the same).
+    const double k = det == 1.0 ? 1.0 : 1.0 / det;
     const Matrix src = m;
     a = set_finite_float(src.d * k);
     d = set_finite_float(src.a * k);
