@@ -74,6 +74,20 @@
 //       with their id), the display tree and its log, class counts,
 //       instances, paths to an object, scopes, timings and bitmaps, one
 //       record a line; mark and timemark print "done"
+//   dbgclient swf ADDRESS PORT timeline|frame|source|isolate|show PLAYER ID [--wait MS]
+//   dbgclient swf ADDRESS PORT goto PLAYER ID FRAME | drawmode PLAYER 0|1|2 [--wait MS]
+//   dbgclient swf ADDRESS PORT fonts|caches PLAYER | swd PLAYER [FILE] [--wait MS]
+//       a sprite's timeline and frame (goto prints the frame reached), a
+//       function's source file and line, the font and cache-texture
+//       reports, the movie's debug file (its size; written to FILE); the
+//       display requests isolate, show (a bitmap) and drawmode print "done"
+//   dbgclient swf ADDRESS PORT break|clear|step|continue|pause PLAYER ... [--wait MS]
+//       execution control, a sequence on one connection (leaving resumes
+//       the player and drops its breakpoints): break OFFSET|FILE LINE,
+//       clear OFFSET|FILE LINE|all, step over|into|out, continue, pause.
+//       Steps, pause, continue with breakpoints set, and a final break
+//       wait for the next stop and print "paused at ..." and the innermost
+//       frame's locals; otherwise "done"
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -94,32 +108,38 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: dbgclient discover [--port N] [--timeout MS]\n"
-                 "       dbgclient send ADDRESS PORT MODULE TYPE [HEX] [--wait MS]\n"
-                 "       dbgclient modules ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient hello ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
-                 "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
-                 "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
-                 "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
-                 "       dbgclient tweak ADDRESS PORT list|get ID|set ID DOCUMENT [--wait MS]\n"
-                 "       dbgclient visual ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient console ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
-                 "       dbgclient tessel textures|scene|break|animators|capture-filter|cost ADDRESS PORT ...\n"
-                 "       dbgclient tessel filter|substitute|shader-test|program-replace ADDRESS PORT ...\n"
-                 "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
-                 "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
-                 "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"
-                 "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
-                 "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT players [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT info PLAYER [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT members|paths|timings PLAYER ID [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT set PLAYER ID NAME VALUE [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT tree|log|classes|scopes|bitmaps|mark PLAYER [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]\n");
+    std::fprintf(
+        stderr,
+        "usage: dbgclient discover [--port N] [--timeout MS]\n"
+        "       dbgclient send ADDRESS PORT MODULE TYPE [HEX] [--wait MS]\n"
+        "       dbgclient modules ADDRESS PORT [--wait MS]\n"
+        "       dbgclient hello ADDRESS PORT [--wait MS]\n"
+        "       dbgclient stack ADDRESS PORT MODULE TAG OFFSET... [--wait MS]\n"
+        "       dbgclient categories ADDRESS PORT [INDEX=0|1]... [--wait MS]\n"
+        "       dbgclient profile ADDRESS PORT FRAMES [--wait MS]\n"
+        "       dbgclient perf ADDRESS PORT [BLOCKS] [--wait MS]\n"
+        "       dbgclient tweak ADDRESS PORT list|get ID|set ID DOCUMENT [--wait MS]\n"
+        "       dbgclient visual ADDRESS PORT [--wait MS]\n"
+        "       dbgclient console ADDRESS PORT [--wait MS]\n"
+        "       dbgclient network ADDRESS PORT on|off [--wait MS]\n"
+        "       dbgclient tessel textures|scene|break|animators|capture-filter|cost ADDRESS PORT ...\n"
+        "       dbgclient tessel filter|substitute|shader-test|program-replace ADDRESS PORT ...\n"
+        "       dbgclient memory ADDRESS PORT tags|snapshot|events [FRAMES] [--wait MS]\n"
+        "       dbgclient leaks ADDRESS PORT [--wait MS]\n"
+        "       dbgclient callstack ADDRESS PORT HASH [--wait MS]\n"
+        "       dbgclient macro ADDRESS PORT COMMAND... [--wait MS]\n"
+        "       dbgclient rm-peer listen PORT|connect ADDRESS PORT [--send ...]... [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT players [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT info PLAYER [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT members|paths|timings PLAYER ID [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT set PLAYER ID NAME VALUE [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT tree|log|classes|scopes|bitmaps|mark PLAYER [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT timeline|frame|source|isolate|show PLAYER ID [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT goto PLAYER ID FRAME | drawmode PLAYER 0|1|2 [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT fonts|caches PLAYER | swd PLAYER [FILE] [--wait MS]\n"
+        "       dbgclient swf ADDRESS PORT break|clear|step|continue|pause PLAYER ... [--wait MS]\n"
+        "         (break OFFSET|FILE LINE, clear OFFSET|FILE LINE|all, step over|into|out, continue, pause)\n");
     return 2;
 }
 

@@ -44,6 +44,7 @@
 #include "zkf/debugger/ObjectIds.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -86,6 +87,29 @@ bool PumpUntil(Condition done)
         Host().Update();
     }
     return true;
+}
+
+// Runs the command-line client against the host while the test's thread
+// steps the host's frames and calls `beside` between them (a movie
+// advanced, say), until the program ends.
+zktest::CommandOutcome RunClient(const std::string& arguments, const std::function<void()>& beside = {})
+{
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    zktest::CommandOutcome outcome;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        outcome = zktest::RunCommand(program + arguments);
+        done = true;
+    });
+    while (!done) {
+        Host().Update();
+        if (beside) {
+            beside();
+        }
+        std::this_thread::yield();
+    }
+    worker.join();
+    return outcome;
 }
 
 // The library with one movie file, a client connected and accepted, and
@@ -1931,6 +1955,18 @@ TEST_F(PlayerModule, TheSourceOfAFunction)
                     .empty());
     EXPECT_TRUE(
         converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(top)))).empty());
+
+    // The command-line client prints it as file:line.
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const zktest::CommandOutcome outcome =
+        RunClient(" source " + std::to_string(id) + " " + std::to_string(inspect::IdOf(f.toObject())) + " --wait 5000");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, "src\\game\\Main.as:12\n");
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
 // Message 22: the glyph caches' textures, each with its pixel format and
@@ -2038,6 +2074,182 @@ TEST_F(PlayerModule, TheFontReport)
         ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
     }
     EXPECT_EQ(reader.Left(), 0u);
+}
+
+// A glyph provider of the library context for one test, the old one back
+// afterwards whatever failed.
+class ScopedGlyphProvider {
+public:
+    ScopedGlyphProvider() : mContext(swfcore::get_library_context())
+    {
+        mOldProvider = mContext->getGlyphProvider();
+        mOldFonts = mContext->getBitmapFontCache();
+        mContext->setCaches(&provider, nullptr);
+    }
+    ~ScopedGlyphProvider() { mContext->setCaches(mOldProvider, mOldFonts); }
+    ScopedGlyphProvider(const ScopedGlyphProvider&) = delete;
+    ScopedGlyphProvider& operator=(const ScopedGlyphProvider&) = delete;
+
+    swfcore::GlyphProvider provider{64, 32, 1.0f};
+
+private:
+    swfcore::LibraryContext* mContext;
+    swfcore::GlyphProvider* mOldProvider = nullptr;
+    swfcore::BitmapTextureCache* mOldFonts = nullptr;
+};
+
+// The client's report, display and execution-control commands against one
+// movie: a text field, a bitmap, a two-frame sprite "box", a debug id with
+// its debug file beside the movie, and the stepping actions in frame 2.
+// Each command sends its message and prints the decoded answer; the
+// execution commands run while the test advances the movie.
+TEST_F(PlayerModule, TheCommandLineClientReportsAndControls)
+{
+    Json::Value movie;
+    ASSERT_TRUE(Json::Reader().parse(R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10,
+      "tags": [
+        {"type": "font", "id": 1, "name": "Sans"},
+        {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
+        {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "lossless", "id": 6, "alpha": true, "format": 5, "width": 1, "height": 1, "data": [255, 1, 2, 3]},
+        {"type": "shape", "id": 7, "fills": [{"color": [255, 0, 0, 255]}],
+         "paths": [{"fill0": 1, "move": [0, 0], "edges": [[20, 0], [20, 20], [0, 20], [0, 0]]}]},
+        {"type": "sprite", "id": 2, "tags": [{"type": "place", "depth": 1, "id": 7}, {"type": "frame"},
+                                             {"type": "frame"}]},
+        {"type": "place", "depth": 2, "id": 2, "name": "box"},
+        {"type": "debugId", "bytes": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]},
+        {"type": "frame"}]})",
+                                     movie));
+    Json::Value action;
+    action["type"] = "action";
+    action["script"] = as2::kScript;
+    movie["tags"].append(action);
+    Json::Value frame;
+    frame["type"] = "frame";
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const std::vector<uint8_t> bytes = swftest::build_movie_bytes(Json::writeString(writer, movie));
+    const std::vector<uint8_t> code = as2::Assemble(as2::kScript);
+    const auto found = std::search(bytes.begin(), bytes.end(), code.begin(), code.end());
+    ASSERT_NE(found, bytes.end());
+    std::vector<int32_t> at = as2::ActionStarts(code);
+    for (int32_t& offset : at) {
+        offset += int32_t(found - bytes.begin());
+    }
+    using namespace as2;
+    const std::vector<uint8_t> swd = Swd({at[kInnerLine1], at[kInnerLine2], at[kLineA], at[kLineCall], at[kLineB]});
+    library.host.files["cli.swf"] = bytes;
+    library.host.files["cli.swd"] = swd;
+    ScopedGlyphProvider glyphs;
+    zktest::TempFolder folder("player-module-cli");
+
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("cli.swf"));
+    Player& player = *host.getPlayer();
+    PlayerDebugger& record = player.getDebugger();
+    ASSERT_TRUE(record.loadSwd(swd.data(), swd.size()));
+    swfcore::RootMovie& root = *host.getRoot();
+    swfcore::SpriteInstance* top = root.getRootSpriteInstance();
+    swfcore::Character* box = nullptr;
+    for (int32_t i = 0; i < top->getDisplayList().size(); ++i) {
+        swfcore::Character* child = top->getDisplayList().at(i);
+        if (child != nullptr && std::string(child->getName().c_str()) == "box") {
+            box = child;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    const std::string id = " " + std::to_string(DebuggerModule::getPlayerId(&player)) + " ";
+    const std::string topId = std::to_string(inspect::IdOf(top));
+    const std::string boxId = std::to_string(inspect::IdOf(box));
+    const std::string globalId = std::to_string(inspect::IdOf(player.getGlobal()));
+    swfcore::GlyphCache* cache = glyphs.provider.getGlyphCache();
+    ASSERT_NE(cache, nullptr);
+    const std::string cacheLine = "cache 0: " + std::to_string(cache->getWidth()) + "x" +
+                                  std::to_string(cache->getHeight()) + ", " +
+                                  std::to_string(cache->getBytesPerPixel()) + " bytes per pixel, checksum ";
+    const auto paused = [&](int action, const char* frames) {
+        return "paused at offset " + std::to_string(at[size_t(action)]) + ": " + frames + "\n";
+    };
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> lines;  // found in this order
+        bool advance;                    // the movie runs while the player is held or has breakpoints
+        std::function<void()> after;
+    };
+    const std::vector<Case> cases = {
+        {"timeline" + id + topId, 0, {"children: 2\n", "2 box\n", "frames: 2\n", "frame 1: -1:action\n"}, false, {}},
+        {"timeline" + id + globalId, 0, {"labels: 0\nchildren: 0\nframes: 0\n"}, false, {}},
+        {"goto" + id + boxId + " 1", 0, {"frame: 1\n"}, false, {}},
+        {"frame" + id + boxId, 0, {"frame: 1\n"}, false, {}},
+        // Not a sprite: no answer.
+        {"frame" + id + globalId, 1, {}, false, {}},
+        {"fonts" + id, 0, {"font Sans ", "text /label \"hello\"\n"}, false, {}},
+        {"caches" + id, 0, {cacheLine}, false, {}},
+        {"swd" + id + folder / "out.swd",
+         0,
+         {"swd: " + std::to_string(swd.size()) + " bytes\n"},
+         false,
+         [&] { EXPECT_EQ(folder.Read("out.swd"), std::string(swd.begin(), swd.end())); }},
+        // Only functions with a debug line have a source.
+        {"source" + id + globalId, 1, {}, false, {}},
+        {"isolate" + id + boxId, 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getIsolatedCharacter(), box); }},
+        {"isolate" + id + "0", 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getIsolatedCharacter(), nullptr); }},
+        {"show" + id + "1", 0, {"done\n"}, false, [&] { EXPECT_NE(record.getShownBitmap(), nullptr); }},
+        {"show" + id + "0", 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getShownBitmap(), nullptr); }},
+        {"drawmode" + id + "1", 0, {"done\n"}, false, {}},
+        {"drawmode" + id + "0", 0, {"done\n"}, false, {}},
+        {"drawmode" + id + "3", 2, {}, false, {}},
+        {"break" + id + std::to_string(at[kLineCall]), 0, {paused(kLineCall, "actions")}, true, {}},
+        {"break" + id + std::to_string(at[kLineA]) + " step over step into",
+         0,
+         {paused(kLineA, "actions"), paused(kLineCall, "actions"), paused(kInnerLine1, "inner < actions"), "  x = 5\n"},
+         true,
+         {}},
+        {"break" + id + std::to_string(at[kInnerLine1]) + " step out",
+         0,
+         {paused(kInnerLine1, "inner < actions"), paused(kLineB, "actions")},
+         true,
+         {}},
+        {"pause" + id, 0, {paused(0, "actions")}, true, {}},
+        {"break" + id + std::to_string(at[kLineA]) + " continue", 0, {paused(kLineA, "actions")}, true, {}},
+        {"break" + id + "C:\\\\src\\\\Main.as 12 clear C:\\\\src\\\\Main.as 12", 0, {"done\n"}, false, {}},
+        {"clear" + id + "all", 0, {"done\n"}, false, {}},
+        {"continue" + id, 0, {"done\n"}, false, {}},
+        {"step" + id + "sideways", 2, {}, false, {}},
+        {"clear" + id, 2, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const zktest::CommandOutcome outcome = RunClient(" " + c.arguments + " --wait 5000", [&] {
+            if (c.advance &&
+                (record.getRunState() != PlayerDebugger::RunState::Running || !record.getAs2Breakpoints().empty())) {
+                root.advance(root.getFramePeriod(), false);
+            }
+        });
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const size_t where = outcome.output.find(line, from);
+            EXPECT_NE(where, std::string::npos) << line << " in:\n" << outcome.output;
+            from = where == std::string::npos ? from : where + line.size();
+        }
+        if (c.after) {
+            c.after();
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+        // Leaving resumed the player and dropped its breakpoints.
+        EXPECT_EQ(record.getRunState(), PlayerDebugger::RunState::Running);
+        EXPECT_TRUE(record.getAs2Breakpoints().empty());
+        EXPECT_TRUE(record.getAs3Breakpoints().empty());
+    }
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
 }  // namespace
