@@ -33,6 +33,7 @@
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/GlyphCache.h"
 #include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/LibraryContext.h"
@@ -1918,6 +1919,67 @@ TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
     members = inspect::Members(converse(swf::Request(PlayerDebugger::kAskMembers, id, inspect::Id(sprite))), sprite);
     EXPECT_EQ(members.count("<inherited>"), 1u);
     EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
+}
+
+// Paths through ActionScript 3 slots: a class's const and slot traits and
+// an instance's slot trait hold objects outside any member table, and the
+// search reaches them from the class, named by the trait.
+TEST_F(PlayerModule, PathsGoThroughAs3Slots)
+{
+    const std::string abc =
+        "method $main\nend\nmethod $sinit\nend\nmethod $scinit\nend\n"
+        "body $main\n maxstack 1\n locals 1\n returnvoid\nend\n"
+        "body $sinit\n maxstack 2\n locals 1\n getlocal0\n newobject 0\n initproperty \"data\"\n"
+        " returnvoid\nend\n"
+        "body $scinit\n maxstack 3\n locals 1\n getlocal0\n newobject 0\n initproperty \"K\"\n"
+        " getlocal0\n getlocal0\n construct 0\n setproperty \"inst\"\n returnvoid\nend\n"
+        "class $S\n name \"S\"\n super \"Object\"\n iinit $sinit\n cinit $scinit\n"
+        " itrait slot \"data\"\n ctrait const \"K\"\n ctrait slot \"inst\"\nend\n"
+        "script\n init $main\nend\n";
+    library.host.files["slots.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(abc));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("slots.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::ASClass* classS = player.getClassRegistry().lookupClass(swfcore::String(""), swfcore::String("S"), true);
+    ASSERT_NE(classS, nullptr);
+    const auto trait = [](swfcore::ASObject* object, const char* name) {
+        swfcore::ASValue value;
+        const swfcore::String text(name);
+        EXPECT_TRUE(object->getMemberAt(object->getNameId(text), text, value)) << name;
+        return value;
+    };
+    const swfcore::ASValue constant = trait(classS, "K");
+    const swfcore::ASValue instance = trait(classS, "inst");
+    ASSERT_NE(constant.toObject(), nullptr);
+    ASSERT_NE(instance.toObject(), nullptr);
+    const swfcore::ASValue data = trait(instance.toObject(), "data");
+    ASSERT_NE(data.toObject(), nullptr);
+    // Held by slots, not by member-table entries.
+    EXPECT_EQ(classS->members().count(), 0);
+
+    const struct {
+        const char* what;
+        swfcore::ASObject* target;
+        const char* path;  // after the class's own path
+    } cases[] = {
+        {"a class const", constant.toObject(), ".K"},
+        {"a class slot", instance.toObject(), ".inst"},
+        {"an instance slot", data.toObject(), ".inst.data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dbgclient::Message> replies =
+            converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(c.target))));
+        ASSERT_EQ(replies.size(), 1u);
+        uint32_t from = 0;
+        std::vector<std::string> paths;
+        ASSERT_TRUE(swf::DecodePaths(replies[0].payload, from, paths));
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_EQ(paths[0], ".S" + std::string(c.path));
+    }
 }
 
 // Message 42: where a function's source begins, from its first debugfile
