@@ -1921,6 +1921,108 @@ TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
     EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
 }
 
+// A log entry of an object that died before the log was sent keeps its ids
+// but names nothing ("", "", "C"); a tool that leaves takes the log, the
+// time mark and the line table with it only when it comes back.
+TEST_F(PlayerModule, DeadObjectsInTheLogAndWhatADisconnectKeeps)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    PlayerDebugger& record = player.getDebugger();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+
+    swfcore::WeakRef<swfcore::ASObject> square(root->getDisplayList().at(1));
+    ASSERT_NE(square.get(), nullptr);
+    const uint32_t squareId = square.get()->getDebugId();
+    root->removeDisplayObject(2, -1);
+    player.collectAll();
+    ASSERT_EQ(square.get(), nullptr) << "the removed square outlived a full collection";
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    uint32_t from = 0;
+    std::vector<swf::LogEntry> log;
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FALSE(log[0].added);
+    EXPECT_EQ(log[0].id, squareId);
+    EXPECT_EQ(log[0].parent, inspect::IdOf(root));
+    EXPECT_EQ(log[0].name, "");
+    EXPECT_EQ(log[0].className, "");
+    EXPECT_EQ(log[0].kind, "C");
+
+    // Before leaving: a time mark, a line table, one more change logged.
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kSetTimeMark, id, dbgclient::PayloadWriter().Int8(1).Data())).empty());
+    const uint64_t mark = record.getTimeMark();
+    EXPECT_NE(mark, 0u);
+    const std::vector<uint8_t> swd = as2::Swd({100, 120});
+    ASSERT_TRUE(record.loadSwd(swd.data(), swd.size()));
+    auto* box = static_cast<swfcore::SpriteInstance*>(root->getDisplayList().at(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getDisplayList().size(), 1);
+    const uint32_t innerId = inspect::IdOf(box->getDisplayList().at(0));
+    box->removeDisplayObject(1, -1);
+    ASSERT_EQ(record.getDisplayLog().size(), 1u);
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    EXPECT_EQ(record.getTimeMark(), mark);
+    EXPECT_EQ(record.getLineTable().size(), 2u);
+    EXPECT_EQ(record.getDisplayLog().size(), 1u);
+    // Nothing is logged without a tool.
+    root->removeDisplayObject(1, -1);
+    EXPECT_EQ(record.getDisplayLog().size(), 1u);
+
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].id, innerId);
+}
+
+// An ActionScript 3 document that is no display object: the display tree
+// is only its closing record, and no path starts from the stage.
+TEST_F(PlayerModule, ANonDisplayRootLeavesTheTreeAndPathsEmpty)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("as3.swf"));
+    Player& player = *host.getPlayer();
+    ASSERT_TRUE(player.isAS3());
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    const swfcore::StrongRef<swfcore::ASObject> document(player.getRoot());
+    ASSERT_NE(document.get(), nullptr);
+    swfcore::StrongRef<swfcore::ASObject> plain(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                    swfcore::ASObject(&player));
+    player.setRoot(plain.get());
+    ASSERT_EQ(host.getRoot()->getRootSprite(), nullptr);
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    const std::vector<dbgclient::Message> paths =
+        converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(plain.get()))));
+    player.setRoot(document.get());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, dbgclient::PayloadWriter()
+                                      .Int32(int32_t(id))
+                                      .Int32(0)
+                                      .String("<Target>")
+                                      .String("<Class>")
+                                      .String("<Type>")
+                                      .Data());
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].payload, dbgclient::PayloadWriter().Int32(int32_t(id)).Int32(0).Data());
+}
+
 // Paths through ActionScript 3 slots: a class's const and slot traits and
 // an instance's slot trait hold objects outside any member table, and the
 // search reaches them from the class, named by the trait.
@@ -2086,6 +2188,8 @@ TEST_F(PlayerModule, TheFontReport)
         {"type": "font", "id": 1, "name": "Sans"},
         {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
         {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "editText", "id": 6, "bounds": [0, 2000, 0, 400], "font": 9, "text": "lost"},
+        {"type": "place", "depth": 2, "id": 6, "name": "lost"},
         {"type": "frame"}]})");
     swfcore::RenderFX host;
     ASSERT_TRUE(host.load("fonts.swf"));
@@ -2124,16 +2228,29 @@ TEST_F(PlayerModule, TheFontReport)
     ASSERT_EQ(fonts, 1);
     ASSERT_TRUE(reader.String(name) && reader.Int32(glyphCount));
     EXPECT_EQ(name, "Sans");
-    std::string path, text;
-    int32_t lines = 0;
-    ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
-    EXPECT_EQ(path, "/label");
-    EXPECT_EQ(text, "hello");
-    for (int32_t i = 0; i < lines; ++i) {
-        std::string font;
-        int8_t bold = 0, italic = 0;
-        int32_t size = 0;
-        ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+    // The fields in display order: one line in the movie's font; a field
+    // whose font id names no font is still reported, with no lines laid out.
+    const struct {
+        const char* path;
+        const char* text;
+        int32_t lines;
+    } fields[] = {{"/label", "hello", 1}, {"/lost", "lost", 0}};
+    for (const auto& field : fields) {
+        std::string path, text;
+        int32_t lines = 0;
+        ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
+        EXPECT_EQ(path, field.path);
+        EXPECT_EQ(text, field.text);
+        ASSERT_EQ(lines, field.lines) << field.path;
+        for (int32_t i = 0; i < lines; ++i) {
+            std::string font;
+            int8_t bold = -1, italic = -1;
+            int32_t size = 0;
+            ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+            EXPECT_EQ(font, "Sans");
+            EXPECT_EQ(bold, 0);
+            EXPECT_EQ(italic, 0);
+        }
     }
     EXPECT_EQ(reader.Left(), 0u);
 }
