@@ -397,7 +397,10 @@ void PlayerDebugger::findPaths(ASObject* target)
     }
     visitLater(starts);
     while (!pending.empty()) {
-        auto [object, path] = std::move(pending.back());
+        // Plain variables, not a structured binding: the frame-script
+        // lambda below captures the path.
+        ASObject* object = pending.back().first;
+        const std::string path = std::move(pending.back().second);
         pending.pop_back();
         if (object == target) {
             results.push_back(path);
