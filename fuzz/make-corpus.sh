@@ -906,3 +906,7 @@ printf '\004\010\000\000\000\000\050\000\000\000\007\016C:\\src\\a.as\000\014\00
   > "$corpus/fuzz_player_debugger/breakpoints"
 printf 'FWD\004\000\000\000\000\001\000\000\000\000\000\000\000m\000s\000\001\000\000\000\001\000\000\000\003\000\000\000\050\000\000\000\003\000\000\000abcdefghijklmnop' \
   > "$corpus/fuzz_player_debugger/debug_file"
+# The sprite and display requests: timeline, frame, goto, timings, draw mode,
+# isolation, a shown bitmap, the bitmaps, fonts and caches, function source.
+printf '\041\004\001\000\000\000\042\004\001\000\000\000\043\010\001\000\000\000\002\000\000\000\044\004\001\000\000\000\027\004\001\000\000\000\030\004\001\000\000\000\031\004\001\000\000\000\032\000\035\000\026\000\052\004\001\000\000\000\046\000' \
+  > "$corpus/fuzz_player_debugger/display"

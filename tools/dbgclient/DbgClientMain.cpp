@@ -74,6 +74,20 @@
 //       with their id), the display tree and its log, class counts,
 //       instances, paths to an object, scopes, timings and bitmaps, one
 //       record a line; mark and timemark print "done"
+//   dbgclient swf ADDRESS PORT timeline|frame|source|isolate|show PLAYER ID [--wait MS]
+//   dbgclient swf ADDRESS PORT goto PLAYER ID FRAME | drawmode PLAYER 0|1|2 [--wait MS]
+//   dbgclient swf ADDRESS PORT fonts|caches PLAYER | swd PLAYER [FILE] [--wait MS]
+//       a sprite's timeline and frame (goto prints the frame reached), a
+//       function's source file and line, the font and cache-texture
+//       reports, the movie's debug file (its size; written to FILE); the
+//       display requests isolate, show (a bitmap) and drawmode print "done"
+//   dbgclient swf ADDRESS PORT break|clear|step|continue|pause PLAYER ... [--wait MS]
+//       execution control, a sequence on one connection (leaving resumes
+//       the player and drops its breakpoints): break OFFSET|FILE LINE,
+//       clear OFFSET|FILE LINE|all, step over|into|out, continue, pause.
+//       Steps, pause, continue with breakpoints set, and a final break
+//       wait for the next stop and print "paused at ..." and the innermost
+//       frame's locals; otherwise "done"
 // Exit status 0 on success, 1 when nothing answered or the connection
 // failed, 2 on a usage error.
 
@@ -119,7 +133,13 @@ int Usage()
                  "       dbgclient swf ADDRESS PORT members|paths|timings PLAYER ID [--wait MS]\n"
                  "       dbgclient swf ADDRESS PORT set PLAYER ID NAME VALUE [--wait MS]\n"
                  "       dbgclient swf ADDRESS PORT tree|log|classes|scopes|bitmaps|mark PLAYER [--wait MS]\n"
-                 "       dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]\n");
+                 "       dbgclient swf ADDRESS PORT instances PLAYER CLASS | timemark PLAYER on|off [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT timeline|frame|source|isolate|show PLAYER ID [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT goto PLAYER ID FRAME | drawmode PLAYER 0|1|2 [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT fonts|caches PLAYER | swd PLAYER [FILE] [--wait MS]\n"
+                 "       dbgclient swf ADDRESS PORT break|clear|step|continue|pause PLAYER ... [--wait MS]\n"
+                 "         (break OFFSET|FILE LINE, clear OFFSET|FILE LINE|all,\n"
+                 "          step over|into|out, continue, pause)\n");
     return 2;
 }
 

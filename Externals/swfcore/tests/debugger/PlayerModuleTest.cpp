@@ -33,6 +33,7 @@
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/GlyphCache.h"
 #include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/LibraryContext.h"
@@ -44,6 +45,7 @@
 #include "zkf/debugger/ObjectIds.h"
 #include "zkf/debugger/PerfCounters.h"
 #include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -86,6 +88,29 @@ bool PumpUntil(Condition done)
         Host().Update();
     }
     return true;
+}
+
+// Runs the command-line client against the host while the test's thread
+// steps the host's frames and calls `beside` between them (a movie
+// advanced, say), until the program ends.
+zktest::CommandOutcome RunClient(const std::string& arguments, const std::function<void()>& beside = {})
+{
+    const std::string program = std::string(DBGCLIENT_PROGRAM) + " swf 127.0.0.1 " + std::to_string(Host().GetPort());
+    zktest::CommandOutcome outcome;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        outcome = zktest::RunCommand(program + arguments);
+        done = true;
+    });
+    while (!done) {
+        Host().Update();
+        if (beside) {
+            beside();
+        }
+        std::this_thread::yield();
+    }
+    worker.join();
+    return outcome;
 }
 
 // The library with one movie file, a client connected and accepted, and
@@ -1896,6 +1921,169 @@ TEST_F(PlayerModule, As3ReportsUseTheClassRegistry)
     EXPECT_EQ(player.getDebugger().getClassName(player.getDebugger().resolveObject(sprite)), "Class");
 }
 
+// A log entry of an object that died before the log was sent keeps its ids
+// but names nothing ("", "", "C"); a tool that leaves takes the log, the
+// time mark and the line table with it only when it comes back.
+TEST_F(PlayerModule, DeadObjectsInTheLogAndWhatADisconnectKeeps)
+{
+    library.host.files["inspect.swf"] = swftest::build_movie_bytes(inspect::MovieJson());
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("inspect.swf"));
+    Player& player = *host.getPlayer();
+    PlayerDebugger& record = player.getDebugger();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+
+    swfcore::WeakRef<swfcore::ASObject> square(root->getDisplayList().at(1));
+    ASSERT_NE(square.get(), nullptr);
+    const uint32_t squareId = square.get()->getDebugId();
+    root->removeDisplayObject(2, -1);
+    player.collectAll();
+    ASSERT_EQ(square.get(), nullptr) << "the removed square outlived a full collection";
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    uint32_t from = 0;
+    std::vector<swf::LogEntry> log;
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FALSE(log[0].added);
+    EXPECT_EQ(log[0].id, squareId);
+    EXPECT_EQ(log[0].parent, inspect::IdOf(root));
+    EXPECT_EQ(log[0].name, "");
+    EXPECT_EQ(log[0].className, "");
+    EXPECT_EQ(log[0].kind, "C");
+
+    // Before leaving: a time mark, a line table, one more change logged.
+    EXPECT_TRUE(
+        converse(swf::Request(PlayerDebugger::kSetTimeMark, id, dbgclient::PayloadWriter().Int8(1).Data())).empty());
+    const uint64_t mark = record.getTimeMark();
+    EXPECT_NE(mark, 0u);
+    const std::vector<uint8_t> swd = as2::Swd({100, 120});
+    ASSERT_TRUE(record.loadSwd(swd.data(), swd.size()));
+    auto* box = static_cast<swfcore::SpriteInstance*>(root->getDisplayList().at(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getDisplayList().size(), 1);
+    const uint32_t innerId = inspect::IdOf(box->getDisplayList().at(0));
+    box->removeDisplayObject(1, -1);
+    ASSERT_EQ(record.getDisplayLog().size(), 1u);
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    EXPECT_EQ(record.getTimeMark(), mark);
+    EXPECT_EQ(record.getLineTable().size(), 2u);
+    EXPECT_EQ(record.getDisplayLog().size(), 1u);
+    // Nothing is logged without a tool.
+    root->removeDisplayObject(1, -1);
+    EXPECT_EQ(record.getDisplayLog().size(), 1u);
+
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
+    replies = converse(swf::Request(PlayerDebugger::kAskDisplayLog, id));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(swf::DecodeDisplayLog(replies[0].payload, from, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].id, innerId);
+}
+
+// An ActionScript 3 document that is no display object: the display tree
+// is only its closing record, and no path starts from the stage.
+TEST_F(PlayerModule, ANonDisplayRootLeavesTheTreeAndPathsEmpty)
+{
+    library.host.files["as3.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(""));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("as3.swf"));
+    Player& player = *host.getPlayer();
+    ASSERT_TRUE(player.isAS3());
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    const swfcore::StrongRef<swfcore::ASObject> document(player.getRoot());
+    ASSERT_NE(document.get(), nullptr);
+    swfcore::StrongRef<swfcore::ASObject> plain(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                    swfcore::ASObject(&player));
+    player.setRoot(plain.get());
+    ASSERT_EQ(host.getRoot()->getRootSprite(), nullptr);
+
+    std::vector<dbgclient::Message> replies = converse(swf::Request(PlayerDebugger::kAskDisplayTree, id));
+    const std::vector<dbgclient::Message> paths =
+        converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(plain.get()))));
+    player.setRoot(document.get());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, dbgclient::PayloadWriter()
+                                      .Int32(int32_t(id))
+                                      .Int32(0)
+                                      .String("<Target>")
+                                      .String("<Class>")
+                                      .String("<Type>")
+                                      .Data());
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].payload, dbgclient::PayloadWriter().Int32(int32_t(id)).Int32(0).Data());
+}
+
+// Paths through ActionScript 3 slots: a class's const and slot traits and
+// an instance's slot trait hold objects outside any member table, and the
+// search reaches them from the class, named by the trait.
+TEST_F(PlayerModule, PathsGoThroughAs3Slots)
+{
+    const std::string abc =
+        "method $main\nend\nmethod $sinit\nend\nmethod $scinit\nend\n"
+        "body $main\n maxstack 1\n locals 1\n returnvoid\nend\n"
+        "body $sinit\n maxstack 2\n locals 1\n getlocal0\n newobject 0\n initproperty \"data\"\n"
+        " returnvoid\nend\n"
+        "body $scinit\n maxstack 3\n locals 1\n getlocal0\n newobject 0\n initproperty \"K\"\n"
+        " getlocal0\n getlocal0\n construct 0\n setproperty \"inst\"\n returnvoid\nend\n"
+        "class $S\n name \"S\"\n super \"Object\"\n iinit $sinit\n cinit $scinit\n"
+        " itrait slot \"data\"\n ctrait const \"K\"\n ctrait slot \"inst\"\nend\n"
+        "script\n init $main\nend\n";
+    library.host.files["slots.swf"] = swftest::build_movie_bytes(swftest::one_frame_movie_json(abc));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("slots.swf"));
+    Player& player = *host.getPlayer();
+    const uint32_t id = DebuggerModule::getPlayerId(&player);
+    receivePlayers();
+    host.getRoot()->advance(host.getRoot()->getFramePeriod(), false);
+    swfcore::ASClass* classS = player.getClassRegistry().lookupClass(swfcore::String(""), swfcore::String("S"), true);
+    ASSERT_NE(classS, nullptr);
+    const auto trait = [](swfcore::ASObject* object, const char* name) {
+        swfcore::ASValue value;
+        const swfcore::String text(name);
+        EXPECT_TRUE(object->getMemberAt(object->getNameId(text), text, value)) << name;
+        return value;
+    };
+    const swfcore::ASValue constant = trait(classS, "K");
+    const swfcore::ASValue instance = trait(classS, "inst");
+    ASSERT_NE(constant.toObject(), nullptr);
+    ASSERT_NE(instance.toObject(), nullptr);
+    const swfcore::ASValue data = trait(instance.toObject(), "data");
+    ASSERT_NE(data.toObject(), nullptr);
+    // Held by slots, not by member-table entries.
+    EXPECT_EQ(classS->members().count(), 0);
+
+    const struct {
+        const char* what;
+        swfcore::ASObject* target;
+        const char* path;  // after the class's own path
+    } cases[] = {
+        {"a class const", constant.toObject(), ".K"},
+        {"a class slot", instance.toObject(), ".inst"},
+        {"an instance slot", data.toObject(), ".inst.data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dbgclient::Message> replies =
+            converse(swf::Request(PlayerDebugger::kAskPaths, id, inspect::Id(inspect::IdOf(c.target))));
+        ASSERT_EQ(replies.size(), 1u);
+        uint32_t from = 0;
+        std::vector<std::string> paths;
+        ASSERT_TRUE(swf::DecodePaths(replies[0].payload, from, paths));
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_EQ(paths[0], ".S" + std::string(c.path));
+    }
+}
+
 // Message 42: where a function's source begins, from its first debugfile
 // and debugline; nothing for a function without them or another object.
 TEST_F(PlayerModule, TheSourceOfAFunction)
@@ -1931,6 +2119,18 @@ TEST_F(PlayerModule, TheSourceOfAFunction)
                     .empty());
     EXPECT_TRUE(
         converse(swf::Request(PlayerDebugger::kAskFunctionSource, id, inspect::Id(inspect::IdOf(top)))).empty());
+
+    // The command-line client prints it as file:line.
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    const zktest::CommandOutcome outcome =
+        RunClient(" source " + std::to_string(id) + " " + std::to_string(inspect::IdOf(f.toObject())) + " --wait 5000");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, "src\\game\\Main.as:12\n");
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
 // Message 22: the glyph caches' textures, each with its pixel format and
@@ -1988,6 +2188,8 @@ TEST_F(PlayerModule, TheFontReport)
         {"type": "font", "id": 1, "name": "Sans"},
         {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
         {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "editText", "id": 6, "bounds": [0, 2000, 0, 400], "font": 9, "text": "lost"},
+        {"type": "place", "depth": 2, "id": 6, "name": "lost"},
         {"type": "frame"}]})");
     swfcore::RenderFX host;
     ASSERT_TRUE(host.load("fonts.swf"));
@@ -2026,18 +2228,207 @@ TEST_F(PlayerModule, TheFontReport)
     ASSERT_EQ(fonts, 1);
     ASSERT_TRUE(reader.String(name) && reader.Int32(glyphCount));
     EXPECT_EQ(name, "Sans");
-    std::string path, text;
-    int32_t lines = 0;
-    ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
-    EXPECT_EQ(path, "/label");
-    EXPECT_EQ(text, "hello");
-    for (int32_t i = 0; i < lines; ++i) {
-        std::string font;
-        int8_t bold = 0, italic = 0;
-        int32_t size = 0;
-        ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+    // The fields in display order: one line in the movie's font; a field
+    // whose font id names no font is still reported, with no lines laid out.
+    const struct {
+        const char* path;
+        const char* text;
+        int32_t lines;
+    } fields[] = {{"/label", "hello", 1}, {"/lost", "lost", 0}};
+    for (const auto& field : fields) {
+        std::string path, text;
+        int32_t lines = 0;
+        ASSERT_TRUE(reader.String(path) && reader.String(text) && reader.Int32(lines));
+        EXPECT_EQ(path, field.path);
+        EXPECT_EQ(text, field.text);
+        ASSERT_EQ(lines, field.lines) << field.path;
+        for (int32_t i = 0; i < lines; ++i) {
+            std::string font;
+            int8_t bold = -1, italic = -1;
+            int32_t size = 0;
+            ASSERT_TRUE(reader.String(font) && reader.Int8(bold) && reader.Int8(italic) && reader.Int32(size));
+            EXPECT_EQ(font, "Sans");
+            EXPECT_EQ(bold, 0);
+            EXPECT_EQ(italic, 0);
+        }
     }
     EXPECT_EQ(reader.Left(), 0u);
+}
+
+// A glyph provider of the library context for one test, the old one back
+// afterwards whatever failed.
+class ScopedGlyphProvider {
+public:
+    ScopedGlyphProvider() : mContext(swfcore::get_library_context())
+    {
+        mOldProvider = mContext->getGlyphProvider();
+        mOldFonts = mContext->getBitmapFontCache();
+        mContext->setCaches(&provider, nullptr);
+    }
+    ~ScopedGlyphProvider() { mContext->setCaches(mOldProvider, mOldFonts); }
+    ScopedGlyphProvider(const ScopedGlyphProvider&) = delete;
+    ScopedGlyphProvider& operator=(const ScopedGlyphProvider&) = delete;
+
+    swfcore::GlyphProvider provider{64, 32, 1.0f};
+
+private:
+    swfcore::LibraryContext* mContext;
+    swfcore::GlyphProvider* mOldProvider = nullptr;
+    swfcore::BitmapTextureCache* mOldFonts = nullptr;
+};
+
+// The client's report, display and execution-control commands against one
+// movie: a text field, a bitmap, a two-frame sprite "box", a debug id with
+// its debug file beside the movie, and the stepping actions in frame 2.
+// Each command sends its message and prints the decoded answer; the
+// execution commands run while the test advances the movie.
+TEST_F(PlayerModule, TheCommandLineClientReportsAndControls)
+{
+    Json::Value movie;
+    ASSERT_TRUE(Json::Reader().parse(R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10,
+      "tags": [
+        {"type": "font", "id": 1, "name": "Sans"},
+        {"type": "editText", "id": 5, "bounds": [0, 2000, 0, 400], "font": 1, "text": "hello"},
+        {"type": "place", "depth": 1, "id": 5, "name": "label"},
+        {"type": "lossless", "id": 6, "alpha": true, "format": 5, "width": 1, "height": 1, "data": [255, 1, 2, 3]},
+        {"type": "shape", "id": 7, "fills": [{"color": [255, 0, 0, 255]}],
+         "paths": [{"fill0": 1, "move": [0, 0], "edges": [[20, 0], [20, 20], [0, 20], [0, 0]]}]},
+        {"type": "sprite", "id": 2, "tags": [{"type": "place", "depth": 1, "id": 7}, {"type": "frame"},
+                                             {"type": "frame"}]},
+        {"type": "place", "depth": 2, "id": 2, "name": "box"},
+        {"type": "debugId", "bytes": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]},
+        {"type": "frame"}]})",
+                                     movie));
+    Json::Value action;
+    action["type"] = "action";
+    action["script"] = as2::kScript;
+    movie["tags"].append(action);
+    Json::Value frame;
+    frame["type"] = "frame";
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const std::vector<uint8_t> bytes = swftest::build_movie_bytes(Json::writeString(writer, movie));
+    const std::vector<uint8_t> code = as2::Assemble(as2::kScript);
+    const auto found = std::search(bytes.begin(), bytes.end(), code.begin(), code.end());
+    ASSERT_NE(found, bytes.end());
+    std::vector<int32_t> at = as2::ActionStarts(code);
+    for (int32_t& offset : at) {
+        offset += int32_t(found - bytes.begin());
+    }
+    using namespace as2;
+    const std::vector<uint8_t> swd = Swd({at[kInnerLine1], at[kInnerLine2], at[kLineA], at[kLineCall], at[kLineB]});
+    library.host.files["cli.swf"] = bytes;
+    library.host.files["cli.swd"] = swd;
+    ScopedGlyphProvider glyphs;
+    zktest::TempFolder folder("player-module-cli");
+
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("cli.swf"));
+    Player& player = *host.getPlayer();
+    PlayerDebugger& record = player.getDebugger();
+    ASSERT_TRUE(record.loadSwd(swd.data(), swd.size()));
+    swfcore::RootMovie& root = *host.getRoot();
+    swfcore::SpriteInstance* top = root.getRootSpriteInstance();
+    swfcore::Character* box = nullptr;
+    for (int32_t i = 0; i < top->getDisplayList().size(); ++i) {
+        swfcore::Character* child = top->getDisplayList().at(i);
+        if (child != nullptr && std::string(child->getName().c_str()) == "box") {
+            box = child;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    const std::string id = " " + std::to_string(DebuggerModule::getPlayerId(&player)) + " ";
+    const std::string topId = std::to_string(inspect::IdOf(top));
+    const std::string boxId = std::to_string(inspect::IdOf(box));
+    const std::string globalId = std::to_string(inspect::IdOf(player.getGlobal()));
+    swfcore::GlyphCache* cache = glyphs.provider.getGlyphCache();
+    ASSERT_NE(cache, nullptr);
+    const std::string cacheLine = "cache 0: " + std::to_string(cache->getWidth()) + "x" +
+                                  std::to_string(cache->getHeight()) + ", " +
+                                  std::to_string(cache->getBytesPerPixel()) + " bytes per pixel, checksum ";
+    const auto paused = [&](int action, const char* frames) {
+        return "paused at offset " + std::to_string(at[size_t(action)]) + ": " + frames + "\n";
+    };
+    client.Close();
+    ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> lines;  // found in this order
+        bool advance;                    // the movie runs while the player is held or has breakpoints
+        std::function<void()> after;
+    };
+    const std::vector<Case> cases = {
+        {"timeline" + id + topId, 0, {"children: 2\n", "2 box\n", "frames: 2\n", "frame 1: -1:action\n"}, false, {}},
+        {"timeline" + id + globalId, 0, {"labels: 0\nchildren: 0\nframes: 0\n"}, false, {}},
+        {"goto" + id + boxId + " 1", 0, {"frame: 1\n"}, false, {}},
+        {"frame" + id + boxId, 0, {"frame: 1\n"}, false, {}},
+        // Not a sprite: no answer.
+        {"frame" + id + globalId, 1, {}, false, {}},
+        {"fonts" + id, 0, {"font Sans ", "text /label \"hello\"\n"}, false, {}},
+        {"caches" + id, 0, {cacheLine}, false, {}},
+        {"swd" + id + folder / "out.swd",
+         0,
+         {"swd: " + std::to_string(swd.size()) + " bytes\n"},
+         false,
+         [&] { EXPECT_EQ(folder.Read("out.swd"), std::string(swd.begin(), swd.end())); }},
+        // Only functions with a debug line have a source.
+        {"source" + id + globalId, 1, {}, false, {}},
+        {"isolate" + id + boxId, 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getIsolatedCharacter(), box); }},
+        {"isolate" + id + "0", 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getIsolatedCharacter(), nullptr); }},
+        {"show" + id + "1", 0, {"done\n"}, false, [&] { EXPECT_NE(record.getShownBitmap(), nullptr); }},
+        {"show" + id + "0", 0, {"done\n"}, false, [&] { EXPECT_EQ(record.getShownBitmap(), nullptr); }},
+        {"drawmode" + id + "1", 0, {"done\n"}, false, {}},
+        {"drawmode" + id + "0", 0, {"done\n"}, false, {}},
+        {"drawmode" + id + "3", 2, {}, false, {}},
+        {"break" + id + std::to_string(at[kLineCall]), 0, {paused(kLineCall, "actions")}, true, {}},
+        {"break" + id + std::to_string(at[kLineA]) + " step over step into",
+         0,
+         {paused(kLineA, "actions"), paused(kLineCall, "actions"), paused(kInnerLine1, "inner < actions"), "  x = 5\n"},
+         true,
+         {}},
+        {"break" + id + std::to_string(at[kInnerLine1]) + " step out",
+         0,
+         {paused(kInnerLine1, "inner < actions"), paused(kLineB, "actions")},
+         true,
+         {}},
+        {"pause" + id, 0, {paused(0, "actions")}, true, {}},
+        {"break" + id + std::to_string(at[kLineA]) + " continue", 0, {paused(kLineA, "actions")}, true, {}},
+        {"break" + id + "C:\\\\src\\\\Main.as 12 clear C:\\\\src\\\\Main.as 12", 0, {"done\n"}, false, {}},
+        {"clear" + id + "all", 0, {"done\n"}, false, {}},
+        {"continue" + id, 0, {"done\n"}, false, {}},
+        {"step" + id + "sideways", 2, {}, false, {}},
+        {"clear" + id, 2, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const zktest::CommandOutcome outcome = RunClient(" " + c.arguments + " --wait 5000", [&] {
+            if (c.advance &&
+                (record.getRunState() != PlayerDebugger::RunState::Running || !record.getAs2Breakpoints().empty())) {
+                root.advance(root.getFramePeriod(), false);
+            }
+        });
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const size_t where = outcome.output.find(line, from);
+            EXPECT_NE(where, std::string::npos) << line << " in:\n" << outcome.output;
+            from = where == std::string::npos ? from : where + line.size();
+        }
+        if (c.after) {
+            c.after();
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Host().IsConnected(); }));
+        // Leaving resumed the player and dropped its breakpoints.
+        EXPECT_EQ(record.getRunState(), PlayerDebugger::RunState::Running);
+        EXPECT_TRUE(record.getAs2Breakpoints().empty());
+        EXPECT_TRUE(record.getAs3Breakpoints().empty());
+    }
+    std::string error;
+    ASSERT_TRUE(client.Connect("127.0.0.1", Host().GetPort(), 5000, error)) << error;
+    ASSERT_TRUE(PumpUntil([] { return Host().IsConnected(); }));
 }
 
 }  // namespace

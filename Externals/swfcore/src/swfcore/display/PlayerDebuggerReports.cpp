@@ -2,6 +2,7 @@
 // display objects and movies: an object's members with its composite
 // placement, the display tree and its log, timelines, timings, the paths to
 // an object, and the messages that steer the root movie's drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/script/StandardMembers.h"
+#include "swfcore/script/TraitsInfo.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/ExecuteTag.h"
 #include "swfcore/swf/Matrix.h"
@@ -395,7 +397,10 @@ void PlayerDebugger::findPaths(ASObject* target)
     }
     visitLater(starts);
     while (!pending.empty()) {
-        auto [object, path] = std::move(pending.back());
+        // Plain variables, not a structured binding: the frame-script
+        // lambda below captures the path.
+        ASObject* object = pending.back().first;
+        const std::string path = std::move(pending.back().second);
         pending.pop_back();
         if (object == target) {
             results.push_back(path);
@@ -404,6 +409,25 @@ void PlayerDebugger::findPaths(ASObject* target)
             continue;
         }
         std::vector<std::pair<ASObject*, std::string>> children;
+        // ActionScript 3 slots (class statics, instance fields, consts)
+        // hold what their traits name, outside the member table; in slot
+        // order, since the name table is a hash.
+        if (const TraitsInfo* traits = mPlayer->isAS3() ? object->getTraits() : nullptr) {
+            std::vector<std::pair<int32_t, int32_t>> slots;  // slot, name id
+            for (const auto& entry : traits->slotTable) {
+                slots.emplace_back(entry.value, entry.key);
+            }
+            std::sort(slots.begin(), slots.end());
+            ClassRegistry& registry = mPlayer->getClassRegistry();
+            for (const auto& [slot, nameId] : slots) {
+                ASValue value;
+                ASObject* child =
+                    object->getSlot(slot, value) && value.tag() == ASValue::kObject ? value.toObject() : nullptr;
+                if (child != nullptr) {
+                    children.emplace_back(child, path + "." + registry.getName(nameId).c_str());
+                }
+            }
+        }
         for (const auto& entry : object->members()) {
             if (ASObject* child = entry.value.tag() == ASValue::kObject ? entry.value.toObject() : nullptr) {
                 children.emplace_back(child, path + "[\"" + entry.key->c_str() + "\"]");

@@ -8,7 +8,7 @@ namespace tessel::debugger {
 
 namespace {
 
-const SCaptureFilter kPassThroughFilter;
+const SCaptureFilter kPassThroughFilter{};
 // Set by the tool's thread, read by the drawing thread.
 std::atomic<const SCaptureFilter*> currentCaptureFilter{&kPassThroughFilter};
 
