@@ -59,6 +59,7 @@ void ThreadManagerService::AddTypedRequest(TypedRequest* request)
     {
         const zkwebtools::LockScope lock(&mMutex);
         mQueue.push_back(entry);
+        mArrivals = true;
     }
     WakeUpdateThread();
 }
@@ -69,6 +70,7 @@ void ThreadManagerService::AddRequest(TolmarRequest* copy)
     {
         const zkwebtools::LockScope lock(&mMutex);
         mQueue.push_back(entry);
+        mArrivals = true;
     }
     WakeUpdateThread();
 }
@@ -102,9 +104,17 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
         return;
     }
     // A stable sort leaves a sorted array as it is, so only an array that
-    // is out of order (new arrivals, changed priorities) is sorted again.
-    if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
-        std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+    // is out of order (new arrivals, changed priorities) is sorted again;
+    // with neither since the last check it is in order without a look. The
+    // count is read before the check, so a change during it is seen next
+    // time.
+    const uint32_t priorityChanges = TolmarRequest::PriorityChanges();
+    if (mArrivals || priorityChanges != mCheckedPriorityChanges) {
+        if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
+            std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+        }
+        mArrivals = false;
+        mCheckedPriorityChanges = priorityChanges;
     }
     while (!mQueue.empty()) {
         QueueEntry* front = mQueue.front();
@@ -146,6 +156,7 @@ void ThreadManagerService::ReapThreads()
             }
             if (state == zkwebtools::Thread::kFailed) {
                 mQueue.push_back(mWorkerEntries[index]);
+                mArrivals = true;
             } else {
                 // The job has already released or freed its request.
                 delete mWorkerEntries[index];
