@@ -1,6 +1,7 @@
 #include "tolmar/ThreadManagerService.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <thread>
 
 #include "UpdateWakeup.h"
@@ -129,8 +130,10 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     }
     QueueEntry* entry = mQueue.front();
     mQueue.erase(mQueue.begin());
-    const auto slot = std::find(mWorkers.begin(), mWorkers.end(), nullptr);
+    const auto slot =
+        std::find(mWorkers.begin() + static_cast<std::ptrdiff_t>(mFirstFreeSlot), mWorkers.end(), nullptr);
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
+    mFirstFreeSlot = index + 1;
     auto* thread = new zkwebtools::Thread();
     thread->Init(&Worker, this, entry, kWorkerName);
     thread->Start(zkwebtools::Thread::kUnchanged);
@@ -164,6 +167,7 @@ void ThreadManagerService::ReapThreads()
             finished.push_back(thread);
             mWorkers[index] = nullptr;
             mWorkerEntries[index] = nullptr;
+            mFirstFreeSlot = std::min(mFirstFreeSlot, index);
             --mRunning;
         }
     }

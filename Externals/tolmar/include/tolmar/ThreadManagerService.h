@@ -66,6 +66,9 @@ private:
     int32_t mLimit;
     std::vector<zkwebtools::Thread*> mWorkers;
     std::vector<QueueEntry*> mWorkerEntries;
+    // Every worker slot below this one is taken: a start looks for the
+    // first free slot from here.
+    size_t mFirstFreeSlot = 0;
 };
 
 }  // namespace tolmar
