@@ -1,8 +1,12 @@
 // The audio engine's emitters. One emitter-thread tick over 256 playing
 // emitters (looping memory sources whose driver sources are full, so a tick
-// does the bookkeeping and no decoding), per emitter, beside a plain loop
-// that only takes the same map lock and each emitter's mutex and reads a few
-// fields. PlayEmitter through a full bank that steals its oldest emitter
+// does the bookkeeping and no decoding), per emitter, beside the same
+// bookkeeping written plainly: under the map's read lock, each emitter's
+// lock once (its gain, play/stop and pitch fades advanced, the finished
+// check) and its voice's lock once (interval, gain and pitch handed over,
+// state and free write buffer read), the playing count taken on the way;
+// and beside a floor that only takes the map lock and each emitter's mutex
+// and reads a few fields. PlayEmitter through a full bank that steals its oldest emitter
 // each time, beside the same call through a bank that always has room.
 // The whole engine on one core: N looping emitters of a WAV file in memory,
 // decoded buffer by buffer into their rings, one emitter tick and one mixed
@@ -26,6 +30,7 @@
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/DriverCallbackInterface.h"
 #include "aulo/engine/EmitterParams.h"
+#include "aulo/engine/LinearFade.h"
 #include "aulo/engine/PriorityBank.h"
 #include "aulo/engine/PriorityBankParams.h"
 #include "aulo/engine/TrackParams.h"
@@ -200,6 +205,80 @@ void BM_LockAndReadEmitters(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmitters);
 }
 BENCHMARK(BM_LockAndReadEmitters);
+
+// The plain tick's emitter and the voice the output thread shares with it.
+struct PlainVoice {
+    aulo::Mutex mutex;
+    int32_t interval = 0;
+    int32_t gain = 16384;
+    int32_t targetPitch = 16384;
+    int32_t state = 1;
+    bool writeBufferFree = false;
+};
+
+struct PlainTickEmitter {
+    aulo::Mutex mutex;
+    int32_t group = 0;
+    int32_t state = 1;
+    int32_t requested = 1;
+    float groupGain = 1.0f;
+    float groupPitch = 1.0f;
+    aulo::LinearFade gainFade;
+    aulo::LinearFade playStopFade;
+    aulo::LinearFade pitchFade;
+    PlainVoice* voice = nullptr;
+};
+
+void BM_PlainEmitterTick(benchmark::State& state)
+{
+    std::map<int64_t, PlainTickEmitter*> map;
+    std::vector<PlainTickEmitter> emitters(kEmitters);
+    std::vector<PlainVoice> voices(kEmitters);
+    for (int i = 0; i < kEmitters; ++i) {
+        PlainTickEmitter& emitter = emitters[static_cast<size_t>(i)];
+        emitter.voice = &voices[static_cast<size_t>(i)];
+        emitter.gainFade.Set(1.0f);
+        emitter.playStopFade.Set(1.0f);
+        emitter.pitchFade.Set(1.0f);
+        map[i + 1] = &emitter;
+    }
+    aulo::RWLock lock;
+    std::vector<int64_t> finished;
+    const float dt = 0.01f;
+    for (auto _ : state) {
+        finished.clear();
+        int32_t playing = 0;
+        lock.LockRead();
+        for (auto& [id, emitter] : map) {
+            aulo::ScopedLock own(emitter->mutex);
+            emitter->gainFade.Advance(dt);
+            emitter->playStopFade.Advance(dt);
+            emitter->pitchFade.Advance(dt);
+            const float gain = emitter->playStopFade.GetValue() * emitter->gainFade.GetValue() * emitter->groupGain;
+            const float pitch = emitter->pitchFade.GetValue() * emitter->groupPitch;
+            PlainVoice& voice = *emitter->voice;
+            bool refill = false;
+            {
+                aulo::ScopedLock shared(voice.mutex);
+                voice.interval += (static_cast<int32_t>(dt * 16384) - voice.interval) >> 3;
+                voice.gain = static_cast<int32_t>(gain * 16384);
+                voice.targetPitch = static_cast<int32_t>(pitch * 16384);
+                emitter->state = voice.state;
+                refill = voice.writeBufferFree;
+            }
+            benchmark::DoNotOptimize(refill);
+            playing += emitter->state == 1 ? 1 : 0;
+            if (emitter->state != 1 && emitter->requested != 1) {
+                finished.push_back(id);
+            }
+        }
+        lock.UnlockRead();
+        benchmark::DoNotOptimize(playing);
+        benchmark::DoNotOptimize(finished.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kEmitters);
+}
+BENCHMARK(BM_PlainEmitterTick);
 
 // Plays emitters in turn through bank 1; `size` places, 32 emitters.
 void PlayThroughBank(benchmark::State& state, int size)

@@ -1,9 +1,12 @@
 // Native music cross-fading two PCM segments (one fading out in slot B, one
-// fading in in slot C, mixed with saturation), beside reading one raw PCM
-// stream of the same length through a memory stream cursor. Both deliver
-// the same bytes in blocks of 1024 stereo frames.
+// fading in in slot C, mixed with saturation), beside the same work done
+// plainly: both segments read through two memory stream cursors, each
+// scaled by its linear fade, summed and saturated to 16 bits; and beside
+// reading one raw PCM stream of the same length (the read alone, a floor).
+// All deliver the same bytes in blocks of 1024 stereo frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,6 +106,53 @@ void BM_PlainPcmStreamRead(benchmark::State& state)
     stream.DestroyCursor(cursor);
 }
 BENCHMARK(BM_PlainPcmStreamRead)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainCrossFade(benchmark::State& state)
+{
+    const std::string bytes = MusicSegments();
+    aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{bytes.data(), static_cast<int32_t>(bytes.size())});
+    aulo::StreamCursorInterface* out = stream.CreateNewCursor();
+    aulo::StreamCursorInterface* in = stream.CreateNewCursor();
+    constexpr int32_t kSegmentBytes = kMusicFrames * kMusicFrameBytes;
+    constexpr int32_t kStep = 0x40000000 / kMusicFrames;
+    std::vector<int16_t> a(size_t(kMusicBlockFrames) * 2);
+    std::vector<int16_t> b(size_t(kMusicBlockFrames) * 2);
+    std::vector<int16_t> block(size_t(kMusicBlockFrames) * 2);
+    for (auto _ : state) {
+        out->Seek(0, 0);
+        in->Seek(kSegmentBytes, 0);
+        int32_t volumeOut = 0x40000000;
+        int32_t volumeIn = 0;
+        int64_t total = 0;
+        while (total < kSegmentBytes) {
+            const int32_t want = static_cast<int32_t>(
+                std::min<int64_t>(kSegmentBytes - total, int64_t{kMusicBlockFrames} * kMusicFrameBytes));
+            const int32_t got = std::min(out->Read(a.data(), want), in->Read(b.data(), want));
+            if (got <= 0) {
+                break;
+            }
+            const int32_t frames = got / kMusicFrameBytes;
+            for (int32_t f = 0; f < frames; ++f) {
+                const int32_t gainOut = (volumeOut - f * kStep) >> 15;
+                const int32_t gainIn = (volumeIn + f * kStep) >> 15;
+                for (int c = 0; c < 2; ++c) {
+                    const size_t i = 2 * size_t(f) + size_t(c);
+                    const int32_t v = ((a[i] * gainOut) >> 15) + ((b[i] * gainIn) >> 15);
+                    block[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+                }
+            }
+            volumeOut -= frames * kStep;
+            volumeIn += frames * kStep;
+            total += got;
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kMusicFrames} * kMusicFrameBytes);
+    stream.DestroyCursor(in);
+    stream.DestroyCursor(out);
+}
+BENCHMARK(BM_PlainCrossFade)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 // The audio engine's reverb and ear stages. The reverb's Process on a
-// 1024-frame stereo block beside a plain copy of the same block; the four
+// 1024-frame stereo block beside SoX's reverb effect on the same block at the
+// nearest settings (the default preset: a 1.5 s decay at reverberance 50, HF
+// damping 50, a 7 ms pre-delay, the dry signal passed and the wet part at
+// SoX's least, -10 dB, where ours is 0.2 = -14 dB: the gain costs the same),
+// and beside a plain copy of the block (the memory floor); the four
 // fixed-point ear stages of a spatialised mono voice (delay line, two cue
 // and two band-pass biquads) beside a plain panned mixing loop. The
 // "x_realtime" counter is seconds of 44100 Hz audio made per second.
@@ -11,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "SoxPeers.h"
 #include "aulo/engine/BiquadFilter.h"
 #include "aulo/engine/ReverbHQ.h"
 #include "aulo/engine/Spatial3D.h"
@@ -72,6 +77,32 @@ void BM_PlainCopyOfTheBlock(benchmark::State& state)
     SetRealTime(state);
 }
 BENCHMARK(BM_PlainCopyOfTheBlock);
+
+void BM_SoxReverbProcess(benchmark::State& state)
+{
+    // reverberance, HF damping, room scale, stereo depth, pre-delay (ms),
+    // wet gain (dB); the dry signal passes as in ours.
+    bench_sox::SoxEffect reverb("reverb", {"50", "50", "100", "100", "7", "-10"}, kRate, kRate, 2);
+    const std::vector<int32_t> input = Noise(2 * kFrames, 1 << 20);
+    std::vector<int32_t> output(2 * kFrames);
+    for (auto _ : state) {
+        size_t done = 0;
+        while (done < input.size()) {
+            size_t consumed = 0;
+            const size_t written = reverb.Flow(input.data() + done, input.size() - done, output.data() + done,
+                                               output.size() - done, consumed);
+            if (consumed == 0 && written == 0) {
+                state.SkipWithError("SoX's reverb stalled");
+                break;
+            }
+            done += consumed;
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    SetRealTime(state);
+}
+BENCHMARK(BM_SoxReverbProcess);
 
 // One spatialised mono voice: a source behind on the left, its ear stages
 // designed once per block as the mixer does, then per frame the delay line

@@ -1,15 +1,20 @@
 // The purchase client's records and price texts beside their peers: a
 // 200-item product list read into records and written back, against jsoncpp
-// parsing and writing the same text alone; FormatPrice against snprintf of
+// doing the same: the text parsed, each product and billing method taken
+// into a plain struct (named fields, the other members kept aside as a
+// value), and written back from the structs; and against jsoncpp parsing
+// and writing the text alone (no records: a floor); FormatPrice against snprintf of
 // the same amount with "%.2f". Bytes per second count the list's text.
 #include <benchmark/benchmark.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "iap/PriceText.h"
 #include "iap/StoreItemLegacyArray.h"
@@ -79,6 +84,102 @@ void ProductListJsoncpp(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The jsoncpp peer's records: the named members as plain fields (with a
+// flag for the present ones), the others aside, as the purchase records keep
+// them.
+struct PlainField {
+    Json::Value value;
+    bool present = false;
+};
+
+struct PlainRecord {
+    std::vector<PlainField> fields;  // in the order of the names
+    Json::Value others{Json::objectValue};
+    std::vector<PlainRecord> billing;
+};
+
+const char* const kItemFields[] = {
+    "title",  "id",          "description",  "preview", "tracking_uid",      "offline_items_bonus",
+    "amount", "base_amount", "promo_amount", "type",    "virtual_cash_type", "locale"};
+const char* const kBillingFields[] = {"type",  "name",          "currency",       "currency_symbol",
+                                      "price", "display_price", "replaced_price", "replaced_display_price"};
+
+template <size_t N>
+PlainRecord ReadPlainRecord(const Json::Value& object, const char* const (&names)[N], bool withBilling)
+{
+    PlainRecord record;
+    record.fields.resize(N);
+    for (size_t i = 0; i < N; ++i) {
+        const char* name = names[i];
+        if (const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name))) {
+            record.fields[i] = PlainField{*found, true};
+        }
+    }
+    for (const std::string& member : object.getMemberNames()) {
+        const bool named = std::any_of(std::begin(names), std::end(names), [&](const char* n) { return member == n; });
+        if (!named && !(withBilling && member == "billing_methods")) {
+            record.others[member] = object[member];
+        }
+    }
+    if (withBilling) {
+        for (const Json::Value& method : object["billing_methods"]) {
+            record.billing.push_back(ReadPlainRecord(method, kBillingFields, false));
+        }
+    }
+    return record;
+}
+
+template <size_t N>
+Json::Value WritePlainRecord(const PlainRecord& record, const char* const (&names)[N], bool withBilling)
+{
+    Json::Value out(Json::objectValue);
+    for (size_t i = 0; i < N; ++i) {
+        if (record.fields[i].present) {
+            out[names[i]] = record.fields[i].value;
+        }
+    }
+    if (withBilling) {
+        Json::Value& methods = out["billing_methods"] = Json::Value(Json::arrayValue);
+        for (const PlainRecord& method : record.billing) {
+            methods.append(WritePlainRecord(method, kBillingFields, false));
+        }
+    }
+    for (const std::string& member : record.others.getMemberNames()) {
+        out[member] = record.others[member];
+    }
+    return out;
+}
+
+void ProductListJsoncppRecords(benchmark::State& state)
+{
+    const std::string& text = ProductListText();
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (auto _ : state) {
+        std::vector<PlainRecord> products;
+        {
+            Json::Value value;
+            std::string errors;
+            reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+            for (const Json::Value& item : value["items"]) {
+                products.push_back(ReadPlainRecord(item, kItemFields, true));
+            }
+        }
+        Json::Value list(Json::objectValue);
+        Json::Value& items = list["items"] = Json::Value(Json::arrayValue);
+        for (const PlainRecord& product : products) {
+            items.append(WritePlainRecord(product, kItemFields, true));
+        }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Json::FastWriter writer;
+        std::string out = writer.write(list);
+#pragma GCC diagnostic pop
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 constexpr double kAmounts[] = {0.99, 1234.5, 19.99, 1005000.0, 4.49, 0.005, 99.9, 250000.25};
 
 void FormatPriceOurs(benchmark::State& state)
@@ -105,6 +206,7 @@ void FormatPriceSnprintf(benchmark::State& state)
 
 BENCHMARK(ProductListOurs);
 BENCHMARK(ProductListJsoncpp);
+BENCHMARK(ProductListJsoncppRecords);
 BENCHMARK(FormatPriceOurs);
 BENCHMARK(FormatPriceSnprintf);
 

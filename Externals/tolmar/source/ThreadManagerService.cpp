@@ -1,6 +1,7 @@
 #include "tolmar/ThreadManagerService.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <thread>
 
 #include "UpdateWakeup.h"
@@ -59,6 +60,7 @@ void ThreadManagerService::AddTypedRequest(TypedRequest* request)
     {
         const zkwebtools::LockScope lock(&mMutex);
         mQueue.push_back(entry);
+        mArrivals = true;
     }
     WakeUpdateThread();
 }
@@ -69,6 +71,7 @@ void ThreadManagerService::AddRequest(TolmarRequest* copy)
     {
         const zkwebtools::LockScope lock(&mMutex);
         mQueue.push_back(entry);
+        mArrivals = true;
     }
     WakeUpdateThread();
 }
@@ -102,9 +105,17 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
         return;
     }
     // A stable sort leaves a sorted array as it is, so only an array that
-    // is out of order (new arrivals, changed priorities) is sorted again.
-    if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
-        std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+    // is out of order (new arrivals, changed priorities) is sorted again;
+    // with neither since the last check it is in order without a look. The
+    // count is read before the check, so a change during it is seen next
+    // time.
+    const uint32_t priorityChanges = TolmarRequest::PriorityChanges();
+    if (mArrivals || priorityChanges != mCheckedPriorityChanges) {
+        if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
+            std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+        }
+        mArrivals = false;
+        mCheckedPriorityChanges = priorityChanges;
     }
     while (!mQueue.empty()) {
         QueueEntry* front = mQueue.front();
@@ -119,8 +130,10 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     }
     QueueEntry* entry = mQueue.front();
     mQueue.erase(mQueue.begin());
-    const auto slot = std::find(mWorkers.begin(), mWorkers.end(), nullptr);
+    const auto slot =
+        std::find(mWorkers.begin() + static_cast<std::ptrdiff_t>(mFirstFreeSlot), mWorkers.end(), nullptr);
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
+    mFirstFreeSlot = index + 1;
     auto* thread = new zkwebtools::Thread();
     thread->Init(&Worker, this, entry, kWorkerName);
     thread->Start(zkwebtools::Thread::kUnchanged);
@@ -146,6 +159,7 @@ void ThreadManagerService::ReapThreads()
             }
             if (state == zkwebtools::Thread::kFailed) {
                 mQueue.push_back(mWorkerEntries[index]);
+                mArrivals = true;
             } else {
                 // The job has already released or freed its request.
                 delete mWorkerEntries[index];
@@ -153,6 +167,7 @@ void ThreadManagerService::ReapThreads()
             finished.push_back(thread);
             mWorkers[index] = nullptr;
             mWorkerEntries[index] = nullptr;
+            mFirstFreeSlot = std::min(mFirstFreeSlot, index);
             --mRunning;
         }
     }

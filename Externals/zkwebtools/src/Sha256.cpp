@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "Sha256Blocks.h"
 #include "zkf/core/Assert.h"
 #include "zkwebtools/Hex.h"
 
@@ -67,6 +72,93 @@ void Sha256Block(uint32_t state[8], const uint8_t block[64])
 
 }  // namespace
 
+namespace detail {
+
+void Sha256BlocksPortable(uint32_t state[8], const uint8_t* blocks, size_t count)
+{
+    for (; count > 0; --count, blocks += 64) {
+        Sha256Block(state, blocks);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+bool HasShaExtensions()
+{
+    static const bool present = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return present;
+}
+
+// The SHA extensions keep the eight working words as two vectors, ABEF and
+// CDGH; each sha256rnds2 does two rounds, each sha256msg1/msg2 pair extends
+// the message schedule by four words.
+__attribute__((target("sha,sse4.1"))) void Sha256BlocksShaExtensions(uint32_t state[8], const uint8_t* blocks,
+                                                                     size_t count)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        for (int group = 0; group < 16; ++group) {
+            __m128i& words = w[group & 3];
+            if (group < 4) {
+                words =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)), byteSwap);
+            } else {
+                const __m128i previous = w[(group - 1) & 3];
+                const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(words, w[(group - 3) & 3]),
+                                                  _mm_alignr_epi8(previous, w[(group - 2) & 3], 4));
+                words = _mm_sha256msg2_epu32(sum, previous);
+            }
+            __m128i message =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256Rounds + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+
+#else
+
+bool HasShaExtensions()
+{
+    return false;
+}
+
+void Sha256BlocksShaExtensions(uint32_t state[8], const uint8_t* blocks, size_t count)
+{
+    Sha256BlocksPortable(state, blocks, count);
+}
+
+#endif
+
+void Sha256Blocks(uint32_t state[8], const uint8_t* blocks, size_t count)
+{
+    if (HasShaExtensions()) {
+        Sha256BlocksShaExtensions(state, blocks, count);
+    } else {
+        Sha256BlocksPortable(state, blocks, count);
+    }
+}
+
+}  // namespace detail
+
 int Sha256Init(SHA256_CTX* context)
 {
     if (context != nullptr) {
@@ -97,11 +189,12 @@ void Sha256Update(SHA256_CTX* context, const void* data, size_t length)
         if (used + take < 64) {
             return;
         }
-        Sha256Block(context->state, context->buffer);
+        detail::Sha256Blocks(context->state, context->buffer, 1);
     }
-    for (; length >= 64; length -= 64, in += 64) {
-        Sha256Block(context->state, in);
-    }
+    const size_t whole = length / 64;
+    detail::Sha256Blocks(context->state, in, whole);
+    in += whole * 64;
+    length -= whole * 64;
     std::memcpy(context->buffer, in, length);
 }
 

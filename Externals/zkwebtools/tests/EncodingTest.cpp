@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Sha256Blocks.h"
 #include "zktest/AssertRecorder.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -108,6 +109,31 @@ TEST(EncodingTest, EncodersAndDigestsMatchTheSystemTools)
         EXPECT_EQ(decoded.size(), input.size());
         EXPECT_EQ(zkwebtools::Base64Decode(base64, decoded.data(), false), input.size());
         EXPECT_EQ(std::string(decoded.begin(), decoded.end()), input);
+    }
+}
+
+// The compression on the processor's SHA extensions gives the portable
+// form's state, block by block and over runs of blocks, from the initial
+// state and from a state already mixed.
+TEST(EncodingTest, ShaExtensionBlocksMatchThePortableBlocks)
+{
+    if (!zkwebtools::detail::HasShaExtensions()) {
+        GTEST_SKIP() << "no SHA extensions on this processor";
+    }
+    const std::string data = RandomBytes(64 * 37, 11);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{37}}) {
+        SCOPED_TRACE(count);
+        zkwebtools::SHA256_CTX portable;
+        zkwebtools::Sha256Init(&portable);
+        zkwebtools::SHA256_CTX extensions = portable;
+        zkwebtools::detail::Sha256BlocksPortable(portable.state, bytes, count);
+        zkwebtools::detail::Sha256BlocksShaExtensions(extensions.state, bytes, count);
+        EXPECT_EQ(std::memcmp(portable.state, extensions.state, sizeof(portable.state)), 0);
+        // On from there, with the blocks at an odd address.
+        zkwebtools::detail::Sha256BlocksPortable(portable.state, bytes + 1, 3);
+        zkwebtools::detail::Sha256BlocksShaExtensions(extensions.state, bytes + 1, 3);
+        EXPECT_EQ(std::memcmp(portable.state, extensions.state, sizeof(portable.state)), 0);
     }
 }
 

@@ -351,11 +351,8 @@ void AuloEngineInternal::UpdateEmitters(double step)
                 lastGroup = group;
             }
             emitter->SetGroupValues(gain, pitch);
-            emitter->Update(dt);
-        }
-        for (auto& [id, object] : mEmitters.map) {
             // Without memory for the list the emitter waits for a later tick.
-            if (static_cast<EmitterObj*>(object)->IsFinished()) {
+            if (emitter->UpdateAndCheckFinished(dt)) {
                 mFinishedEmitters.Append(id);
             }
         }

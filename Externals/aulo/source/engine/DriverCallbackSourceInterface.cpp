@@ -25,6 +25,25 @@ int16_t SampleAt(const uint8_t* bytes, int index)
     return sample;
 }
 
+// Adds `count` frames of 16-bit samples at steady Q14 gains into the stereo
+// accumulator: a mono frame to both sides at their gains, a stereo frame
+// side by side at `left` and `right`. The same sums as the per-frame loop.
+void MixSteady(const uint8_t* bytes, int32_t* out, int count, int left, int right, bool mono)
+{
+    if (mono) {
+        for (int i = 0; i < count; ++i) {
+            const int sample = SampleAt(bytes, i);
+            out[2 * i] += (left * sample) >> 14;
+            out[2 * i + 1] += (right * sample) >> 14;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            out[2 * i] += (left * SampleAt(bytes, 2 * i)) >> 14;
+            out[2 * i + 1] += (right * SampleAt(bytes, 2 * i + 1)) >> 14;
+        }
+    }
+}
+
 }  // namespace
 
 // The gains of one block: a ramp of `length` frames towards the targets and,
@@ -171,6 +190,11 @@ void DriverCallbackSourceInterface::Reset()
 int DriverCallbackSourceInterface::GetState()
 {
     ScopedLock lock(mMutex);
+    return StateLocked();
+}
+
+int DriverCallbackSourceInterface::StateLocked() const
+{
     if (mState == kPlaying && (mRingSize == 0 || mRing[mReadIndex].free)) {
         return kStopped;
     }
@@ -214,6 +238,11 @@ void DriverCallbackSourceInterface::QueueBuffer(const void* data, int bytes)
 void DriverCallbackSourceInterface::SetGain(float gain)
 {
     ScopedLock lock(mMutex);
+    SetGainLocked(gain);
+}
+
+void DriverCallbackSourceInterface::SetGainLocked(float gain)
+{
     gain = gain < 0.0f ? 0.0f : gain > 1.0f ? 1.0f : gain;
     mGain = static_cast<int>(gain * kUnity);
 }
@@ -221,6 +250,11 @@ void DriverCallbackSourceInterface::SetGain(float gain)
 void DriverCallbackSourceInterface::SetPitch(float pitch)
 {
     ScopedLock lock(mMutex);
+    SetPitchLocked(pitch);
+}
+
+void DriverCallbackSourceInterface::SetPitchLocked(float pitch)
+{
     float target = pitch > mMaxPitch ? mMaxPitch : pitch;
     if (pitch <= 0.0f) {
         target = 0.000091552734375f;
@@ -272,6 +306,20 @@ void DriverCallbackSourceInterface::SetBus(int flag, const char* name)
 void DriverCallbackSourceInterface::SetUpdateInterval(float seconds)
 {
     mUpdateInterval += (static_cast<int>(seconds * kUnity) - mUpdateInterval) >> 3;
+}
+
+int DriverCallbackSourceInterface::ApplyTick(float interval, float gain, float pitch)
+{
+    ScopedLock lock(mMutex);
+    SetUpdateInterval(interval);
+    // The comparisons GetGain and GetPitch would make.
+    if (static_cast<float>(mGain) / kUnity != gain) {
+        SetGainLocked(gain);
+    }
+    if (static_cast<float>(mTargetPitch) / kUnity != pitch) {
+        SetPitchLocked(pitch);
+    }
+    return StateLocked();
 }
 
 void DriverCallbackSourceInterface::ClearBuffers()
@@ -493,17 +541,20 @@ void DriverCallbackSourceInterface::MixDirect(int32_t* accumulator, int frames, 
         if (!silent && count > 0) {
             const uint8_t* bytes = buffer->data + static_cast<size_t>(buffer->position) * mBytesPerFrame;
             int32_t* out = accumulator + static_cast<size_t>(done) * 2;
-            for (int i = 0; i < count; ++i) {
-                if (ramp.perFrame) {
+            if (!ramp.perFrame) {
+                // Steady gains: loops of their own, which the compiler widens.
+                MixSteady(bytes, out, count, ramp.left, mono ? ramp.right : ramp.left, mono);
+            } else {
+                for (int i = 0; i < count; ++i) {
                     ramp.Advance(done + i);
-                }
-                if (mono) {
-                    const int sample = SampleAt(bytes, i);
-                    out[2 * i] += (ramp.left * sample) >> 14;
-                    out[2 * i + 1] += (ramp.right * sample) >> 14;
-                } else {
-                    out[2 * i] += (ramp.left * SampleAt(bytes, 2 * i)) >> 14;
-                    out[2 * i + 1] += (ramp.left * SampleAt(bytes, 2 * i + 1)) >> 14;
+                    if (mono) {
+                        const int sample = SampleAt(bytes, i);
+                        out[2 * i] += (ramp.left * sample) >> 14;
+                        out[2 * i + 1] += (ramp.right * sample) >> 14;
+                    } else {
+                        out[2 * i] += (ramp.left * SampleAt(bytes, 2 * i)) >> 14;
+                        out[2 * i + 1] += (ramp.left * SampleAt(bytes, 2 * i + 1)) >> 14;
+                    }
                 }
             }
         }

@@ -164,8 +164,8 @@ void EmitterObj::SetGroup(int32_t group)
 
 int32_t EmitterObj::GetGroup()
 {
-    ScopedLock lock(mMutex);
-    return mGroupId;
+    // Read on every tick for every emitter: a word of its own, no lock.
+    return mGroupId.load(std::memory_order_relaxed);
 }
 
 int32_t EmitterObj::GetState()
@@ -300,6 +300,11 @@ void EmitterObj::SetGroupValues(float gain, float pitch)
 bool EmitterObj::IsFinished()
 {
     ScopedLock lock(mMutex);
+    return IsFinishedLocked();
+}
+
+bool EmitterObj::IsFinishedLocked() const
+{
     const bool atRest = (mState == kStateStopped && mRequestedState == kStateStopped) ||
                         (mState == kStateIdle && mRequestedState == kStateIdle);
     return (atRest && mHandleCount == 0) || mKill || mState == kStateFailed;
@@ -575,9 +580,21 @@ void EmitterObj::FreeBuffers()
 
 // --- The tick ---
 
+bool EmitterObj::UpdateAndCheckFinished(float dt)
+{
+    ScopedLock lock(mMutex);
+    UpdateLocked(dt);
+    return IsFinishedLocked();
+}
+
 void EmitterObj::Update(float dt)
 {
     ScopedLock lock(mMutex);
+    UpdateLocked(dt);
+}
+
+void EmitterObj::UpdateLocked(float dt)
+{
     if (mNeedsBinding && mState != kStateFailed) {
         if (!LoadAsync()) {
             return;
@@ -609,21 +626,14 @@ void EmitterObj::Update(float dt)
         mPendingBus = nullptr;
         mDriverSource->SetBus(0, mBus);
     }
-    mDriverSource->SetUpdateInterval(dt);
-
     mGainFade.Advance(dt);
     mPlayStopFade.Advance(dt);
     mEffectiveGain = mPlayStopFade.GetValue() * (mGainFade.GetValue() * mGroupGain);
-    if (mDriverSource->GetGain() != mEffectiveGain) {
-        mDriverSource->SetGain(mEffectiveGain);
-    }
     mPitchFade.Advance(dt);
     mEffectivePitch = mPitchFade.GetValue() * mGroupPitch;
-    if (mDriverSource->GetPitch() != mEffectivePitch) {
-        mDriverSource->SetPitch(mEffectivePitch);
-    }
-
-    mState = mDriverSource->GetState();
+    // The interval, the gain and pitch where they changed, and the state, in
+    // one exchange with the source the output thread shares.
+    mState = mDriverSource->ApplyTick(dt, mEffectiveGain, mEffectivePitch);
     if (mState == kStateStopped && mRequestedState != kStateStopped && !mCursor->HasData()) {
         mRequestedState = kStateStopped;
         mRewind = true;

@@ -57,9 +57,18 @@ private:
     zkwebtools::Mutex mMutex;
     int32_t mRunning = 0;
     std::vector<QueueEntry*> mQueue;
+    // The queue is known to be in order when no entry arrived and no
+    // priority changed since it was last checked (taking entries off the
+    // front keeps it in order): the check, a walk over every entry, is then
+    // skipped.
+    bool mArrivals = false;
+    uint32_t mCheckedPriorityChanges = 0;
     int32_t mLimit;
     std::vector<zkwebtools::Thread*> mWorkers;
     std::vector<QueueEntry*> mWorkerEntries;
+    // Every worker slot below this one is taken: a start looks for the
+    // first free slot from here.
+    size_t mFirstFreeSlot = 0;
 };
 
 }  // namespace tolmar

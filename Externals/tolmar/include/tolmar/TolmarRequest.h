@@ -82,7 +82,15 @@ public:
     int32_t GetRequestCode() const { return mData->requestCode; }
     void SetRequestCode(int32_t code) { mData->requestCode = code; }
     int32_t GetPriority() const { return *mPriority; }
-    void SetPriority(int32_t priority) { *mPriority = priority; }
+    void SetPriority(int32_t priority)
+    {
+        *mPriority = priority;
+        sPriorityChanges.fetch_add(1, std::memory_order_release);
+    }
+    // Counts every priority change of any request: a queue that sorted its
+    // entries knows them still in order while this count and its entries
+    // stay as they were.
+    static uint32_t PriorityChanges() { return sPriorityChanges.load(std::memory_order_acquire); }
     bool IsAsync() const { return mData->async; }
     void SetAsync(bool async) { mData->async = async; }
     int32_t GetResult() const { return mData->result; }
@@ -136,6 +144,7 @@ private:
     std::atomic<bool>* mCancelled;
     uint64_t* mIdCell;
     int32_t* mPriority;
+    static inline std::atomic<uint32_t> sPriorityChanges{0};
     RequestCallback mResultCallback = nullptr;
     void* mResultUserValue = nullptr;
     uint8_t** mOutData = nullptr;

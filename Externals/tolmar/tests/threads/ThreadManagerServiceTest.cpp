@@ -217,6 +217,27 @@ TEST_F(ThreadManagerServiceTest, APriorityRaisedWhileQueuedCounts)
     EXPECT_EQ(Events(), (std::vector<std::string>{"a", "b", "late", "c"}));
 }
 
+// Changes after the queue put its entries in order, with nothing new
+// arriving, still count; equal priorities keep the order they had.
+TEST_F(ThreadManagerServiceTest, PrioritiesChangedAfterTheQueueWasOrderedCount)
+{
+    std::vector<TolmarRequest> handles(4);
+    const char* const names[] = {"a", "b", "c", "d"};
+    for (size_t i = 0; i < handles.size(); ++i) {
+        handles[i].SetRequestCode(kHandleCode);
+        handles[i].SetParameter("label", names[i]);
+        queue.AddRequest(new TolmarRequest(handles[i]));
+    }
+    queue.Update();
+    Reap();
+    handles[3].SetPriority(90);
+    queue.Update();
+    Reap();
+    handles[1].SetPriority(10);
+    Drain();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"a", "d", "c", "b"}));
+}
+
 int gRefusals = 0;
 int RefuseOnce()
 {

@@ -46,6 +46,8 @@ public:
     void Set3DParameter(int type, const float* data) override;
     void SetBus(int flag, const char* name) override;
     void SetUpdateInterval(float seconds) override;
+    // The separate calls' work under one hold of the source's lock.
+    int ApplyTick(float interval, float gain, float pitch) override;
     bool IsQueueingSupported() override { return true; }
     void UnqueueNewest(int bytes, int* freedBuffers, int* droppedBytes) override;
     int GetBufferCount() override { return mBufferCount; }
@@ -80,6 +82,11 @@ public:
 
 private:
     struct Ramp;
+
+    // The bodies of SetGain, SetPitch and GetState, for a holder of the lock.
+    void SetGainLocked(float gain);
+    void SetPitchLocked(float pitch);
+    int StateLocked() const;
 
     int FramesAvailable(int limit);
     int GatherInput(uint8_t* destination, int bytes, int64_t advance);

@@ -38,6 +38,21 @@ public:
     // anything else, the master mix).
     virtual void SetBus(int flag, const char* name) = 0;
     virtual void SetUpdateInterval(float seconds) = 0;
+    // An emitter's tick in one exchange: the update interval, then the gain
+    // and the pitch where the source's differ from them, then the state.
+    // A source shared with the output thread may hold its lock once for all
+    // of it; this form makes the separate calls in that order.
+    virtual int ApplyTick(float interval, float gain, float pitch)
+    {
+        SetUpdateInterval(interval);
+        if (GetGain() != gain) {
+            SetGain(gain);
+        }
+        if (GetPitch() != pitch) {
+            SetPitch(pitch);
+        }
+        return GetState();
+    }
     virtual bool IsQueueingSupported() = 0;
     // Takes back up to `bytes` of the newest queued audio that is not about
     // to be heard.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "aulo/core/RecordList.h"
@@ -79,6 +80,8 @@ public:
     void SetGroupValues(float gain, float pitch);
     void Update(float dt);
     bool IsFinished();
+    // Update, then IsFinished, under one hold of the emitter's lock.
+    bool UpdateAndCheckFinished(float dt);
 
     // Opens the cursor and the ring once the data is loaded; false while it
     // is pending or when binding failed (which marks the emitter killed).
@@ -121,12 +124,16 @@ public:
     bool RequestMusicState(const char* state);
 
 private:
+    // The bodies of Update and IsFinished, for a holder of the lock.
+    void UpdateLocked(float dt);
+    bool IsFinishedLocked() const;
+
     void Fill(bool segmented);
     // The tick's part of a music request, before the buffers are filled.
     void ApplyMusicRequest();
 
     bool mNeedsBinding = true;
-    int32_t mGroupId = 0;
+    std::atomic<int32_t> mGroupId{0};
     int32_t mPriority = 0;
     int32_t mPriorityBankId = 0;
     bool mAdmitted = false;
