@@ -6,18 +6,32 @@
 // Mouse moves dispatched through the environment over a window of 100
 // buttons (hover tracking, the focus and the elements' handlers) stand
 // beside findElementAt alone at the same points.
+//
+// drawAll of a GUI that draws: 50 bordered, filled static texts of 9 buttons
+// each, through the 2D drawer on the null driver, beside the same rectangles
+// and glyphs (recorded from one drawAll) drawn through the same drawer and
+// driver in a flat loop: what the element tree, the skin and the font add
+// to the drawing itself.
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "EngineThreadStateScope.h"
+#include "tessel/core/CSharedStringHeap.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIElement.h"
+#include "tessel/gui/IGUISpriteBank.h"
+#include "tessel/gui/IGUIStaticText.h"
 #include "tessel/gui/IGUIWindow.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
+#include "tessel/video/ITexture.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputEvents.h"
 
@@ -172,6 +186,121 @@ void BM_LinearRectangleScan(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 BENCHMARK(BM_LinearRectangleScan);
+
+// The null driver, writing down the 2D draws that reach it while asked to.
+class RecordingDriver : public tessel::video::CNullDriver {
+public:
+    struct Draw {
+        recti destination;
+        recti source;
+        tessel::video::SColor colors[4];
+        bool clipped;
+        recti clip;
+        tessel::video::CMaterial* material;
+    };
+
+    RecordingDriver() : CNullDriver(nullptr) {}
+    void draw2DImageImpl(const recti& destination, const recti& source, const tessel::video::SColor* colors,
+                         const recti* clip) override
+    {
+        if (recording) {
+            draws.push_back({destination,
+                             source,
+                             {colors[0], colors[1], colors[2], colors[3]},
+                             clip != nullptr,
+                             clip != nullptr ? *clip : recti(0, 0, 0, 0),
+                             getCurrentMaterial()});
+        }
+    }
+
+    bool recording = false;
+    std::vector<Draw> draws;
+};
+
+// 10 x 5 bordered, filled static texts of 100 x 100, each holding a 3 x 3
+// grid of 30 x 30 buttons with a caption, through a 2D drawer.
+struct DrawingGUIScene {
+    zkbench::EngineThreadStateScope threadState;
+    bool ownsHeap = !tessel::core::CSharedStringHeap::exists();
+    boost::intrusive_ptr<RecordingDriver> driver;
+    boost::intrusive_ptr<tessel::video::C2DDrawer> drawer;
+    boost::intrusive_ptr<tessel::gui::CGUIEnvironment> environment;
+
+    DrawingGUIScene()
+    {
+        if (ownsHeap) {
+            tessel::core::CSharedStringHeap::create();
+        }
+        driver = new RecordingDriver();
+        driver->pushRenderTarget(new tessel::video::CScreenRenderTarget(driver.get(), {kWidth, kHeight}));
+        drawer = new tessel::video::C2DDrawer(driver.get());
+        environment = new tessel::gui::CGUIEnvironment(nullptr, driver.get(), nullptr);
+        for (int p = 0; p < kPanels; ++p) {
+            const std::wstring caption = L"Panel " + std::to_wstring(p);
+            const auto panel = environment->addStaticText(caption.c_str(), panelRect(p), true, false, nullptr, p, true);
+            for (int c = 0; c < kChildrenPerPanel; ++c) {
+                environment->addButton(childRect(c), panel.get(), c, L"OK");
+            }
+        }
+    }
+    ~DrawingGUIScene()
+    {
+        environment = nullptr;
+        drawer = nullptr;
+        driver = nullptr;
+        if (ownsHeap) {
+            tessel::core::CSharedStringHeap::destroy();
+        }
+    }
+};
+
+void BM_GUIDrawAllDrawing(benchmark::State& state)
+{
+    DrawingGUIScene scene;
+    scene.driver->recording = true;
+    scene.environment->drawAll();
+    scene.driver->recording = false;
+    for (auto _ : state) {
+        scene.environment->drawAll();
+    }
+    state.counters["draws"] = static_cast<double>(scene.driver->draws.size());
+    state.SetItemsProcessed(state.iterations() * (kPanels * (kChildrenPerPanel + 1)));
+}
+BENCHMARK(BM_GUIDrawAllDrawing);
+
+// The peer: the same draws, in the same order, through the same drawer: the
+// rectangles with the plain material, the glyphs from the built-in font's
+// texture.
+void BM_ReplayTheSameDraws(benchmark::State& state)
+{
+    DrawingGUIScene scene;
+    scene.driver->recording = true;
+    scene.environment->drawAll();
+    scene.driver->recording = false;
+    const auto* font = dynamic_cast<tessel::gui::CGUIFont*>(scene.environment->getBuiltInFont().get());
+    if (font == nullptr) {
+        state.SkipWithError("no built-in font");
+        return;
+    }
+    const boost::intrusive_ptr<tessel::video::ITexture> glyphs = font->getSpriteBank()->getTexture(0);
+    const std::vector<RecordingDriver::Draw> draws = scene.driver->draws;
+    tessel::video::C2DDrawer& drawer = *scene.drawer;
+    tessel::video::CMaterial* plain = drawer.getPlainMaterial();
+    tessel::video::CMaterial* alpha = drawer.getAlphaMaterial();
+    for (auto _ : state) {
+        for (const RecordingDriver::Draw& d : draws) {
+            const recti* clip = d.clipped ? &d.clip : nullptr;
+            if (d.material == plain) {
+                drawer.draw2DRectangle(d.destination, d.colors[0], d.colors[1], d.colors[2], d.colors[3], clip);
+            } else {
+                drawer.draw2DImage(glyphs.get(), d.destination, d.source, clip, d.colors, d.material == alpha);
+            }
+        }
+    }
+    state.counters["draws"] = static_cast<double>(draws.size());
+    state.SetItemsProcessed(state.iterations() * (kPanels * (kChildrenPerPanel + 1)));
+}
+BENCHMARK(BM_ReplayTheSameDraws);
 
 constexpr int kMouseMoves = 10'000;
 

@@ -1,11 +1,18 @@
 // The engine GUI's fonts on the null driver with its 2D drawer. A TrueType
 // font (DejaVu Sans at 18 pixels) measures and draws a 64-character text
 // with its glyphs cached beside the same work on a font whose cache is
-// empty, which rasterises every glyph first. The built-in bitmap font draws
-// 1,000 characters beside 1,000 plain draw2DImage calls of the same source
-// rectangles at the same places.
+// empty, which rasterises every glyph first. Its measuring stands beside
+// FreeType used directly: warm, a table of the characters' advances made
+// with FreeType once and summed per text; on first use, each character
+// loaded and rendered by FreeType and its advance summed. The built-in
+// bitmap font draws 1,000 characters beside 1,000 plain draw2DImage calls of
+// the same source rectangles at the same places.
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +156,88 @@ void BM_TrueTypeDrawFirstUse(benchmark::State& state)
     firstUse(state, drawText);
 }
 BENCHMARK(BM_TrueTypeDrawFirstUse);
+
+// The same face and size opened with FreeType itself.
+struct FreeTypeFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+
+    FreeTypeFace()
+    {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Face(library, kFace, 0, &face) != 0) {
+            face = nullptr;
+            return;
+        }
+        FT_Set_Pixel_Sizes(face, 0, kPixelSize);
+    }
+    ~FreeTypeFace()
+    {
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
+        }
+    }
+    FreeTypeFace(const FreeTypeFace&) = delete;
+    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+
+    // Loads (and with `render`, rasterises) the character; its advance in
+    // pixels.
+    int advance(wchar_t c, bool render) const
+    {
+        const FT_Int32 flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (render ? FT_LOAD_RENDER : 0);
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c), flags) != 0) {
+            return 0;
+        }
+        return static_cast<int>(face->glyph->advance.x >> 6);
+    }
+};
+
+void BM_FreeTypeAdvanceTableSum(benchmark::State& state)
+{
+    FreeTypeFace freeType;
+    if (freeType.face == nullptr) {
+        state.SkipWithError("DejaVuSans.ttf is missing (fonts-dejavu-core)");
+        return;
+    }
+    std::unordered_map<wchar_t, int> advances;
+    for (const wchar_t* c = kText; *c != L'\0'; ++c) {
+        advances.emplace(*c, freeType.advance(*c, false));
+    }
+    const wchar_t* volatile text = kText;
+    for (auto _ : state) {
+        int width = 0;
+        for (const wchar_t* c = text; *c != L'\0'; ++c) {
+            const auto found = advances.find(*c);
+            width += found != advances.end() ? found->second : 0;
+        }
+        benchmark::DoNotOptimize(width);
+    }
+}
+BENCHMARK(BM_FreeTypeAdvanceTableSum);
+
+void BM_FreeTypeRenderEachCharacter(benchmark::State& state)
+{
+    FreeTypeFace freeType;
+    if (freeType.face == nullptr) {
+        state.SkipWithError("DejaVuSans.ttf is missing (fonts-dejavu-core)");
+        return;
+    }
+    const wchar_t* volatile text = kText;
+    for (auto _ : state) {
+        int width = 0;
+        for (const wchar_t* c = text; *c != L'\0'; ++c) {
+            width += freeType.advance(*c, true);
+        }
+        benchmark::DoNotOptimize(width);
+    }
+}
+BENCHMARK(BM_FreeTypeRenderEachCharacter);
 
 // 20 lines of 50 printable characters, with line feeds between them.
 std::wstring thousandCharacters()

@@ -1,7 +1,9 @@
 // The static text's word wrap over a 10 KB text in the environment's
 // built-in font: breakLines measures every word and gap with the font and
-// builds the lines, beside splitting the same text at its spaces with
-// std::wstring::find into a vector of words, measuring nothing.
+// builds the lines, beside a plain greedy word wrapper that measures each
+// word with the same font and fills lines of the same width, and beside
+// splitting the same text at its spaces with std::wstring::find into a
+// vector of words, measuring nothing (the floor).
 #include <string>
 #include <vector>
 
@@ -68,6 +70,56 @@ void BM_StaticTextBreakLines(benchmark::State& state)
                             static_cast<int64_t>(scene.source.size() * sizeof(wchar_t)));
 }
 BENCHMARK(BM_StaticTextBreakLines);
+
+void BM_GreedyWrapWithTheFont(benchmark::State& state)
+{
+    TextScene scene;
+    tessel::gui::IGUIFont* font = scene.environment->getSkin()->getFont(tessel::gui::IGUISkin::kDefaultFont);
+    if (font == nullptr) {
+        state.SkipWithError("no built-in font");
+        return;
+    }
+    // The element's width less the margin its lines keep.
+    const int available = 300 - 6;
+    const std::wstring& text = scene.source;
+    const int size = static_cast<int>(text.size());
+    const int spaceWidth = font->getDimension(L" ").Width;
+    std::vector<std::wstring> lines;
+    std::wstring word;
+    for (auto _ : state) {
+        lines.clear();
+        int pos = 0;
+        while (pos < size) {
+            const int start = pos;
+            int width = 0;
+            bool placed = false;
+            while (pos < size) {
+                int end = pos;
+                while (end < size && text[static_cast<size_t>(end)] != L' ') {
+                    ++end;
+                }
+                word.assign(text, static_cast<size_t>(pos), static_cast<size_t>(end - pos));
+                const int wordWidth = font->getDimension(word.c_str()).Width;
+                if (placed && width + wordWidth > available) {
+                    break;
+                }
+                int spaces = end;
+                while (spaces < size && text[static_cast<size_t>(spaces)] == L' ') {
+                    ++spaces;
+                }
+                width += wordWidth + (spaces - end) * spaceWidth;
+                placed = true;
+                pos = spaces;
+            }
+            lines.push_back(text.substr(static_cast<size_t>(start), static_cast<size_t>(pos - start)));
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(scene.source.size() * sizeof(wchar_t)));
+}
+BENCHMARK(BM_GreedyWrapWithTheFont);
 
 void BM_SplitAtSpacesWithFind(benchmark::State& state)
 {

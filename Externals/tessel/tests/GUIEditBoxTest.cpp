@@ -240,6 +240,56 @@ TEST_F(GUIEditBoxTest, LineBreaksStartLinesOnlyInAMultiLineBox)
     }
 }
 
+// Typing breaks the lines again only around the edit and keeps the rest: the
+// lines after every key are those a box given the whole text at once makes.
+// Random keys at random places, with line breaks, CR LF pairs made by typing
+// and words wider than the box, in each mode that has lines.
+TEST_F(GUIEditBoxTest, TypingKeepsTheLinesABoxOfTheWholeTextMakes)
+{
+    const struct {
+        const char* name;
+        bool multiLine;
+        bool wordWrap;
+        s32 width;
+    } cases[] = {
+        {"word wrap", false, true, 70},
+        {"word wrap, multi-line", true, true, 70},
+        {"word wrap, multi-line, narrow", true, true, 40},
+        {"multi-line only", true, false, 70},
+    };
+    const wchar_t keys[] = L"abcdefg    \r\n";
+    for (const auto& c : cases) {
+        u32 seed = 99;
+        const auto next = [&seed](u32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % below;
+        };
+        std::wstring start;
+        for (int i = 0; i < 200; ++i) {
+            start += keys[next(sizeof(keys) / sizeof(keys[0]) - 1)];
+        }
+        CGUIEditBox& typed = box(start.c_str(), recti(10, 10, 10 + c.width, 200));
+        CGUIEditBox& whole = box(L"", recti(10, 10, 10 + c.width, 200));
+        for (CGUIEditBox* b : {&typed, &whole}) {
+            b->setMultiLine(c.multiLine);
+            b->setWordWrap(c.wordWrap);
+        }
+        for (int step = 0; step < 600; ++step) {
+            // Wander a little, then type one key.
+            const int moves = static_cast<int>(next(40));
+            const int code = next(2) == 0 ? gui::kKeyLeft : gui::kKeyRight;
+            for (int m = 0; m < moves; ++m) {
+                press(typed, code);
+            }
+            press(typed, 20, keys[next(sizeof(keys) / sizeof(keys[0]) - 1)]);
+            whole.setText(typed.getText());
+            ASSERT_EQ(text(whole), text(typed)) << c.name << " step " << step;
+            ASSERT_EQ(typed.getLines(), whole.getLines()) << c.name << " step " << step;
+            ASSERT_EQ(typed.getLineStarts(), whole.getLineStarts()) << c.name << " step " << step;
+        }
+    }
+}
+
 // One scripted case: a box, what is done to it, and what it holds then.
 struct SInputCase {
     const char* name;

@@ -111,6 +111,100 @@ TEST(GUIElementTest, HitTestingPrefersLaterSiblingsAndSkipsHiddenSubtrees)
     EXPECT_EQ(root->findElementAt(vector2di(20, 20)), nullptr);
 }
 
+// The hit test as the element tree defines it: children from last to first,
+// each answering for its own subtree, then the element itself.
+IGUIElement* HitByDefinition(IGUIElement* element, const vector2di& point)
+{
+    if (!element->isVisible()) {
+        return nullptr;
+    }
+    const auto& children = element->getChildren();
+    for (size_t i = children.size(); i-- > 0;) {
+        if (IGUIElement* found = HitByDefinition(children[i].get(), point)) {
+            return found;
+        }
+    }
+    return element->containsPoint(point) ? element : nullptr;
+}
+
+// Hit testing passes over subtrees away from the point; it answers as the
+// full walk does after every kind of change that moves or clips elements:
+// children sticking out of their parents, unclipped ones, ones moved to
+// another parent before any layout, moved or resized ones, hidden ones,
+// reversed rectangles and a whole tree moved.
+TEST(GUIElementTest, HitTestingAnswersAsTheFullWalkAfterEveryChange)
+{
+    u32 seed = 2024;
+    const auto next = [&seed](u32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<s32>((seed >> 16) % below);
+    };
+    Element root = MakeElement(nullptr, recti(0, 0, 200, 160));
+    std::vector<Element> all{root};
+    const auto randomRect = [&next]() {
+        const s32 x = next(150) - 20;
+        const s32 y = next(120) - 20;
+        return recti(x, y, x + next(80), y + next(60));
+    };
+    const auto check = [&](const char* after) {
+        for (s32 y = -25; y < 185; y += 7) {
+            for (s32 x = -25; x < 225; x += 7) {
+                const vector2di point(x, y);
+                ASSERT_EQ(root->findElementAt(point).get(), HitByDefinition(root.get(), point))
+                    << after << " at " << x << "," << y;
+            }
+        }
+    };
+    for (int i = 0; i < 60; ++i) {
+        all.push_back(MakeElement(all[static_cast<size_t>(next(static_cast<u32>(all.size())))].get(), randomRect(), i));
+    }
+    check("building");
+    for (int step = 0; step < 120; ++step) {
+        IGUIElement* element = all[1 + static_cast<size_t>(next(static_cast<u32>(all.size() - 1)))].get();
+        const char* what = "";
+        switch (next(8)) {
+        case 0:
+            what = "unclipped";
+            element->setNotClipped(next(2) == 0);
+            break;
+        case 1:
+            what = "ignoring all clipping";
+            element->setIgnoreAllClipping(next(2) == 0);
+            break;
+        case 2: {
+            // Not below itself: a new parent outside its own subtree.
+            IGUIElement* to = all[static_cast<size_t>(next(static_cast<u32>(all.size())))].get();
+            if (to != element && !element->isAncestorOf(to)) {
+                what = "moved to another parent";
+                to->addChild(Element(element));
+            }
+            break;
+        }
+        case 3:
+            what = "moved";
+            element->move(vector2di(next(61) - 30, next(61) - 30));
+            break;
+        case 4:
+            what = "given a new rectangle";
+            element->setDesiredRect(randomRect());
+            break;
+        case 5:
+            what = "given a reversed rectangle";
+            element->setDesiredRect(recti(next(150), next(120), next(150) - 40, next(120) - 40));
+            break;
+        case 6:
+            what = "hidden or shown";
+            element->setVisible(!element->isVisible());
+            break;
+        default:
+            what = "root moved";
+            root->setDesiredRect(recti(next(40) - 20, next(40) - 20, 200, 160));
+            break;
+        }
+        check(what);
+    }
+}
+
 TEST(GUIElementTest, TreeLinksHoldOneReferencePerChild)
 {
     Element a = MakeElement(nullptr, recti(0, 0, 100, 100));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -217,6 +218,69 @@ TEST_F(GUITableTest, OrderingIsStableAndKeepsTheSelectedRow)
     table->orderRows(-2, gui::EGOM_ASCENDING);
     table->orderRows(2, gui::EGOM_ASCENDING);
     EXPECT_EQ(column(1), L"431526");
+}
+
+// Many rows with many equal texts, ordered again and again by different
+// columns and directions: each result is in order by 16-bit units, rows of
+// equal texts keep the order they had before, and the selection stays on its
+// row.
+TEST_F(GUITableTest, OrderingManyRowsIsStableByColumnAndDirection)
+{
+    fill({L"A", L"B", L"C"}, {});
+    const wchar_t* const texts[] = {L"", L"a", L"ab", L"b", L"B", L"\U00010000", L"\uFFFD", L"ab\U00010000", L"abc"};
+    constexpr u32 kRows = 300;
+    u32 seed = 7;
+    for (u32 r = 0; r < kRows; ++r) {
+        table->addRow(r);
+        for (u32 c = 0; c < 3; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            table->setCellText(r, c, texts[(seed >> 16) % (c == 2 ? 3 : 9)]);
+        }
+        // The row's own mark, which travels with it.
+        table->setCellData(r, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(r + 1)));
+    }
+    click(20, rowY(2));
+    ASSERT_EQ(table->getSelected(), 2);
+    const auto mark = [this](s32 r) { return reinterpret_cast<uintptr_t>(table->getCellData(static_cast<u32>(r), 0)); };
+    const auto units = [](const std::wstring& text) {
+        std::u16string out;
+        for (const wchar_t c : text) {
+            const auto v = static_cast<u32>(c);
+            if (v < 0x10000) {
+                out += static_cast<char16_t>(v);
+            } else {
+                out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+                out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+            }
+        }
+        return out;
+    };
+    const uintptr_t selectedMark = mark(2);
+    const struct {
+        s32 column;
+        gui::ECurrentOrdering ordering;
+    } steps[] = {{0, gui::EGOM_ASCENDING},  {1, gui::EGOM_DESCENDING}, {2, gui::EGOM_ASCENDING},
+                 {0, gui::EGOM_DESCENDING}, {2, gui::EGOM_DESCENDING}, {1, gui::EGOM_ASCENDING}};
+    for (const auto& step : steps) {
+        std::vector<s32> before(kRows + 1);
+        for (s32 r = 0; r < static_cast<s32>(kRows); ++r) {
+            before[mark(r)] = r;
+        }
+        table->orderRows(step.column, step.ordering);
+        ASSERT_EQ(table->getRowCount(), static_cast<s32>(kRows));
+        for (s32 r = 1; r < static_cast<s32>(kRows); ++r) {
+            const u32 c = static_cast<u32>(step.column);
+            const std::u16string upper = units(table->getCellText(static_cast<u32>(r - 1), c));
+            const std::u16string lower = units(table->getCellText(static_cast<u32>(r), c));
+            const bool ascending = step.ordering == gui::EGOM_ASCENDING;
+            EXPECT_FALSE(ascending ? lower < upper : upper < lower) << step.column << " row " << r;
+            if (upper == lower) {
+                EXPECT_LT(before[mark(r - 1)], before[mark(r)]) << step.column << " row " << r;
+            }
+        }
+        ASSERT_GE(table->getSelected(), 0);
+        EXPECT_EQ(mark(table->getSelected()), selectedMark) << step.column;
+    }
 }
 
 TEST_F(GUITableTest, HeaderClicksOrderTheRowsByTheColumnsMode)

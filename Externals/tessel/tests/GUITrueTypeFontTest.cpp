@@ -324,6 +324,30 @@ TEST_F(GUITrueTypeFontTest, OutlinesAreEmboldenedCopiesDrawnFirst)
     EXPECT_EQ(driver->destinations.size(), 1u);
 }
 
+// Glyph indices are remembered per character, and forgotten when the font
+// takes another face: each face answers with its own character map.
+TEST_F(GUITrueTypeFontTest, GlyphIndicesFollowTheAttachedFace)
+{
+    const boost::intrusive_ptr<gui::CGUITTFont> font = Font(18);
+    const std::string monoPath = zktest::SystemFont("DejaVuSansMono.ttf");
+    FT_Face mono = nullptr;
+    ASSERT_EQ(FT_New_Face(library, monoPath.c_str(), 0, &mono), 0);
+    boost::intrusive_ptr<gui::CGUITTFontFace> monoFace(new gui::CGUITTFontFace());
+    ASSERT_TRUE(monoFace->load(monoPath.c_str()));
+    for (const u32 c : {u32{'A'}, u32{'g'}, u32{0xE9}, u32{0x3A9}}) {
+        EXPECT_EQ(font->getGlyphIndexForChar(c), FT_Get_Char_Index(face, c)) << c;
+        EXPECT_EQ(font->getGlyphIndexForChar(c), FT_Get_Char_Index(face, c)) << c;
+    }
+    ASSERT_TRUE(font->attach(monoFace.get(), 18));
+    bool anyDiffers = false;
+    for (const u32 c : {u32{'A'}, u32{'g'}, u32{0xE9}, u32{0x3A9}}) {
+        EXPECT_EQ(font->getGlyphIndexForChar(c), FT_Get_Char_Index(mono, c)) << c;
+        anyDiffers = anyDiffers || FT_Get_Char_Index(mono, c) != FT_Get_Char_Index(face, c);
+    }
+    EXPECT_TRUE(anyDiffers);
+    FT_Done_Face(mono);
+}
+
 TEST_F(GUITrueTypeFontTest, AWarmTextLoadsNoGlyphAgain)
 {
     const boost::intrusive_ptr<gui::CGUITTFont> font = Font(18);

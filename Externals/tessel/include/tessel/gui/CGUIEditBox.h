@@ -89,6 +89,16 @@ private:
     bool handleMouse(const zkf::CoreEvent& event);
     // Types one character over the selection or at the cursor.
     void typeChar(wchar_t c);
+    // After one character was inserted at text index `at`: breaks the lines
+    // again from the line before the edited one up to the first old line
+    // that starts the same way after the edit, and keeps the rest. The same
+    // lines as breakLines makes; breakLines itself when the old lines do not
+    // belong to the text before the insert.
+    void breakLinesAfterInsert(s32 at);
+    // Breaks the text from display line `from` on (0: all of it). With an
+    // `edit` index of 0 or more, the text is the one of the current lines
+    // (`oldSize` characters) with characters inserted at `edit`.
+    void breakLinesFrom(IGUIFont* font, size_t from, s32 edit, s32 oldSize);
     // Moves the cursor to `position`, extending the selection with Shift
     // and clearing it without.
     void moveSelection(bool shift, s32 position);
@@ -124,6 +134,15 @@ private:
     EElementAlignment m_VTextAlign = EGUIA_CENTER;
     std::vector<std::wstring> m_TextLines;
     std::vector<s32> m_LineStarts;
+    // Per line, 1 when a word wrap began it, 0 at the text's start or after
+    // a line break: what the breaking carries over from the line before.
+    std::vector<char> m_SoftStarts;
+    // What the lines were made with, so that an insert can reuse them.
+    bool m_LinesValid = false;
+    bool m_LinesWordWrap = false;
+    bool m_LinesMultiLine = false;
+    s32 m_LinesAvailable = 0;
+    size_t m_LinesTextSize = 0;
     mutable core::recti m_LineRect{0, 0, 1, 1};
     core::recti m_TextFrame;
 };

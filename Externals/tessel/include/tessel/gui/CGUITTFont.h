@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -143,6 +144,11 @@ private:
     // writes here too.
     mutable std::vector<STTGlyphRecord> Glyphs;
     mutable std::vector<STTGlyphRecord> OutlineGlyphs;
+    // The face's glyph index of each code point below 256 once asked for
+    // (kUnknownGlyphIndex before): the common characters skip FreeType's
+    // character map on every measure and draw. Emptied by attach.
+    static constexpr u32 kUnknownGlyphIndex = 0xFFFFFFFFu;
+    mutable std::array<u32, 256> Latin1GlyphIndex{};
     boost::intrusive_ptr<CGUITTFontFace> Face;
     bool UserFlag = false;
     bool Transparency = false;

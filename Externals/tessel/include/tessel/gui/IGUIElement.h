@@ -36,7 +36,10 @@ public:
     // Passes the event to the parent; false without one.
     bool OnEvent(const zkf::CoreEvent& event) override;
     virtual void updateLayout();
-    // Inside the clip rectangle, edges included.
+    // Inside the clip rectangle, edges included. An override may answer
+    // true for fewer points, never for a point outside the clip rectangle:
+    // hit testing passes over a subtree none of whose clip rectangles holds
+    // the point.
     virtual bool containsPoint(const core::vector2di& point) const;
     // Moves `child` here from wherever it was; it is laid out by the next
     // layout update.
@@ -140,6 +143,8 @@ protected:
     IGUIElement* findRoot();
     // findElementAt without reference counting.
     IGUIElement* elementAt(const core::vector2di& point);
+    // Widens the subtree bounds of every ancestor to cover this element's.
+    void coverInAncestors();
     // Sends the parent a GUI event of `kind` (EGUIEventType) with this
     // element as its Caller; false without a parent.
     bool notifyParent(int kind);
@@ -150,6 +155,9 @@ protected:
     core::recti m_RelativeRect;
     core::recti m_AbsoluteRect;
     core::recti m_ClipRect;
+    // Covers the clip rectangles of this element and of every element below
+    // it, as laid out or linked; may be larger than they are now.
+    core::recti m_SubtreeBounds;
     core::recti m_DesiredRect;
     core::recti m_LastParentRect;
     // Left, top, right, bottom, as fractions of the parent's size.

@@ -135,6 +135,8 @@ void CGUIEditBox::setPasswordBox(bool passwordBox, wchar_t passwordChar)
         setWordWrap(false);
         m_TextLines.clear();
         m_LineStarts.clear();
+        m_SoftStarts.clear();
+        m_LinesValid = false;
     }
 }
 
@@ -143,6 +145,7 @@ void CGUIEditBox::setMax(u32 max)
     m_MaxChars = static_cast<s32>(max);
     if (max != 0 && m_Text.size() > max) {
         m_Text.resize(max);
+        m_LinesValid = false;
         // The editing keys work on indices inside the text.
         const s32 length = static_cast<s32>(max);
         m_CursorPos = std::min(m_CursorPos, length);
@@ -194,26 +197,93 @@ s32 CGUIEditBox::lineOfIndex(s32 index) const
 
 void CGUIEditBox::breakLines()
 {
+    m_LinesValid = false;
     IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
     if (!isLineMode() || skin == nullptr) {
         return;
     }
     m_TextLines.clear();
     m_LineStarts.clear();
+    m_SoftStarts.clear();
     IGUIFont* font = getActiveFont();
     if (font == nullptr) {
         return;
     }
+    breakLinesFrom(font, 0, -1, 0);
+}
+
+void CGUIEditBox::breakLinesAfterInsert(s32 at)
+{
+    // The lines are reused only when nothing but the one character changed
+    // since they were made.
+    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
+    IGUIFont* font = getActiveFont();
+    const bool reusable = m_LinesValid && isLineMode() && skin != nullptr && font != nullptr && font == m_LinesFont &&
+                          m_LinesWordWrap == m_WordWrap && m_LinesMultiLine == m_MultiLine &&
+                          m_LinesAvailable == m_RelativeRect.getWidth() - kBreakMargin &&
+                          m_Text.size() == m_LinesTextSize + 1 && !m_LineStarts.empty() && at >= 0 &&
+                          static_cast<size_t>(at) < m_Text.size();
+    if (!reusable) {
+        breakLines();
+        return;
+    }
+    // A line's start depends on the text up to the end of its first word,
+    // so the line before the edited one may change too (a space typed into
+    // the first word of a line can pull its front back); the lines before
+    // that stay as they are.
+    const s32 line = std::max(0, lineOfIndex(at) - 1);
+    breakLinesFrom(font, static_cast<size_t>(line), at, static_cast<s32>(m_LinesTextSize));
+}
+
+void CGUIEditBox::breakLinesFrom(IGUIFont* font, size_t from, s32 edit, s32 oldSize)
+{
     m_LinesFont = font;
+    m_LinesWordWrap = m_WordWrap;
+    m_LinesMultiLine = m_MultiLine;
+    const s32 available = m_RelativeRect.getWidth() - kBreakMargin;
+    m_LinesAvailable = available;
+
+    // The lines made here; those before `from` stay, and once a line starts
+    // where an old one after the edit started, in the same way, the old
+    // lines from there on are the same and are kept, moved along.
+    std::vector<std::wstring> lines;
+    std::vector<s32> starts;
+    std::vector<char> soft;
+    const size_t oldCount = m_LineStarts.size();
+    size_t oldNext = from + 1;
+    size_t keptFrom = oldCount;
 
     std::wstring line;
     std::wstring word;
     std::wstring gap;
     s32 lineLength = 0;
-    s32 lineStart = 0;
-    const s32 available = m_RelativeRect.getWidth() - kBreakMargin;
+    s32 lineStart = from == 0 ? 0 : m_LineStarts[from];
+    bool lineSoft = from != 0 && m_SoftStarts[from] != 0;
+    // A line begun by a wrap holds its first word whatever its width.
+    bool firstWordPlaced = lineSoft;
     s32 size = static_cast<s32>(m_Text.size());
-    for (s32 i = 0; i < size; ++i) {
+
+    // Whether the line beginning now (at lineStart, soft or not) is an old
+    // line after the edit; then the old lines from it on are kept.
+    const auto meetsOldLine = [&]() {
+        if (edit < 0) {
+            return false;
+        }
+        const s32 grown = size - oldSize;
+        while (oldNext < oldCount && m_LineStarts[oldNext] + grown < lineStart) {
+            ++oldNext;
+        }
+        for (size_t k = oldNext; k < oldCount && m_LineStarts[k] + grown == lineStart; ++k) {
+            if (m_LineStarts[k] >= edit && (m_SoftStarts[k] != 0) == lineSoft) {
+                keptFrom = k;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    bool met = false;
+    for (s32 i = lineStart; i < size && !met; ++i) {
         bool lineBreak = false;
         wchar_t c = m_Text[static_cast<size_t>(i)];
         if (c == L'\r') {
@@ -239,17 +309,24 @@ void CGUIEditBox::breakLines()
         if (!word.empty()) {
             const s32 gapWidth = font->getDimension(gap.c_str()).Width;
             const s32 wordWidth = font->getDimension(word.c_str()).Width;
-            if (m_WordWrap && lineLength + wordWidth + gapWidth > available) {
+            if (m_WordWrap && !firstWordPlaced && lineLength + wordWidth + gapWidth > available) {
                 lineLength = wordWidth;
-                m_TextLines.push_back(line);
-                m_LineStarts.push_back(lineStart);
+                lines.push_back(std::move(line));
+                starts.push_back(lineStart);
+                soft.push_back(lineSoft ? 1 : 0);
                 lineStart = i - static_cast<s32>(word.size());
+                lineSoft = true;
                 line = word;
+                if (meetsOldLine()) {
+                    met = true;
+                    break;
+                }
             } else {
                 line += gap;
                 line += word;
                 lineLength += gapWidth + wordWidth;
             }
+            firstWordPlaced = false;
             word.clear();
             gap.clear();
         }
@@ -257,19 +334,61 @@ void CGUIEditBox::breakLines()
         if (lineBreak) {
             line += gap;
             line += word;
-            m_TextLines.push_back(line);
-            m_LineStarts.push_back(lineStart);
+            lines.push_back(std::move(line));
+            starts.push_back(lineStart);
+            soft.push_back(lineSoft ? 1 : 0);
             lineStart = i + 1;
+            lineSoft = false;
             line.clear();
             word.clear();
             gap.clear();
             lineLength = 0;
+            firstWordPlaced = false;
+            if (meetsOldLine()) {
+                met = true;
+                break;
+            }
         }
     }
-    line += gap;
-    line += word;
-    m_TextLines.push_back(line);
-    m_LineStarts.push_back(lineStart);
+    if (!met) {
+        line += gap;
+        line += word;
+        lines.push_back(std::move(line));
+        starts.push_back(lineStart);
+        soft.push_back(lineSoft ? 1 : 0);
+    }
+
+    // Old lines [from, keptFrom) give way to the new ones; those kept after
+    // them move by the characters the edit added.
+    const s32 grown = size - oldSize;
+    for (size_t k = keptFrom; k < oldCount; ++k) {
+        m_LineStarts[k] += grown;
+    }
+    const auto replace = [from, keptFrom](auto& old, auto& made) {
+        using Difference = std::ptrdiff_t;
+        const size_t common = std::min(keptFrom - from, made.size());
+        std::move(made.begin(), made.begin() + static_cast<Difference>(common),
+                  old.begin() + static_cast<Difference>(from));
+        if (made.size() > common) {
+            old.insert(old.begin() + static_cast<Difference>(from + common),
+                       std::make_move_iterator(made.begin() + static_cast<Difference>(common)),
+                       std::make_move_iterator(made.end()));
+        } else {
+            old.erase(old.begin() + static_cast<Difference>(from + common),
+                      old.begin() + static_cast<Difference>(keptFrom));
+        }
+    };
+    if (from == 0 && keptFrom == oldCount) {
+        m_TextLines = std::move(lines);
+        m_LineStarts = std::move(starts);
+        m_SoftStarts = std::move(soft);
+    } else {
+        replace(m_TextLines, lines);
+        replace(m_LineStarts, starts);
+        replace(m_SoftStarts, soft);
+    }
+    m_LinesTextSize = m_Text.size();
+    m_LinesValid = true;
     if (static_cast<size_t>(m_CursorPos) > m_Text.size()) {
         m_CursorPos = static_cast<s32>(m_Text.size());
     }
@@ -868,6 +987,10 @@ void CGUIEditBox::typeChar(wchar_t c)
             const s32 at = std::clamp(m_CursorPos, 0, length);
             m_Text.insert(static_cast<size_t>(at), 1, c);
             m_CursorPos = at + 1;
+            m_BlinkStart = os::Timer::getTime();
+            clearSelection();
+            breakLinesAfterInsert(at);
+            return;
         }
         m_BlinkStart = os::Timer::getTime();
         clearSelection();

@@ -155,7 +155,10 @@ u64 CGUITTFont::getGlyphLoadCount()
     return gGlyphLoads.load();
 }
 
-CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : Driver(driver) {}
+CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : Driver(driver)
+{
+    Latin1GlyphIndex.fill(kUnknownGlyphIndex);
+}
 
 CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize) : CGUITTFont(driver)
 {
@@ -175,6 +178,7 @@ bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, s32 outlineStrength
         return false;
     }
     Face = face;
+    Latin1GlyphIndex.fill(kUnknownGlyphIndex);
     releaseGlyphTextures();
     const auto count = static_cast<size_t>(std::max<FT_Long>(static_cast<FT_Face>(face->getFace())->num_glyphs, 0));
     Glyphs.resize(count);
@@ -225,7 +229,16 @@ u32 CGUITTFont::getGlyphIndexForChar(u32 codePoint) const
     if (!Face || Glyphs.empty()) {
         return 0;
     }
-    const FT_UInt n = FT_Get_Char_Index(static_cast<FT_Face>(Face->getFace()), codePoint);
+    u32 n = 0;
+    if (codePoint < Latin1GlyphIndex.size()) {
+        u32& known = Latin1GlyphIndex[codePoint];
+        if (known == kUnknownGlyphIndex) {
+            known = FT_Get_Char_Index(static_cast<FT_Face>(Face->getFace()), codePoint);
+        }
+        n = known;
+    } else {
+        n = FT_Get_Char_Index(static_cast<FT_Face>(Face->getFace()), codePoint);
+    }
     if (n == 0 || n > Glyphs.size()) {
         return 0;
     }

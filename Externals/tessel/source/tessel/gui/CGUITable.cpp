@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tessel/GUIEvent.h"
 #include "tessel/gui/EGUIEventType.h"
@@ -37,11 +38,12 @@ u32 utf16Unit(u32 c, int unit)
     return unit == 0 ? 0xD800 + (v >> 10) : 0xDC00 + (v & 0x3FF);
 }
 
-// Whether `a` comes before `b` unit by unit; a prefix comes first.
-bool tableTextLess(const std::wstring& a, const std::wstring& b)
+// Whether `a` comes before `b` unit by unit, from position `from` on, where
+// both texts have equal units before it; a prefix comes first.
+bool tableTextLessFrom(const std::wstring& a, const std::wstring& b, size_t from)
 {
-    size_t i = 0;
-    size_t j = 0;
+    size_t i = from;
+    size_t j = from;
     int ui = 0;
     int uj = 0;
     while (i < a.size() && j < b.size()) {
@@ -66,6 +68,25 @@ bool tableTextLess(const std::wstring& a, const std::wstring& b)
         }
     }
     return i == a.size() && j < b.size();
+}
+
+// Whether `a` comes before `b` unit by unit. Up to the first differing
+// character the units agree; there, two characters on the same side of
+// U+10000 order as their units do, and only a pair across it needs the walk.
+bool tableTextLess(const std::wstring& a, const std::wstring& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    const auto differ = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+    const size_t at = static_cast<size_t>(differ.first - a.begin());
+    if (at == common) {
+        return a.size() < b.size();
+    }
+    const u32 ca = static_cast<u32>(a[at]);
+    const u32 cb = static_cast<u32>(b[at]);
+    if ((ca < 0x10000) == (cb < 0x10000)) {
+        return ca < cb;
+    }
+    return tableTextLessFrom(a, b, at);
 }
 
 }  // namespace
@@ -281,26 +302,32 @@ void CGUITable::orderRows(s32 columnIndex, ECurrentOrdering ordering)
     if (ordering != EGOM_ASCENDING && ordering != EGOM_DESCENDING) {
         return;
     }
-    // A bubble sort: equal texts never swap, and the selection follows its
-    // row.
+    // Stable: rows of equal texts keep their order, as a bubble sort that
+    // never swaps equal neighbours leaves them, and the selection follows its
+    // row. The rows are ordered by index and then moved once.
     const size_t count = m_Rows.size();
     const size_t column = static_cast<size_t>(columnIndex);
-    for (size_t pass = 0; pass + 1 < count; ++pass) {
-        for (size_t i = 0; i + pass + 1 < count; ++i) {
-            const std::wstring& upper = m_Rows[i].Items[column].Text;
-            const std::wstring& lower = m_Rows[i + 1].Items[column].Text;
-            const bool swap = ordering == EGOM_ASCENDING ? tableTextLess(lower, upper) : tableTextLess(upper, lower);
-            if (!swap) {
-                continue;
-            }
-            std::swap(m_Rows[i], m_Rows[i + 1]);
-            if (m_Selected == static_cast<s32>(i)) {
-                m_Selected = static_cast<s32>(i + 1);
-            } else if (m_Selected == static_cast<s32>(i + 1)) {
-                m_Selected = static_cast<s32>(i);
-            }
+    std::vector<u32> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        order[i] = static_cast<u32>(i);
+    }
+    const auto text = [this, column](u32 row) -> const std::wstring& { return m_Rows[row].Items[column].Text; };
+    if (ordering == EGOM_ASCENDING) {
+        std::stable_sort(order.begin(), order.end(), [&text](u32 a, u32 b) { return tableTextLess(text(a), text(b)); });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&text](u32 a, u32 b) { return tableTextLess(text(b), text(a)); });
+    }
+    std::vector<Row> ordered;
+    ordered.reserve(count);
+    s32 selected = m_Selected;
+    for (size_t i = 0; i < count; ++i) {
+        ordered.push_back(std::move(m_Rows[order[i]]));
+        if (m_Selected >= 0 && static_cast<u32>(m_Selected) == order[i]) {
+            selected = static_cast<s32>(i);
         }
     }
+    m_Rows = std::move(ordered);
+    m_Selected = selected;
 }
 
 void CGUITable::setCellText(u32 rowIndex, u32 columnIndex, const wchar_t* text, video::SColor color)

@@ -1,6 +1,7 @@
 #include "tessel/gui/IGUIElement.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "tessel/GUIEvent.h"
@@ -37,6 +38,16 @@ f32 fractionOf(s32 edge, s32 size)
     return size != 0 ? static_cast<f32>(edge) / static_cast<f32>(size) : 0.0f;
 }
 
+// Grows `bounds` to cover `other`. Corners are taken as they are, so a
+// reversed rectangle (which holds no point) can only make it larger.
+void cover(core::recti& bounds, const core::recti& other)
+{
+    bounds.UpperLeftCorner.X = std::min(bounds.UpperLeftCorner.X, other.UpperLeftCorner.X);
+    bounds.UpperLeftCorner.Y = std::min(bounds.UpperLeftCorner.Y, other.UpperLeftCorner.Y);
+    bounds.LowerRightCorner.X = std::max(bounds.LowerRightCorner.X, other.LowerRightCorner.X);
+    bounds.LowerRightCorner.Y = std::max(bounds.LowerRightCorner.Y, other.LowerRightCorner.Y);
+}
+
 }  // namespace
 
 IGUIElement::IGUIElement(EElementType type, IGUIEnvironment* environment, IGUIElement* parent, s32 id,
@@ -44,6 +55,7 @@ IGUIElement::IGUIElement(EElementType type, IGUIEnvironment* environment, IGUIEl
     : m_RelativeRect(rectangle),
       m_AbsoluteRect(rectangle),
       m_ClipRect(rectangle),
+      m_SubtreeBounds(rectangle),
       m_DesiredRect(rectangle),
       m_LastParentRect(0, 0, 0, 0),
       m_ID(id),
@@ -54,11 +66,16 @@ IGUIElement::IGUIElement(EElementType type, IGUIEnvironment* environment, IGUIEl
     if (parent == nullptr) {
         return;
     }
+    // Covers nothing while linked: the rectangle is not yet where it goes.
+    m_SubtreeBounds = core::recti(std::numeric_limits<s32>::max(), std::numeric_limits<s32>::max(),
+                                  std::numeric_limits<s32>::min(), std::numeric_limits<s32>::min());
     parent->addChild(boost::intrusive_ptr<IGUIElement>(this));
     m_LastParentRect = parent->m_AbsoluteRect;
     m_AbsoluteRect += parent->m_AbsoluteRect.UpperLeftCorner;
     m_ClipRect = m_AbsoluteRect;
     m_ClipRect.clipAgainst(parent->m_ClipRect);
+    m_SubtreeBounds = m_ClipRect;
+    coverInAncestors();
 }
 
 IGUIElement::~IGUIElement()
@@ -127,8 +144,19 @@ void IGUIElement::updateLayout()
     }
     m_LastParentRect = parentAbsolute;
 
+    // Each child widens these bounds (and its other ancestors') as it is laid
+    // out; then the ancestors take this element's.
+    m_SubtreeBounds = m_ClipRect;
     for (size_t i = 0; i < m_Children.size(); ++i) {
         m_Children[i]->updateLayout();
+    }
+    coverInAncestors();
+}
+
+void IGUIElement::coverInAncestors()
+{
+    for (IGUIElement* ancestor = m_Parent; ancestor != nullptr; ancestor = ancestor->m_Parent) {
+        cover(ancestor->m_SubtreeBounds, m_SubtreeBounds);
     }
 }
 
@@ -146,6 +174,8 @@ void IGUIElement::addChild(const boost::intrusive_ptr<IGUIElement>& child)
     child->m_LastParentRect = m_AbsoluteRect;
     child->m_Parent = this;
     m_Children.push_back(child);
+    // Hit where it was until the next layout moves it.
+    child->coverInAncestors();
 }
 
 void IGUIElement::removeChild(const boost::intrusive_ptr<IGUIElement>& child)
@@ -352,7 +382,13 @@ IGUIElement* IGUIElement::elementAt(const core::vector2di& point)
         return nullptr;
     }
     for (size_t i = m_Children.size(); i-- > 0;) {
-        IGUIElement* found = m_Children[i]->elementAt(point);
+        // A subtree none of whose clip rectangles holds the point has no
+        // element there.
+        IGUIElement* child = m_Children[i].get();
+        if (!child->m_SubtreeBounds.isPointInside(point)) {
+            continue;
+        }
+        IGUIElement* found = child->elementAt(point);
         if (found != nullptr) {
             return found;
         }
