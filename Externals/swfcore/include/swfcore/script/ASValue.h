@@ -50,11 +50,17 @@ public:
     {
         // Undefined, booleans and numbers carry nothing counted: copied in
         // place over a value that holds nothing counted either (the
-        // interpreters' common case), by the same rules as assign().
+        // interpreters' common case), by the same rules as assign(). Only
+        // the field of the kind is copied: a wider read of a value just
+        // written would wait for the writes to reach the cache.
         if (other.mTag <= kNumber && !holdsReference()) {
             mTag = other.mTag;
             mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
-            mPair = other.mPair;
+            if (other.mTag == kNumber) {
+                mNumber = other.mNumber;
+            } else {
+                mBool = other.mBool;
+            }
             return *this;
         }
         return assign(other);
