@@ -102,7 +102,17 @@ private:
         const int32_t size = stack().size() - n;
         stack().resize(size > mBase ? size : mBase);
     }
-    void push(const ASValue& value) { mEnv.push(value); }
+    // A value that holds no property goes straight onto a stack with room
+    // for it; the environment's push does the rest.
+    void push(const ASValue& value)
+    {
+        Array<ASValue>& values = stack();
+        if (value.tag() != ASValue::kProperty && values.size() < values.capacity()) {
+            values.push_back(value);
+            return;
+        }
+        mEnv.push(value);
+    }
     // A new undefined value on the top, for the caller to set.
     ASValue& pushSlot()
     {

@@ -241,7 +241,8 @@ private:
         }
         return true;
     }
-    void push(const ASValue& value)
+    // Kept in line in the loop, which pushes in most instructions.
+    [[gnu::always_inline]] void push(const ASValue& value)
     {
         if (sp == mStack.size()) {
             grow(1);
