@@ -55,6 +55,8 @@ class Lua {
 public:
     explicit Lua(const char* program) : m_state(luaL_newstate())
     {
+        // The standard libraries, as a program expects them (table.sort).
+        luaL_openlibs(m_state);
         if (luaL_dostring(m_state, program) != LUA_OK) {
             m_error = std::string("lua: ") + lua_tostring(m_state, -1);
             lua_pop(m_state, 1);

@@ -3,17 +3,23 @@
 //   doubles;
 // - sort with a script compare function beside the interpreter calling an
 //   empty script function as many times (the calls are counted first);
+// - the same sort with a script compare in Duktape (the fair peer, the
+//   nearest kin of the script languages) and in Lua 5.4 (information):
+//   the same numbers sorted by a script compare function, the copy of the
+//   2,000 numbers that each call sorts taken inside the timing;
 // - RandomGenerator::next beside std::mt19937.
 // Items are elements sorted, compare calls made and numbers drawn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "As2Assembler.h"
+#include "ScriptPeers.h"
 #include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
@@ -196,6 +202,56 @@ void BM_InterpreterEmptyCalls(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * calls);
 }
 BENCHMARK(BM_InterpreterEmptyCalls)->Unit(benchmark::kMillisecond);
+
+// A script defining `numbers` (the values, in order) and a global function
+// `sortCopy` that sorts a copy of them with a compare function.
+std::string scriptNumbers(const std::vector<double>& values, const char* open, const char* close)
+{
+    std::string text = std::string("numbers = ") + open;
+    char number[32];
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::snprintf(number, sizeof number, "%.17g", values[i]);
+        text += (i == 0 ? "" : ", ");
+        text += number;
+    }
+    return text + close + "\n";
+}
+
+void ScriptSortPeer(benchmark::State& state, auto& interpreter, int calls)
+{
+    for (auto _ : state) {
+        if (!interpreter.call(state, "sortCopy")) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * calls);
+}
+
+void BM_ArraySortScriptComparePeerDuktape(benchmark::State& state)
+{
+    BuiltinsStage stage;
+    const std::vector<double> values = shuffled(kScriptSorted);
+    const int calls = compareCalls(stage, values);
+    const std::string program = scriptNumbers(values, "[", "];") +
+                                "function sortCopy() { var a = numbers.slice(); "
+                                "a.sort(function (x, y) { return x - y; }); return a[0]; }\n";
+    scriptpeers::Duktape duktape(program.c_str());
+    ScriptSortPeer(state, duktape, calls);
+}
+BENCHMARK(BM_ArraySortScriptComparePeerDuktape)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySortScriptComparePeerLua(benchmark::State& state)
+{
+    BuiltinsStage stage;
+    const std::vector<double> values = shuffled(kScriptSorted);
+    const int calls = compareCalls(stage, values);
+    const std::string program = scriptNumbers(values, "{", "}") +
+                                "function sortCopy() local a = table.move(numbers, 1, #numbers, 1, {}) "
+                                "table.sort(a, function (x, y) return x < y end) return a[1] end\n";
+    scriptpeers::Lua lua(program.c_str());
+    ScriptSortPeer(state, lua, calls);
+}
+BENCHMARK(BM_ArraySortScriptComparePeerLua)->Unit(benchmark::kMillisecond);
 
 void BM_RandomGeneratorNext(benchmark::State& state)
 {

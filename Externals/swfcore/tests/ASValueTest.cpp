@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "SwfTestSupport.h"
@@ -202,6 +203,52 @@ TEST(ASValue, ObjectValuesHoldOneCount)
         ASValue copy(value);
         EXPECT_EQ(object->getRefCount(), 3);
         copy.setNumber(1);
+        EXPECT_EQ(object->getRefCount(), 2);
+    }
+    EXPECT_EQ(object->getRefCount(), 1);
+}
+
+// Every kind of value copied over every kind: the copy reads as the source,
+// carries its flags (undefined carries none) and the counts of the objects
+// held before and after come out even.
+TEST(ASValue, CopiesOfEachKindOverEachKind)
+{
+    ScopedLibrary library;
+    auto object = swftest::make_plain_object();
+    String permanent("shared");
+    permanent.setPermanent();
+    struct Kind {
+        const char* name;
+        ASValue value;
+    };
+    const auto kinds = [&]() {
+        std::vector<Kind> list;
+        list.push_back({"undefined", ASValue()});
+        list.push_back({"true", ASValue(true)});
+        list.push_back({"number", ASValue(2.5)});
+        list.push_back({"int", ASValue(int32_t(-7))});
+        list.push_back({"owned text", ASValue("owned")});
+        ASValue shared;
+        shared.setString(permanent);
+        list.push_back({"shared text", shared});
+        list.push_back({"object", ASValue(object.get())});
+        list.push_back({"null", ASValue(static_cast<ASObject*>(nullptr))});
+        return list;
+    };
+    for (const Kind& source : kinds()) {
+        for (const Kind& target : kinds()) {
+            SCOPED_TRACE(std::string(source.name) + " over " + target.name);
+            ASValue from = source.value;
+            from.setFlags(ASValue::kReadOnly);
+            ASValue to = target.value;
+            to.setFlags(ASValue::kDontEnumerate);
+            to = from;
+            EXPECT_EQ(to.tag(), source.value.tag());
+            EXPECT_EQ(to.flags(), source.value.isUndefined() ? 0 : ASValue::kReadOnly);
+            EXPECT_EQ(text_of(to), text_of(source.value));
+            EXPECT_EQ(to.toBool(), source.value.toBool());
+            EXPECT_EQ(to.toObject(), source.value.toObject());
+        }
         EXPECT_EQ(object->getRefCount(), 2);
     }
     EXPECT_EQ(object->getRefCount(), 1);

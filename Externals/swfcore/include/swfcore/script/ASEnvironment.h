@@ -36,7 +36,16 @@ public:
     ASEnvironment(const ASEnvironment&) = delete;
     ASEnvironment& operator=(const ASEnvironment&) = delete;
 
-    void push(const ASValue& value);
+    void push(const ASValue& value)
+    {
+        // A property is read first and a full inline stack moves: both out
+        // of line.
+        if (value.tag() != ASValue::kProperty && (mStack != &mInlineStack || mInlineStack.size() < kInlineValues)) {
+            mStack->push_back(value);
+            return;
+        }
+        pushSlow(value);
+    }
     void push(const String& text);
     Array<ASValue>& stack() { return *mStack; }
     int32_t stackSize() const { return mStack->size(); }
@@ -127,6 +136,8 @@ public:
     }
 
 private:
+    void pushSlow(const ASValue& value);
+
     alignas(ASValue) unsigned char mInlineStorage[kInlineValues * sizeof(ASValue)];
     Array<ASValue> mInlineStack;
     Array<ASValue> mHeapStack;

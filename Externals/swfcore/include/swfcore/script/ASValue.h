@@ -33,20 +33,38 @@ public:
     static constexpr uint8_t kReadOnly = 4;
 
     ASValue() : mPair{nullptr, nullptr} {}
-    explicit ASValue(bool value);
-    explicit ASValue(int32_t value);
-    explicit ASValue(double value);
+    explicit ASValue(bool value) : mTag(kBoolean), mPair{nullptr, nullptr} { mBool = value; }
+    explicit ASValue(int32_t value) : mTag(kNumber), mPair{nullptr, nullptr} { mNumber = double(value); }
+    explicit ASValue(double value) : mTag(kNumber), mPair{nullptr, nullptr} { mNumber = value; }
     explicit ASValue(ASObject* object);
     // Zero-terminated 16-bit text, as an owned string.
     explicit ASValue(const uint16_t* text);
     // An owned copy of the text; null gives the empty text.
     explicit ASValue(const char* text);
-    ASValue(const ASValue& other);
+    ASValue(const ASValue& other) : ASValue() { *this = other; }
     // Takes the other's payload and flags as they are (no property is read)
     // and leaves it undefined; containers use it to move their elements.
     ASValue(ASValue&& other) noexcept;
     ~ASValue() { dropRefs(); }
-    ASValue& operator=(const ASValue& other);
+    ASValue& operator=(const ASValue& other)
+    {
+        // Undefined, booleans and numbers carry nothing counted: copied in
+        // place over a value that holds nothing counted either (the
+        // interpreters' common case), by the same rules as assign(). Only
+        // the field of the kind is copied: a wider read of a value just
+        // written would wait for the writes to reach the cache.
+        if (other.mTag <= kNumber && !holdsReference()) {
+            mTag = other.mTag;
+            mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
+            if (other.mTag == kNumber) {
+                mNumber = other.mNumber;
+            } else {
+                mBool = other.mBool;
+            }
+            return *this;
+        }
+        return assign(other);
+    }
     // Exchanges payloads and flags as they are.
     void swap(ASValue& other) noexcept;
 
@@ -55,10 +73,29 @@ public:
     void setFlags(uint8_t flags) { mFlags = flags; }
 
     // Releases the payload; the tag is left for the caller to set.
-    void dropRefs();
-    void setUndefined();
-    void setNumber(double value);
-    void setBool(bool value);
+    void dropRefs()
+    {
+        if (holdsReference()) {
+            releaseReference();
+        }
+    }
+    void setUndefined()
+    {
+        dropRefs();
+        mTag = kUndefined;
+    }
+    void setNumber(double value)
+    {
+        dropRefs();
+        mTag = kNumber;
+        mNumber = value;
+    }
+    void setBool(bool value)
+    {
+        dropRefs();
+        mTag = kBoolean;
+        mBool = value;
+    }
     void setObject(ASObject* object);
     void setNativeFunction(NativeFunction callback);
     // A permanent string is shared, any other copied.
@@ -90,9 +127,9 @@ public:
     const char* toCString() const;
     // The held string, or `scratch` filled with the converted text.
     const String& toString(String& scratch) const;
-    double toNumber() const;
+    double toNumber() const { return mTag == kNumber ? mNumber : convertToNumber(); }
     int32_t toInt() const;
-    bool toBool() const;
+    bool toBool() const { return mTag == kBoolean ? mBool : convertToBool(); }
     // Null for a getter/setter pair.
     const char* typeOf() const;
     bool equals(const ASValue& other) const;
@@ -139,6 +176,12 @@ public:
 private:
     // Reads a property value into a temporary (undefined without a target).
     ASValue evaluated() const;
+    // An owned string, a counted object or a property's target and object.
+    bool holdsReference() const { return uint8_t(mTag - kOwnedString) <= uint8_t(kProperty - kOwnedString); }
+    void releaseReference();
+    ASValue& assign(const ASValue& other);
+    double convertToNumber() const;
+    bool convertToBool() const;
 
     struct PropertyPayload {
         ASObject* target;

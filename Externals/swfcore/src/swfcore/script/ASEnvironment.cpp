@@ -32,7 +32,7 @@ ASEnvironment::~ASEnvironment()
     mHeapStack.reserve(0);
 }
 
-void ASEnvironment::push(const ASValue& value)
+void ASEnvironment::pushSlow(const ASValue& value)
 {
     if (value.tag() == ASValue::kProperty && value.getPropertyTarget() != nullptr) {
         // The getter may run on this environment and move its stack: the

@@ -45,21 +45,6 @@ double get_nan()
     return double(nan);
 }
 
-ASValue::ASValue(bool value) : ASValue()
-{
-    setBool(value);
-}
-
-ASValue::ASValue(int32_t value) : ASValue()
-{
-    setNumber(double(value));
-}
-
-ASValue::ASValue(double value) : ASValue()
-{
-    setNumber(value);
-}
-
 ASValue::ASValue(ASObject* object) : ASValue()
 {
     setObject(object);
@@ -79,11 +64,6 @@ ASValue::ASValue(const char* text) : ASValue()
     setString(text);
 }
 
-ASValue::ASValue(const ASValue& other) : ASValue()
-{
-    *this = other;
-}
-
 ASValue::ASValue(ASValue&& other) noexcept : mTag(other.mTag), mFlags(other.mFlags), mPair(other.mPair)
 {
     other.mTag = kUndefined;
@@ -98,7 +78,7 @@ void ASValue::swap(ASValue& other) noexcept
     new (this) ASValue(std::move(held));
 }
 
-void ASValue::dropRefs()
+void ASValue::releaseReference()
 {
     switch (mTag) {
     case kOwnedString:
@@ -129,26 +109,6 @@ void ASValue::dropRefs()
     default:
         break;
     }
-}
-
-void ASValue::setUndefined()
-{
-    dropRefs();
-    mTag = kUndefined;
-}
-
-void ASValue::setNumber(double value)
-{
-    dropRefs();
-    mTag = kNumber;
-    mNumber = value;
-}
-
-void ASValue::setBool(bool value)
-{
-    dropRefs();
-    mTag = kBoolean;
-    mBool = value;
 }
 
 void ASValue::setObject(ASObject* object)
@@ -255,7 +215,7 @@ void ASValue::setPropertyTarget(ASObject* target)
     }
 }
 
-ASValue& ASValue::operator=(const ASValue& other)
+ASValue& ASValue::assign(const ASValue& other)
 {
     if (this == &other) {
         return *this;
@@ -380,7 +340,7 @@ const String& ASValue::toString(String& scratch) const
     return scratch;
 }
 
-double ASValue::toNumber() const
+double ASValue::convertToNumber() const
 {
     switch (mTag) {
     case kBoolean:
@@ -460,7 +420,7 @@ int32_t to_int32_pinned(double value)
     return truncated < -2147483648.0 || truncated > 2147483647.0 ? INT32_MIN : int32_t(truncated);
 }
 
-bool ASValue::toBool() const
+bool ASValue::convertToBool() const
 {
     switch (mTag) {
     case kBoolean:

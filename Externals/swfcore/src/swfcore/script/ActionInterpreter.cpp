@@ -102,7 +102,17 @@ private:
         const int32_t size = stack().size() - n;
         stack().resize(size > mBase ? size : mBase);
     }
-    void push(const ASValue& value) { mEnv.push(value); }
+    // A value that holds no property goes straight onto a stack with room
+    // for it; the environment's push does the rest.
+    void push(const ASValue& value)
+    {
+        Array<ASValue>& values = stack();
+        if (value.tag() != ASValue::kProperty && values.size() < values.capacity()) {
+            values.push_back(value);
+            return;
+        }
+        mEnv.push(value);
+    }
     // A new undefined value on the top, for the caller to set.
     ASValue& pushSlot()
     {
@@ -123,6 +133,7 @@ private:
     ASValue* registerSlot(int32_t n);
     bool jumpTo(int32_t offset, int32_t next, int32_t& pc);
 
+    bool doNumberAction(uint8_t code);
     void doSimple(uint8_t code);
     void doPush(int32_t at, int32_t end);
     void doGetUrl(const String& url, const ASValue& target);
@@ -220,7 +231,9 @@ void ActionRun::run()
         const uint8_t code = mCode[pc];
         if (code < 0x80) {
             ++pc;
-            doSimple(code);
+            if (!doNumberAction(code)) {
+                doSimple(code);
+            }
             continue;
         }
         if (pc + 3 > mStop || pc + 3 + u16(pc + 1) > mStop) {
@@ -329,6 +342,51 @@ void ActionRun::run()
         pc = next;
     }
     mEnv.setTarget(mStartTarget.get());
+}
+
+// The arithmetic and comparisons of two numbers, which loops run most, done
+// on the stack's values as doSimple would; false for any other action or
+// operands, which doSimple then runs.
+inline bool ActionRun::doNumberAction(uint8_t code)
+{
+    Array<ASValue>& values = stack();
+    const int32_t size = values.size();
+    if (size - mBase < 2) {
+        return false;
+    }
+    const ASValue& a = values.data()[size - 1];
+    ASValue& b = values.data()[size - 2];
+    if (a.tag() != ASValue::kNumber || b.tag() != ASValue::kNumber) {
+        return false;
+    }
+    const double x = b.toNumber();
+    const double y = a.toNumber();
+    switch (code) {
+    case 0x0A:  // Add
+    case 0x47:  // Add2
+        b.setNumber(x + y);
+        break;
+    case 0x0B:  // Subtract
+        b.setNumber(x - y);
+        break;
+    case 0x0C:  // Multiply
+        b.setNumber(x * y);
+        break;
+    case 0x0D:  // Divide
+        b.setNumber(x / y);
+        break;
+    case 0x0F:  // Less
+    case 0x48:  // Less2
+        b.setBool(x < y);
+        break;
+    case 0x67:  // Greater
+        b.setBool(x > y);
+        break;
+    default:
+        return false;
+    }
+    values.resize(size - 1);
+    return true;
 }
 
 void ActionRun::doSimple(uint8_t code)
@@ -850,7 +908,7 @@ void ActionRun::doPush(int32_t at, int32_t end)
             const uint32_t bits = uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16);
             float number = 0;
             std::memcpy(&number, &bits, 4);
-            pushSlot().setNumber(number);
+            push(ASValue(double(number)));
             at += 4;
             break;
         }
@@ -867,7 +925,7 @@ void ActionRun::doPush(int32_t at, int32_t end)
             const int32_t n = mCode[at++];
             if (const ASValue* slot = registerSlot(n)) {
                 // Registers live apart from the stack: the slot stays valid.
-                pushSlot() = *slot;
+                push(*slot);
             } else {
                 log_error("push register[%d] -- register out of bounds!\n", n);
                 pushSlot();
@@ -889,7 +947,7 @@ void ActionRun::doPush(int32_t at, int32_t end)
             const uint64_t bits = (high << 32) | low;
             double number = 0;
             std::memcpy(&number, &bits, 8);
-            pushSlot().setNumber(number);
+            push(ASValue(number));
             at += 8;
             break;
         }
@@ -897,7 +955,7 @@ void ActionRun::doPush(int32_t at, int32_t end)
             if (left < 4) {
                 return;
             }
-            pushSlot().setNumber(int32_t(uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16)));
+            push(ASValue(int32_t(uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16))));
             at += 4;
             break;
         case 8:

@@ -63,6 +63,10 @@ int32_t avm2_find_own_member(ASObject* object, const char* name)
 // modulo 2^32, so that int arithmetic wraps; NaN and the infinities give 0.
 int32_t avm2_wrap_int(double value)
 {
+    // Inside the int range (NaN fails both tests) the cast truncates.
+    if (value >= -2147483648.0 && value < 2147483648.0) {
+        return int32_t(value);
+    }
     if (!std::isfinite(value)) {
         return 0;
     }
@@ -237,7 +241,8 @@ private:
         }
         return true;
     }
-    void push(const ASValue& value)
+    // Kept in line in the loop, which pushes in most instructions.
+    [[gnu::always_inline]] void push(const ASValue& value)
     {
         if (sp == mStack.size()) {
             grow(1);
