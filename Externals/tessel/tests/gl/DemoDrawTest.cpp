@@ -184,7 +184,7 @@ TEST(DemoDrawTest, TheMenusFileShowsTheMenuBarAcrossTheTop)
 #ifdef ZK_DEMO_GALLERY
 
 // The checked-in gallery over the demo's scene: the file-open dialog at
-// (290, 230)-(640, 480) covers the lower right corner, where the scene alone
+// (290, 330)-(640, 480) covers the lower right corner, where the scene alone
 // shows its blue clear colour (51, 102, 204), with the skin's grey face.
 TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
 {
@@ -202,8 +202,8 @@ TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
     ASSERT_EQ(capture.height, 480u) << outcome.output;
     const uint8_t* body = pixelAt(capture, 600, 470);
     EXPECT_GT(body[0], 51 + 20) << int(body[0]) << "," << int(body[1]) << "," << int(body[2]);
-    // Between the colour dialog and the file dialog, the scene shows.
-    const uint8_t* scene = pixelAt(capture, 630, 220);
+    // Left of the colour dialog and above the file dialog, the scene shows.
+    const uint8_t* scene = pixelAt(capture, 350, 320);
     EXPECT_TRUE(scene[0] == 51 && scene[1] == 102 && scene[2] == 204)
         << int(scene[0]) << "," << int(scene[1]) << "," << int(scene[2]);
 }
