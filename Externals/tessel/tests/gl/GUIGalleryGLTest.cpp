@@ -7,7 +7,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "DemoGUI.h"
 #include "GLTestWindow.h"
 #include "tessel/gui/CGUIColorSelectDialog.h"
 #include "tessel/gui/CGUIComboBox.h"
@@ -38,6 +37,9 @@
 #include "zktest/tessel/DefaultEffects.h"
 
 #ifdef ZK_DEMO_GALLERY
+
+// The demo's loading of a GUI file, beside the gallery file.
+#include "DemoGUI.h"
 
 namespace {
 
