@@ -43,6 +43,11 @@ public:
                                                               int toolTipText, const wchar_t* fallback, int icon);
     // The close button at the title bar's right end.
     static boost::intrusive_ptr<CGUIButton> addCloseButton(IGUIElement* owner);
+    // A dialog's OK (row 0) or Cancel (row 1) button at the right below the
+    // title bar, with the skin's default text or "OK" and "Cancel".
+    static boost::intrusive_ptr<CGUIButton> addAnswerButton(IGUIElement* owner, int row);
+    // A `width` x `height` rectangle centred in `parent`, in its coordinates.
+    static core::recti centredIn(const IGUIElement* parent, s32 width, s32 height);
     // The title-bar buttons' side without a skin.
     static constexpr s32 kDefaultButtonWidth = 15;
     // The title-bar buttons' side: the skin's window button width, or

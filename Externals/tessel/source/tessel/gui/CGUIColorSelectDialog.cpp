@@ -35,18 +35,6 @@ constexpr f32 kDegree = 0.017453292f;
 // The ring's side in pixels, and its samples per pixel.
 constexpr u32 kHueRingSize = 128;
 constexpr u32 kHueRingSamples = 1;
-// The skin's default texts of the OK and Cancel buttons.
-constexpr int kOkayText = 0;
-constexpr int kCancelText = 1;
-
-// A kWidth x kHeight rectangle centred in the parent, in its coordinates.
-core::recti centredIn(const IGUIElement* parent)
-{
-    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
-    const s32 left = (area.getWidth() - CGUIColorSelectDialog::kWidth) / 2;
-    const s32 top = (area.getHeight() - CGUIColorSelectDialog::kHeight) / 2;
-    return core::recti(left, top, left + CGUIColorSelectDialog::kWidth, top + CGUIColorSelectDialog::kHeight);
-}
 
 }  // namespace
 
@@ -59,7 +47,8 @@ const CGUIColorSelectDialog::SComponentTemplate CGUIColorSelectDialog::Component
 
 CGUIColorSelectDialog::CGUIColorSelectDialog(const wchar_t* title, IGUIEnvironment* environment, IGUIElement* parent,
                                              s32 id)
-    : IGUIColorSelectDialog(EGUIET_COLOR_SELECT_DIALOG, environment, parent, id, centredIn(parent))
+    : IGUIColorSelectDialog(EGUIET_COLOR_SELECT_DIALOG, environment, parent, id,
+                            CGUIWindowFrame::centredIn(parent, kWidth, kHeight))
 {
     if (title != nullptr) {
         setText(title);
@@ -67,14 +56,9 @@ CGUIColorSelectDialog::CGUIColorSelectDialog(const wchar_t* title, IGUIEnvironme
     if (m_Environment == nullptr) {
         return;
     }
-    IGUISkin* skin = m_Environment->getSkin();
-    const s32 width = m_RelativeRect.getWidth();
     m_CloseButton = CGUIWindowFrame::addCloseButton(this);
-    m_OKButton = CGUIWindowFrame::addButton(this, core::recti(width - 80, 30, width - 10, 50),
-                                            skin != nullptr ? skin->getDefaultText(kOkayText) : L"OK", nullptr);
-    m_CancelButton =
-        CGUIWindowFrame::addButton(this, core::recti(width - 80, 55, width - 10, 75),
-                                   skin != nullptr ? skin->getDefaultText(kCancelText) : L"Cancel", nullptr);
+    m_OKButton = CGUIWindowFrame::addAnswerButton(this, 0);
+    m_CancelButton = CGUIWindowFrame::addAnswerButton(this, 1);
 
     // The ring is rendered once and stays with the texture manager.
     video::IVideoDriver* driver = m_Environment->getVideoDriver();

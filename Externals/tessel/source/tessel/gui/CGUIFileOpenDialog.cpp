@@ -20,38 +20,23 @@ namespace tessel::gui {
 
 namespace {
 
-// The skin's default texts and icons the dialog shows.
-constexpr int kOkayText = 0;
-constexpr int kCancelText = 1;
+// The skin's icons of the listed files and folders.
 constexpr int kFileIcon = 21;
 constexpr int kDirectoryIcon = 22;
-
-// The dialog's rectangle, centred in the parent.
-core::recti centredIn(const IGUIElement* parent)
-{
-    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
-    const s32 left = (area.getWidth() - CGUIFileOpenDialog::kWidth) / 2;
-    const s32 top = (area.getHeight() - CGUIFileOpenDialog::kHeight) / 2;
-    return core::recti(left, top, left + CGUIFileOpenDialog::kWidth, top + CGUIFileOpenDialog::kHeight);
-}
 
 }  // namespace
 
 CGUIFileOpenDialog::CGUIFileOpenDialog(const wchar_t* title, IGUIEnvironment* environment, IGUIElement* parent, s32 id)
-    : IGUIFileOpenDialog(environment, parent, id, centredIn(parent))
+    : IGUIFileOpenDialog(environment, parent, id, CGUIWindowFrame::centredIn(parent, kWidth, kHeight))
 {
     m_Text = title != nullptr ? title : L"";
     if (environment == nullptr) {
         return;
     }
-    IGUISkin* skin = environment->getSkin();
     const s32 w = m_RelativeRect.getWidth();
     m_CloseButton = CGUIWindowFrame::addCloseButton(this);
-    m_OKButton = CGUIWindowFrame::addButton(this, core::recti(w - 80, 30, w - 10, 50),
-                                            skin != nullptr ? skin->getDefaultText(kOkayText) : L"OK", nullptr);
-    m_CancelButton =
-        CGUIWindowFrame::addButton(this, core::recti(w - 80, 55, w - 10, 75),
-                                   skin != nullptr ? skin->getDefaultText(kCancelText) : L"Cancel", nullptr);
+    m_OKButton = CGUIWindowFrame::addAnswerButton(this, 0);
+    m_CancelButton = CGUIWindowFrame::addAnswerButton(this, 1);
 
     m_FileListBox =
         static_cast<CGUIListBox*>(environment->addListBox(core::recti(10, 55, w - 90, 230), this, -1, true).get());

@@ -55,6 +55,25 @@ boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addCloseButton(IGUIElement* ow
                              IGUISkin::kIconWindowClose);
 }
 
+boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addAnswerButton(IGUIElement* owner, int row)
+{
+    // The skin's default texts 0 and 1 ("MessageBoxOkay", "MessageBoxCancel").
+    IGUISkin* skin = owner->getEnvironment() != nullptr ? owner->getEnvironment()->getSkin() : nullptr;
+    const wchar_t* fallback = row == 0 ? L"OK" : L"Cancel";
+    const s32 w = owner->getRelativePosition().getWidth();
+    const s32 top = 30 + 25 * row;
+    return addButton(owner, core::recti(w - 80, top, w - 10, top + 20),
+                     skin != nullptr ? skin->getDefaultText(row) : fallback, nullptr);
+}
+
+core::recti CGUIWindowFrame::centredIn(const IGUIElement* parent, s32 width, s32 height)
+{
+    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
+    const s32 left = (area.getWidth() - width) / 2;
+    const s32 top = (area.getHeight() - height) / 2;
+    return core::recti(left, top, left + width, top + height);
+}
+
 s32 CGUIWindowFrame::buttonWidth(const IGUIElement* owner)
 {
     IGUISkin* skin = owner->getEnvironment() != nullptr ? owner->getEnvironment()->getSkin() : nullptr;
