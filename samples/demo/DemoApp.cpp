@@ -1,5 +1,7 @@
 #include "DemoApp.h"
 
+#include "DemoGUI.h"
+
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/createDevice.h"
@@ -155,6 +157,7 @@ bool DemoApp::LoadGUI()
         std::fflush(stdout);
         return false;
     }
+    LiftModalScreens(environment);
     mGUIReady = true;
     std::printf("DemoApp: GUI %s\n", mGUIPath.c_str());
     return true;

@@ -25,7 +25,9 @@ namespace zkf::demo {
 // FILE it writes the last frame drawn to FILE as a binary PPM image; with
 // -gui FILE it loads that GUI file into the engine's GUI environment and
 // draws the environment over the scene every frame (the mouse works its
-// elements: check boxes toggle, windows drag). The 2D drawer that draws the
+// elements: check boxes toggle, windows drag; dialogs that the file's
+// element factory would make modal are lifted off their modal screens, so
+// that every element of the file reacts). The 2D drawer that draws the
 // GUI takes its effects from "DefaultEffects.bdae" in the folder the
 // application runs in, or from the file given with -effects FILE.
 class DemoApp : public App {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bdae/DefaultEffects.h"
@@ -184,7 +185,7 @@ TEST(DemoDrawTest, TheMenusFileShowsTheMenuBarAcrossTheTop)
 #ifdef ZK_DEMO_GALLERY
 
 // The checked-in gallery over the demo's scene: the file-open dialog at
-// (290, 230)-(640, 480) covers the lower right corner, where the scene alone
+// (290, 330)-(640, 480) covers the lower right corner, where the scene alone
 // shows its blue clear colour (51, 102, 204), with the skin's grey face.
 TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
 {
@@ -202,8 +203,8 @@ TEST(DemoDrawTest, TheGalleryFileShowsTheFileDialogInTheLowerRightCorner)
     ASSERT_EQ(capture.height, 480u) << outcome.output;
     const uint8_t* body = pixelAt(capture, 600, 470);
     EXPECT_GT(body[0], 51 + 20) << int(body[0]) << "," << int(body[1]) << "," << int(body[2]);
-    // Between the colour dialog and the file dialog, the scene shows.
-    const uint8_t* scene = pixelAt(capture, 630, 220);
+    // Left of the colour dialog and above the file dialog, the scene shows.
+    const uint8_t* scene = pixelAt(capture, 350, 320);
     EXPECT_TRUE(scene[0] == 51 && scene[1] == 102 && scene[2] == 204)
         << int(scene[0]) << "," << int(scene[1]) << "," << int(scene[2]);
 }
@@ -355,6 +356,55 @@ TEST(DemoDrawTest, AMacroClickOnTheEditBoxAndThreeKeysTypeIntoIt)
     EXPECT_EQ(changedPixels(typed, empty, 80, 272, 308, 292), 0);
     EXPECT_EQ(changedPixels(typed, empty, 30, 300, 310, 420), 0);
 }
+
+#ifdef ZK_DEMO_GALLERY
+
+// The gallery's dialogs hold no input for themselves in the demo: a start-up
+// macro clicks the list box's third row, "a.macro", at (60, 256), and then
+// the right arrow of the colour dialog's alpha scroll bar at (547, 220).
+// The last frame shows the row highlighted and "1" in the alpha field at
+// (435, 210)-(470, 230), where the run without the macro shows neither.
+TEST(DemoDrawTest, AMacroSelectsAGalleryListRowAndMovesTheColourDialogsScrollBar)
+{
+    zktest::TempFolder folder("demo_gallery_input");
+    const std::vector<uint8_t> effects =
+        bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+    folder.Write("DefaultEffects.bdae", std::string(effects.begin(), effects.end()));
+    const std::string run = "env -u DEVICE XDG_DATA_HOME=" + (folder / "home") +
+                            " " ZK_DEMO_PROGRAM " -gui " ZK_DEMO_GALLERY " -effects " +
+                            (folder / "DefaultEffects.bdae");
+    zktest::CommandOutcome outcome =
+        zktest::RunCommand(run + " -frames 8 -capture " + (folder / "before.ppm") + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    SCapture before;
+    ASSERT_TRUE(before.read(folder.Read("before.ppm"))) << outcome.output;
+    ASSERT_EQ(before.width, 640u) << outcome.output;
+    ASSERT_EQ(before.height, 480u) << outcome.output;
+
+    std::string macro = "NEW_FRAME 99 2\n";
+    for (const auto& [x, y] : {std::pair(60, 256), std::pair(547, 220)}) {
+        char point[64];
+        std::snprintf(point, sizeof(point), "%.6f %.6f", (x + 0.5) / 640.0, (y + 0.5) / 480.0);
+        macro += std::string("IET_MOUSE_MOVED 202 none 0 0 -1 ") + point + " 0\n" + "NEW_FRAME 99 1\n" +
+                 "IET_MOUSE_BTN_DOWN 200 none 0 0 0 " + point + " 0\n" + "IET_MOUSE_BTN_UP 201 none 0 0 0 " + point +
+                 " 0\n" + "NEW_FRAME 99 1\n";
+    }
+    folder.Write("home/zkf_demo/gallery.macro", macro);
+    outcome = zktest::RunCommand(run + " -frames 8 -capture " + (folder / "after.ppm") +
+                                 " -startHomeMacro gallery.macro 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    SCapture after;
+    ASSERT_TRUE(after.read(folder.Read("after.ppm"))) << outcome.output;
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    // The third row's highlight, and nothing on the first row.
+    EXPECT_GT(changedPixels(after, before, 10, 251, 135, 261), 500);
+    EXPECT_EQ(changedPixels(after, before, 10, 223, 135, 233), 0);
+    // The alpha field's "0" became "1".
+    EXPECT_GT(changedPixels(after, before, 437, 212, 468, 228), 5);
+}
+
+#endif
 
 TEST(DemoDrawTest, AGUIFileThatCannotBeReadEndsTheDemoWithAMessage)
 {

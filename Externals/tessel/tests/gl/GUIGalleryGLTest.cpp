@@ -11,8 +11,14 @@
 #include "tessel/gui/CGUIColorSelectDialog.h"
 #include "tessel/gui/CGUIComboBox.h"
 #include "tessel/gui/CGUIContextMenu.h"
+#include "tessel/gui/CGUIEditBox.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIFileOpenDialog.h"
+#include "tessel/gui/CGUIListBox.h"
+#include "tessel/gui/CGUIMessageBox.h"
 #include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/GUIKeyCodes.h"
+#include "tessel/gui/IGUICheckBox.h"
 #include "tessel/gui/IGUIInOutFader.h"
 #include "tessel/gui/IGUIListBox.h"
 #include "tessel/gui/IGUISkin.h"
@@ -25,11 +31,15 @@
 #include "tessel/video/CImage.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/IImageWriter.h"
+#include "zkf/input/InputEvents.h"
 #include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
 
 #ifdef ZK_DEMO_GALLERY
+
+// The demo's loading of a GUI file, beside the gallery file.
+#include "DemoGUI.h"
 
 namespace {
 
@@ -73,9 +83,9 @@ SColor over(SColor colour, SColor below)
                   mix(colour.getBlue(), below.getBlue()));
 }
 
-// The demo's gallery file in a 640 x 480 window: every kind of element the
-// file holds, drawn once and saved as gallery.png in the test's temporary
-// folder, which goes with the test. To keep the picture for review, set
+// The demo's gallery file in a 640 x 480 window, loaded as the demo loads it:
+// every kind of element the file holds, drawn and saved as gallery.png in the
+// test's temporary folder, which goes with the test. To keep the picture for review, set
 // ZK_GALLERY_DIR to an existing folder: gallery.png is written there instead.
 class GUIGalleryGLTest : public gltest::GLWindowTest {
 protected:
@@ -112,6 +122,50 @@ protected:
             fileSystem->changeWorkingDirectoryTo(workingDirectory.c_str());
         }
         gltest::GLWindowTest::TearDown();
+    }
+
+    // The checked-in gallery, loaded as the demo loads it: the dialogs the
+    // factory puts under modal screens are lifted off them.
+    void loadGallery()
+    {
+        checkedIn = fileBytes(ZK_DEMO_GALLERY);
+        ASSERT_FALSE(checkedIn.empty());
+        const boost::intrusive_ptr<io::IReadFile> file = fileSystem->createMemoryReadFile(
+            checkedIn.data(), static_cast<s32>(checkedIn.size()), "gallery.xml", false);
+        ASSERT_TRUE(environment->loadGUI(file.get()));
+        zkf::demo::LiftModalScreens(environment);
+    }
+    // A framework event dispatched by the environment, as the device does.
+    bool mouse(int type, core::vector2di at)
+    {
+        zkf::MouseEvent event(type);
+        event.mButton = type == zkf::IET_MOUSE_MOVED ? -1 : zkf::MOUSE_BUTTON_LEFT;
+        event.mX = static_cast<int16_t>(at.X);
+        event.mY = static_cast<int16_t>(at.Y);
+        return environment->getEventReceiver().OnEvent(event);
+    }
+    void click(core::vector2di at)
+    {
+        mouse(zkf::IET_MOUSE_BTN_DOWN, at);
+        mouse(zkf::IET_MOUSE_BTN_UP, at);
+    }
+    void press(int code, wchar_t character = 0, int modifiers = 0)
+    {
+        for (const int type : {zkf::IET_KEY_PRESSED, zkf::IET_KEY_RELEASED}) {
+            zkf::KeyEvent event(type);
+            event.mKeyCode = code;
+            event.mCharacter = static_cast<uint16_t>(character);
+            event.mModifiers = modifiers;
+            environment->getEventReceiver().OnEvent(event);
+        }
+    }
+    void drawGallery()
+    {
+        driver->setClearColor(kGalleryClear);
+        driver->clearBuffers(3);
+        driver->begin2DMode();
+        environment->drawAll();
+        driver->end2DMode();
     }
 
     template <typename Element>
@@ -159,19 +213,18 @@ protected:
     gui::CGUIEnvironment* environment = nullptr;
     io::IFileSystem* fileSystem = nullptr;
     std::string workingDirectory;
+    std::string checkedIn;
 };
 
 TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
 {
-    const std::string checkedIn = fileBytes(ZK_DEMO_GALLERY);
-    ASSERT_FALSE(checkedIn.empty());
-    const boost::intrusive_ptr<io::IReadFile> file =
-        fileSystem->createMemoryReadFile(checkedIn.data(), static_cast<s32>(checkedIn.size()), "gallery.xml", false);
-    ASSERT_TRUE(environment->loadGUI(file.get()));
+    loadGallery();
+    ASSERT_FALSE(HasFatalFailure());
     gui::IGUISkin* skin = environment->getSkin();
 
-    // Written back, the file is the one read. This comes first: opening the
-    // combo box below brings it to the front, which changes the order.
+    // Written back, the file is the one read, dialogs off their modal screens
+    // included. This comes first: opening the combo box below brings it to
+    // the front, which changes the order.
     ASSERT_TRUE(environment->saveGUI((folder / "again.xml").c_str()));
     EXPECT_EQ(unitsOf(folder.Read("again.xml")), checkedIn);
 
@@ -194,27 +247,41 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     fader->fadeOut(1000);
     os::Timer::setTime(5500);
 
-    // What only a person's input opens: the combo box's list, which takes
-    // the focus, and the context menu's sub-menu under "Paste as". The edit
-    // box's selection is not shown: it draws only while the box has the
-    // focus, and the factory puts the file's two dialogs under modal
-    // screens, which keep the focus from leaving them.
-    auto* combo = named<gui::CGUIComboBox>("comboBox");
-    ASSERT_NE(combo, nullptr);
-    combo->openCloseMenu();
-    ASSERT_NE(combo->getListBox(), nullptr);
+    // The gallery without input, for the edit box's pixels before it shows
+    // its selection.
+    ASSERT_TRUE(driver->beginScene());
+    drawGallery();
+    const boost::intrusive_ptr<CImage> plain = driver->captureScreen(recti());
+    driver->endScene();
+    ASSERT_TRUE(plain);
+
+    // What only a person's input opens or shows: the edit box's selection
+    // (a click gives it the focus, Ctrl+A selects the whole text), the
+    // context menu's sub-menu under "Paste as" and the combo box's list.
+    auto* edit = named<gui::CGUIEditBox>("editBox");
+    ASSERT_NE(edit, nullptr);
+    click(edit->getAbsolutePosition().getCenter());
+    press(gui::kKeyA, L'a', zkf::KEY_MODIFIER_CONTROL);
+    ASSERT_TRUE(environment->hasFocus(edit));
+    ASSERT_NE(edit->getSelectAnchor(), edit->getSelectEnd());
     auto* menu = named<gui::CGUIContextMenu>("contextMenu");
     ASSERT_NE(menu, nullptr);
     menu->highlight(menu->getItemHighlightRect(2, menu->getAbsolutePosition()).getCenter(), true);
     const boost::intrusive_ptr<gui::IGUIContextMenu> subMenu = menu->getSubMenu(2);
     ASSERT_TRUE(subMenu);
     ASSERT_TRUE(subMenu->isVisible());
+    auto* combo = named<gui::CGUIComboBox>("comboBox");
+    ASSERT_NE(combo, nullptr);
 
     ASSERT_TRUE(driver->beginScene());
-    driver->setClearColor(kGalleryClear);
-    driver->clearBuffers(3);
+    drawGallery();
+    // The open list takes the focus, and with it the edit box's selection:
+    // a person sees one or the other. The picture shows both, the list drawn
+    // alone over the gallery once it is open.
+    combo->openCloseMenu();
+    ASSERT_NE(combo->getListBox(), nullptr);
     driver->begin2DMode();
-    environment->drawAll();
+    combo->getListBox()->draw();
     driver->end2DMode();
     const boost::intrusive_ptr<CImage> shot = driver->captureScreen(recti());
     driver->endScene();
@@ -225,6 +292,20 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     const std::string picture =
         keep != nullptr && *keep != '\0' ? std::string(keep) + "/gallery.png" : folder / "gallery.png";
     EXPECT_TRUE(writePNG(shot, picture)) << picture;
+
+    // The selected text in the skin's highlight colour over what the box
+    // showed without the focus: most of the pixels behind a line of text
+    // some 150 pixels wide.
+    const SColor highlight = skin->getColor(gui::IGUISkin::kHighlightBackgroundColor);
+    const recti& editArea = edit->getAbsolutePosition();
+    int selected = 0;
+    for (int y = editArea.UpperLeftCorner.Y; y < editArea.LowerRightCorner.Y; ++y) {
+        for (int x = editArea.UpperLeftCorner.X; x < editArea.LowerRightCorner.X; ++x) {
+            const SColor before = pixel(*plain, x, y);
+            selected += near(pixel(*shot, x, y), over(highlight, before)) && !near(before, highlight) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(selected, 800) << selected << " of " << editArea.getArea();
 
     // The mesh viewer's upper frame line in the skin's shadow colour; the
     // fader half way to black; the TrueType line's glyphs.
@@ -263,6 +344,89 @@ TEST_F(GUIGalleryGLTest, TheGalleryDrawsItsElementsAndIsWrittenBackAsItWasRead)
     EXPECT_TRUE(near(listBackGot, listBack)) << std::hex << listBackGot.color << " not " << listBack.color;
     // The open sub-menu's item texts.
     EXPECT_GT(darkPixels(*shot, subMenu->getAbsolutePosition()), 10);
+}
+
+// The gallery as the demo shows it: no element holds the input for itself,
+// so each of them takes the clicks and keys a person gives it.
+TEST_F(GUIGalleryGLTest, EveryElementOfTheLoadedGalleryReactsToMouseAndKeys)
+{
+    loadGallery();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const boost::intrusive_ptr<gui::IGUIElement>& child : environment->getChildren()) {
+        EXPECT_NE(child->getType(), gui::EGUIET_MODAL_SCREEN);
+    }
+    // The element under the centre of each is that element or one of its own.
+    for (const char* name :
+         {"menuBar", "toolBar", "window", "editBox", "checkBox", "spinBox", "scrollBar", "listBox", "table",
+          "tabControl", "comboBox", "colorSelectDialog", "messageBox", "fileOpenDialog", "contextMenu", "meshViewer"}) {
+        gui::IGUIElement* element = environment->findElementByName(name).get();
+        ASSERT_NE(element, nullptr) << name;
+        const boost::intrusive_ptr<gui::IGUIElement> hit =
+            environment->findElementAt(element->getAbsolutePosition().getCenter());
+        EXPECT_TRUE(hit.get() == element || element->isMyChild(hit.get())) << name;
+    }
+
+    // A click in the edit box gives it the focus; a key types into it.
+    auto* edit = named<gui::CGUIEditBox>("editBox");
+    ASSERT_NE(edit, nullptr);
+    const std::wstring text = edit->getText();
+    click(edit->getAbsolutePosition().getCenter());
+    EXPECT_TRUE(environment->hasFocus(edit));
+    press(gui::kKeyX, L'x');
+    EXPECT_EQ(std::wstring(edit->getText()).size(), text.size() + 1);
+    EXPECT_NE(std::wstring(edit->getText()).find(L'x'), std::wstring::npos);
+
+    // A click on the list's third item selects it.
+    auto* list = named<gui::CGUIListBox>("listBox");
+    ASSERT_NE(list, nullptr);
+    const recti& rows = list->getAbsolutePosition();
+    click(core::vector2di(rows.UpperLeftCorner.X + 20,
+                          rows.UpperLeftCorner.Y + 1 + 2 * list->getItemHeight() + list->getItemHeight() / 2));
+    EXPECT_EQ(list->getSelected(), 2);
+
+    // A click on the check box ticks it.
+    auto* check = named<gui::IGUICheckBox>("checkBox");
+    ASSERT_NE(check, nullptr);
+    const bool checked = check->isChecked();
+    click(check->getAbsolutePosition().getCenter());
+    EXPECT_NE(check->isChecked(), checked);
+
+    // The colour dialog's alpha scroll bar, one step right by its arrow: its
+    // edit box shows the new value.
+    auto* colours = named<gui::CGUIColorSelectDialog>("colorSelectDialog");
+    ASSERT_NE(colours, nullptr);
+    const gui::CGUIColorSelectDialog::SComponentControl& alpha = colours->getComponentControls()[0];
+    const recti& bar = alpha.Scrollbar->getAbsolutePosition();
+    click(core::vector2di(bar.LowerRightCorner.X - 3, bar.getCenter().Y));
+    EXPECT_EQ(alpha.Scrollbar->getPos(), 1);
+    EXPECT_STREQ(alpha.Edit->getText(), L"1");
+
+    // The file dialog lists the test's tree; a double click on the folder
+    // "sub" browses it.
+    auto* files = named<gui::CGUIFileOpenDialog>("fileOpenDialog");
+    ASSERT_NE(files, nullptr);
+    gui::CGUIListBox* entries = files->getFileListBox();
+    s32 sub = -1;
+    for (u32 i = 0; i < entries->getItemCount(); ++i) {
+        sub = std::wstring(entries->getListItem(i)) == L"sub" ? static_cast<s32>(i) : sub;
+    }
+    ASSERT_GE(sub, 0);
+    const recti& listed = entries->getAbsolutePosition();
+    const core::vector2di item(
+        listed.UpperLeftCorner.X + 30,
+        listed.UpperLeftCorner.Y + 1 + sub * entries->getItemHeight() + entries->getItemHeight() / 2);
+    os::Timer::setTime(10000);
+    click(item);
+    os::Timer::setTime(10100);
+    click(item);
+    EXPECT_NE(std::wstring(files->getDirectoryLabel()->getText()).find(L"sub"), std::wstring::npos);
+
+    // The message box answers its OK button and leaves.
+    const boost::intrusive_ptr<gui::CGUIMessageBox> box(named<gui::CGUIMessageBox>("messageBox"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->getOkButton());
+    click(box->getOkButton()->getAbsolutePosition().getCenter());
+    EXPECT_EQ(box->getParent(), nullptr);
 }
 
 }  // namespace

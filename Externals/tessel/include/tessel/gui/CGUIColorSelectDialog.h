@@ -5,6 +5,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/dimension2d.h"
+#include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIColorSelectDialog.h"
 #include "tessel/gui/IGUIEditBox.h"
@@ -73,16 +74,14 @@ public:
     boost::intrusive_ptr<IGUIButton> getCancelButton() const { return m_CancelButton; }
     boost::intrusive_ptr<IGUIImage> getHueRingImage() const { return m_HueRingImage; }
     boost::intrusive_ptr<video::ITexture> getHueRingTexture() const { return m_HueRingTexture; }
-    bool isDragging() const { return m_Dragging; }
+    bool isDragging() const { return m_Frame.isDragging(); }
 
 private:
-    boost::intrusive_ptr<IGUIButton> addFrameButton(const core::recti& rectangle, const wchar_t* text,
-                                                    const wchar_t* toolTip);
     // Tells the parent, then leaves it; true (handled).
     bool close(int kind);
 
-    core::vector2di m_DragPoint{0, 0};
-    bool m_Dragging = false;
+    // Follows the pointer only strictly inside the parent's border pixels.
+    CGUIWindowFrame m_Frame{2};
     boost::intrusive_ptr<IGUIButton> m_CloseButton;
     boost::intrusive_ptr<IGUIButton> m_OKButton;
     boost::intrusive_ptr<IGUIButton> m_CancelButton;

@@ -4,6 +4,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/IGUIFileOpenDialog.h"
 
 namespace tessel::io {
@@ -43,20 +44,19 @@ public:
     CGUIListBox* getFileListBox() const { return m_FileListBox.get(); }
     IGUIStaticText* getDirectoryLabel() const { return m_DirectoryLabel.get(); }
     io::CFileList* getListing() const { return m_Listing.get(); }
-    bool isDragging() const { return m_IsDragging; }
+    bool isDragging() const { return m_Frame.isDragging(); }
 
 private:
-    boost::intrusive_ptr<IGUIButton> makeButton(const core::recti& rectangle, const wchar_t* text,
-                                                const wchar_t* toolTip);
     // Lists the working directory again; nothing without a file system, a
     // list box or a skin.
     void refreshListing();
     // Tells the parent, then leaves it; the caller holds this dialog.
     bool close(int kind);
 
-    core::vector2di m_DragPoint{0, 0};
+    // Follows the pointer up to the pixels next to the parent's border, as
+    // the window does.
+    CGUIWindowFrame m_Frame{1};
     std::wstring m_ChosenFile;
-    bool m_IsDragging = false;
     boost::intrusive_ptr<IGUIButton> m_CloseButton;
     boost::intrusive_ptr<IGUIButton> m_OKButton;
     boost::intrusive_ptr<IGUIButton> m_CancelButton;

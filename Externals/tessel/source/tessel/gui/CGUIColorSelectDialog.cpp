@@ -5,16 +5,15 @@
 
 #include "tessel/GUIEvent.h"
 #include "tessel/core/StringFunctions.h"
+#include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIEditBox.h"
 #include "tessel/gui/IGUIEnvironment.h"
-#include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUIImage.h"
 #include "tessel/gui/IGUIScrollBar.h"
 #include "tessel/gui/IGUISkin.h"
-#include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CTextureManager.h"
@@ -36,18 +35,6 @@ constexpr f32 kDegree = 0.017453292f;
 // The ring's side in pixels, and its samples per pixel.
 constexpr u32 kHueRingSize = 128;
 constexpr u32 kHueRingSamples = 1;
-// The skin's default texts of the OK and Cancel buttons.
-constexpr int kOkayText = 0;
-constexpr int kCancelText = 1;
-
-// A kWidth x kHeight rectangle centred in the parent, in its coordinates.
-core::recti centredIn(const IGUIElement* parent)
-{
-    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
-    const s32 left = (area.getWidth() - CGUIColorSelectDialog::kWidth) / 2;
-    const s32 top = (area.getHeight() - CGUIColorSelectDialog::kHeight) / 2;
-    return core::recti(left, top, left + CGUIColorSelectDialog::kWidth, top + CGUIColorSelectDialog::kHeight);
-}
 
 }  // namespace
 
@@ -60,7 +47,8 @@ const CGUIColorSelectDialog::SComponentTemplate CGUIColorSelectDialog::Component
 
 CGUIColorSelectDialog::CGUIColorSelectDialog(const wchar_t* title, IGUIEnvironment* environment, IGUIElement* parent,
                                              s32 id)
-    : IGUIColorSelectDialog(EGUIET_COLOR_SELECT_DIALOG, environment, parent, id, centredIn(parent))
+    : IGUIColorSelectDialog(EGUIET_COLOR_SELECT_DIALOG, environment, parent, id,
+                            CGUIWindowFrame::centredIn(parent, kWidth, kHeight))
 {
     if (title != nullptr) {
         setText(title);
@@ -68,25 +56,9 @@ CGUIColorSelectDialog::CGUIColorSelectDialog(const wchar_t* title, IGUIEnvironme
     if (m_Environment == nullptr) {
         return;
     }
-    IGUISkin* skin = m_Environment->getSkin();
-    const s32 width = m_RelativeRect.getWidth();
-    const s32 button = skin != nullptr ? skin->getSize(IGUISkin::kWindowButtonWidth) : CGUIWindow::kDefaultButtonWidth;
-
-    m_CloseButton = addFrameButton(core::recti(width - button - 4, 3, width - 4, button + 3), L"",
-                                   skin != nullptr ? skin->getDefaultText(IGUISkin::kCloseText) : L"Close");
-    m_CloseButton->setTabStop(false);
-    IGUISpriteBank* sprites = skin != nullptr ? skin->getSpriteBank() : nullptr;
-    if (sprites != nullptr) {
-        const video::SColor color = skin->getColor(IGUISkin::kWindowSymbolColor);
-        const auto sprite = static_cast<s32>(skin->getIcon(IGUISkin::kIconWindowClose));
-        m_CloseButton->setSpriteBank(sprites);
-        m_CloseButton->setSprite(EGBS_BUTTON_UP, sprite, color);
-        m_CloseButton->setSprite(EGBS_BUTTON_DOWN, sprite, color);
-    }
-    m_OKButton = addFrameButton(core::recti(width - 80, 30, width - 10, 50),
-                                skin != nullptr ? skin->getDefaultText(kOkayText) : L"OK", nullptr);
-    m_CancelButton = addFrameButton(core::recti(width - 80, 55, width - 10, 75),
-                                    skin != nullptr ? skin->getDefaultText(kCancelText) : L"Cancel", nullptr);
+    m_CloseButton = CGUIWindowFrame::addCloseButton(this);
+    m_OKButton = CGUIWindowFrame::addAnswerButton(this, 0);
+    m_CancelButton = CGUIWindowFrame::addAnswerButton(this, 1);
 
     // The ring is rendered once and stays with the texture manager.
     video::IVideoDriver* driver = m_Environment->getVideoDriver();
@@ -127,16 +99,6 @@ CGUIColorSelectDialog::CGUIColorSelectDialog(const wchar_t* title, IGUIEnvironme
 }
 
 CGUIColorSelectDialog::~CGUIColorSelectDialog() = default;
-
-boost::intrusive_ptr<IGUIButton> CGUIColorSelectDialog::addFrameButton(const core::recti& rectangle,
-                                                                       const wchar_t* text, const wchar_t* toolTip)
-{
-    boost::intrusive_ptr<IGUIButton> button = m_Environment->addButton(rectangle, this, -1, text, toolTip);
-    button->setSubElement(true);
-    // The buttons keep to the top right corner when the dialog is resized.
-    button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
-    return button;
-}
 
 boost::intrusive_ptr<video::CImage> CGUIColorSelectDialog::renderHueRing(const core::dimension2du& size, u32 samples)
 {
@@ -253,7 +215,7 @@ bool CGUIColorSelectDialog::OnEvent(const zkf::CoreEvent& event)
         const auto& gui = static_cast<const GUIEvent&>(event);
         switch (gui.EventType) {
         case GUI_FOCUS_LOST:
-            m_Dragging = false;
+            m_Frame.stopDragging();
             break;
         case GUI_BUTTON_CLICKED: {
             const boost::intrusive_ptr<IGUIElement> sender(gui.Caller);
@@ -279,48 +241,15 @@ bool CGUIColorSelectDialog::OnEvent(const zkf::CoreEvent& event)
         }
         return IGUIColorSelectDialog::OnEvent(event);
     }
-    switch (event.mType) {
-    case zkf::IET_MOUSE_BTN_DOWN: {
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        if (mouse.mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        m_DragPoint = core::vector2di(mouse.mX, mouse.mY);
-        m_Dragging = true;
-        if (m_Environment != nullptr) {
-            m_Environment->setFocus(this);
-        }
-        return true;
+    // The dialog holds the focus while it is dragged and gives it up after.
+    const CGUIWindowFrame::EDragStep step = m_Frame.onMouse(*this, event);
+    if (step == CGUIWindowFrame::ED_STARTED && m_Environment != nullptr) {
+        m_Environment->setFocus(this);
+    } else if (step == CGUIWindowFrame::ED_STOPPED && m_Environment != nullptr) {
+        m_Environment->removeFocus(this);
     }
-    case zkf::IET_MOUSE_BTN_UP:
-        if (static_cast<const zkf::MouseEvent&>(event).mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        m_Dragging = false;
-        if (m_Environment != nullptr) {
-            m_Environment->removeFocus(this);
-        }
+    if (step != CGUIWindowFrame::ED_NONE) {
         return true;
-    case zkf::IET_MOUSE_MOVED: {
-        if (!m_Dragging) {
-            break;
-        }
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        const core::vector2di point(mouse.mX, mouse.mY);
-        if (m_Parent != nullptr) {
-            // On or beyond the parent's border pixels the dialog stays put.
-            const core::recti& area = m_Parent->getAbsolutePosition();
-            if (point.X <= area.UpperLeftCorner.X + 1 || point.X >= area.LowerRightCorner.X - 1 ||
-                point.Y <= area.UpperLeftCorner.Y + 1 || point.Y >= area.LowerRightCorner.Y - 1) {
-                return true;
-            }
-        }
-        move(point - m_DragPoint);
-        m_DragPoint = point;
-        return true;
-    }
-    default:
-        break;
     }
     return IGUIColorSelectDialog::OnEvent(event);
 }
@@ -330,19 +259,7 @@ void CGUIColorSelectDialog::draw()
     if (!isVisible()) {
         return;
     }
-    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
-    if (skin != nullptr) {
-        core::recti title = skin->draw3DWindowBackground(this, true, skin->getColor(IGUISkin::kWindowBorderColor),
-                                                         m_AbsoluteRect, &m_ClipRect);
-        if (!m_Text.empty()) {
-            title.UpperLeftCorner.X += 2;
-            title.LowerRightCorner.X -= skin->getSize(IGUISkin::kWindowButtonWidth) + 5;
-            if (IGUIFont* font = skin->getFont(IGUISkin::kWindowFont)) {
-                font->draw(m_Text.c_str(), title, skin->getColor(IGUISkin::kWindowCaptionColor), false, true,
-                           &m_ClipRect);
-            }
-        }
-    }
+    CGUIWindowFrame::draw(*this, CGUIWindowFrame::ECP_DIALOG);
     IGUIColorSelectDialog::draw();
 }
 

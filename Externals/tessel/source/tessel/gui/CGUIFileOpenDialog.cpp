@@ -4,13 +4,13 @@
 
 #include "tessel/GUIEvent.h"
 #include "tessel/core/toWideString.h"
+#include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIListBox.h"
+#include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIEnvironment.h"
-#include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUISkin.h"
-#include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/CFileList.h"
 #include "tessel/io/IFileSystem.h"
@@ -20,49 +20,23 @@ namespace tessel::gui {
 
 namespace {
 
-// The skin's default texts and icons the dialog shows.
-constexpr int kOkayText = 0;
-constexpr int kCancelText = 1;
+// The skin's icons of the listed files and folders.
 constexpr int kFileIcon = 21;
 constexpr int kDirectoryIcon = 22;
-
-// The dialog's rectangle, centred in the parent.
-core::recti centredIn(const IGUIElement* parent)
-{
-    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
-    const s32 left = (area.getWidth() - CGUIFileOpenDialog::kWidth) / 2;
-    const s32 top = (area.getHeight() - CGUIFileOpenDialog::kHeight) / 2;
-    return core::recti(left, top, left + CGUIFileOpenDialog::kWidth, top + CGUIFileOpenDialog::kHeight);
-}
 
 }  // namespace
 
 CGUIFileOpenDialog::CGUIFileOpenDialog(const wchar_t* title, IGUIEnvironment* environment, IGUIElement* parent, s32 id)
-    : IGUIFileOpenDialog(environment, parent, id, centredIn(parent))
+    : IGUIFileOpenDialog(environment, parent, id, CGUIWindowFrame::centredIn(parent, kWidth, kHeight))
 {
     m_Text = title != nullptr ? title : L"";
     if (environment == nullptr) {
         return;
     }
-    IGUISkin* skin = environment->getSkin();
     const s32 w = m_RelativeRect.getWidth();
-    const s32 b = skin != nullptr ? skin->getSize(IGUISkin::kWindowButtonWidth) : 0;
-
-    m_CloseButton = makeButton(core::recti(w - b - 4, 3, w - 4, b + 3), L"",
-                               skin != nullptr ? skin->getDefaultText(IGUISkin::kCloseText) : L"Close");
-    m_CloseButton->setTabStop(false);
-    IGUISpriteBank* sprites = skin != nullptr ? skin->getSpriteBank() : nullptr;
-    if (sprites != nullptr) {
-        const video::SColor color = skin->getColor(IGUISkin::kWindowSymbolColor);
-        const s32 sprite = static_cast<s32>(skin->getIcon(IGUISkin::kIconWindowClose));
-        m_CloseButton->setSpriteBank(sprites);
-        m_CloseButton->setSprite(EGBS_BUTTON_UP, sprite, color);
-        m_CloseButton->setSprite(EGBS_BUTTON_DOWN, sprite, color);
-    }
-    m_OKButton = makeButton(core::recti(w - 80, 30, w - 10, 50),
-                            skin != nullptr ? skin->getDefaultText(kOkayText) : L"OK", nullptr);
-    m_CancelButton = makeButton(core::recti(w - 80, 55, w - 10, 75),
-                                skin != nullptr ? skin->getDefaultText(kCancelText) : L"Cancel", nullptr);
+    m_CloseButton = CGUIWindowFrame::addCloseButton(this);
+    m_OKButton = CGUIWindowFrame::addAnswerButton(this, 0);
+    m_CancelButton = CGUIWindowFrame::addAnswerButton(this, 1);
 
     m_FileListBox =
         static_cast<CGUIListBox*>(environment->addListBox(core::recti(10, 55, w - 90, 230), this, -1, true).get());
@@ -80,16 +54,6 @@ CGUIFileOpenDialog::CGUIFileOpenDialog(const wchar_t* title, IGUIEnvironment* en
 }
 
 CGUIFileOpenDialog::~CGUIFileOpenDialog() = default;
-
-boost::intrusive_ptr<IGUIButton> CGUIFileOpenDialog::makeButton(const core::recti& rectangle, const wchar_t* text,
-                                                                const wchar_t* toolTip)
-{
-    boost::intrusive_ptr<IGUIButton> button = m_Environment->addButton(rectangle, this, -1, text, toolTip);
-    button->setSubElement(true);
-    // The buttons keep to the top right corner when the dialog is resized.
-    button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
-    return button;
-}
 
 void CGUIFileOpenDialog::refreshListing()
 {
@@ -128,7 +92,7 @@ bool CGUIFileOpenDialog::OnEvent(const zkf::CoreEvent& event)
             m_FileSystem && m_Listing && selected >= 0 && static_cast<u32>(selected) < m_Listing->getFileCount();
         switch (gui.EventType) {
         case EGEK_FOCUS_LOST:
-            m_IsDragging = false;
+            m_Frame.stopDragging();
             break;
         case EGEK_BUTTON_CLICKED: {
             // Leaving the parent may release the last reference to the
@@ -179,52 +143,16 @@ bool CGUIFileOpenDialog::OnEvent(const zkf::CoreEvent& event)
         }
         return IGUIElement::OnEvent(event);
     }
-    switch (event.mType) {
-    case zkf::IET_MOUSE_BTN_DOWN: {
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        if (mouse.mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        m_DragPoint = core::vector2di(mouse.mX, mouse.mY);
-        m_IsDragging = true;
-        if (m_Environment != nullptr) {
-            m_Environment->setFocus(this);
-        }
+    // Unlike the colour dialog, the file dialog keeps the focus after a drag.
+    const CGUIWindowFrame::EDragStep step = m_Frame.onMouse(*this, event);
+    if (step == CGUIWindowFrame::ED_STARTED && m_Environment != nullptr) {
+        m_Environment->setFocus(this);
+    }
+    if (step != CGUIWindowFrame::ED_NONE) {
         return true;
     }
-    case zkf::IET_MOUSE_BTN_UP:
-        if (static_cast<const zkf::MouseEvent&>(event).mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        // Unlike the colour dialog, the file dialog keeps the focus.
-        m_IsDragging = false;
-        return true;
-    case zkf::IET_MOUSE_MOVED: {
-        if (!m_IsDragging) {
-            break;
-        }
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        const core::vector2di point(mouse.mX, mouse.mY);
-        if (m_Parent != nullptr) {
-            // The dialog stays put while the pointer is on or beyond the
-            // parent's border.
-            const core::recti& area = m_Parent->getAbsolutePosition();
-            if (point.X < area.UpperLeftCorner.X + 1 || point.X > area.LowerRightCorner.X - 1 ||
-                point.Y < area.UpperLeftCorner.Y + 1 || point.Y > area.LowerRightCorner.Y - 1) {
-                return true;
-            }
-        }
-        move(point - m_DragPoint);
-        m_DragPoint = point;
-        return true;
-    }
-    case zkf::IET_MOUSE_WHEEL:
-        if (m_FileListBox) {
-            return m_FileListBox->OnEvent(event);
-        }
-        break;
-    default:
-        break;
+    if (event.mType == zkf::IET_MOUSE_WHEEL && m_FileListBox) {
+        return m_FileListBox->OnEvent(event);
     }
     return IGUIElement::OnEvent(event);
 }
@@ -234,19 +162,7 @@ void CGUIFileOpenDialog::draw()
     if (!isVisible()) {
         return;
     }
-    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
-    if (skin != nullptr) {
-        core::recti title = skin->draw3DWindowBackground(this, true, skin->getColor(IGUISkin::kWindowBorderColor),
-                                                         m_AbsoluteRect, &m_ClipRect);
-        if (!m_Text.empty()) {
-            title.UpperLeftCorner.X += 2;
-            title.LowerRightCorner.X -= skin->getSize(IGUISkin::kWindowButtonWidth) + 5;
-            if (IGUIFont* font = skin->getFont(IGUISkin::kWindowFont)) {
-                font->draw(m_Text.c_str(), title, skin->getColor(IGUISkin::kWindowCaptionColor), false, true,
-                           &m_ClipRect);
-            }
-        }
-    }
+    CGUIWindowFrame::draw(*this, CGUIWindowFrame::ECP_DIALOG);
     IGUIElement::draw();
 }
 

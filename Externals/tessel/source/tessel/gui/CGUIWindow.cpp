@@ -12,22 +12,157 @@
 
 namespace tessel::gui {
 
+boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addButton(IGUIElement* owner, const core::recti& rectangle,
+                                                            const wchar_t* text, const wchar_t* toolTip)
+{
+    IGUIEnvironment* environment = owner->getEnvironment();
+    boost::intrusive_ptr<CGUIButton> button;
+    if (environment != nullptr) {
+        button = static_cast<CGUIButton*>(environment->addButton(rectangle, owner, -1, text, toolTip).get());
+    } else {
+        button = new CGUIButton(nullptr, owner, -1, rectangle);
+        button->setText(text);
+        button->setToolTipText(toolTip);
+    }
+    button->setInternalPart(true);
+    button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
+    return button;
+}
+
+boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addTitleBarButton(IGUIElement* owner, const core::recti& rectangle,
+                                                                    int toolTipText, const wchar_t* fallback, int icon)
+{
+    IGUISkin* skin = owner->getEnvironment() != nullptr ? owner->getEnvironment()->getSkin() : nullptr;
+    boost::intrusive_ptr<CGUIButton> button =
+        addButton(owner, rectangle, L"", skin != nullptr ? skin->getDefaultText(toolTipText) : fallback);
+    button->setTabStop(false);
+    IGUISpriteBank* sprites = skin != nullptr ? skin->getSpriteBank() : nullptr;
+    if (sprites != nullptr) {
+        const video::SColor color = skin->getColor(IGUISkin::kWindowSymbolColor);
+        const auto sprite = static_cast<s32>(skin->getIcon(icon));
+        button->setSpriteBank(sprites);
+        button->setSprite(EGBS_BUTTON_UP, sprite, color);
+        button->setSprite(EGBS_BUTTON_DOWN, sprite, color);
+    }
+    return button;
+}
+
+boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addCloseButton(IGUIElement* owner)
+{
+    const s32 bw = buttonWidth(owner);
+    const s32 w = owner->getRelativePosition().getWidth();
+    return addTitleBarButton(owner, core::recti(w - bw - 4, 3, w - 4, bw + 3), IGUISkin::kCloseText, L"Close",
+                             IGUISkin::kIconWindowClose);
+}
+
+boost::intrusive_ptr<CGUIButton> CGUIWindowFrame::addAnswerButton(IGUIElement* owner, int row)
+{
+    // The skin's default texts 0 and 1 ("MessageBoxOkay", "MessageBoxCancel").
+    IGUISkin* skin = owner->getEnvironment() != nullptr ? owner->getEnvironment()->getSkin() : nullptr;
+    const wchar_t* fallback = row == 0 ? L"OK" : L"Cancel";
+    const s32 w = owner->getRelativePosition().getWidth();
+    const s32 top = 30 + 25 * row;
+    return addButton(owner, core::recti(w - 80, top, w - 10, top + 20),
+                     skin != nullptr ? skin->getDefaultText(row) : fallback, nullptr);
+}
+
+core::recti CGUIWindowFrame::centredIn(const IGUIElement* parent, s32 width, s32 height)
+{
+    const core::recti area = parent != nullptr ? parent->getAbsolutePosition() : core::recti(0, 0, 0, 0);
+    const s32 left = (area.getWidth() - width) / 2;
+    const s32 top = (area.getHeight() - height) / 2;
+    return core::recti(left, top, left + width, top + height);
+}
+
+s32 CGUIWindowFrame::buttonWidth(const IGUIElement* owner)
+{
+    IGUISkin* skin = owner->getEnvironment() != nullptr ? owner->getEnvironment()->getSkin() : nullptr;
+    return skin != nullptr ? skin->getSize(IGUISkin::kWindowButtonWidth) : kDefaultButtonWidth;
+}
+
+CGUIWindowFrame::EDragStep CGUIWindowFrame::onMouse(IGUIElement& owner, const zkf::CoreEvent& event)
+{
+    switch (event.mType) {
+    case zkf::IET_MOUSE_BTN_DOWN: {
+        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+        if (mouse.mButton != zkf::MOUSE_BUTTON_LEFT) {
+            return ED_NONE;
+        }
+        m_DragPoint = core::vector2di(mouse.mX, mouse.mY);
+        m_Dragging = true;
+        return ED_STARTED;
+    }
+    case zkf::IET_MOUSE_BTN_UP:
+        if (static_cast<const zkf::MouseEvent&>(event).mButton != zkf::MOUSE_BUTTON_LEFT) {
+            return ED_NONE;
+        }
+        m_Dragging = false;
+        return ED_STOPPED;
+    case zkf::IET_MOUSE_MOVED: {
+        if (!m_Dragging) {
+            return ED_NONE;
+        }
+        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+        const core::vector2di point(mouse.mX, mouse.mY);
+        if (const IGUIElement* parent = owner.getParent()) {
+            // The owner stays put while the pointer is too near the parent's
+            // border or beyond it.
+            const core::recti& area = parent->getAbsolutePosition();
+            if (point.X < area.UpperLeftCorner.X + m_FollowInset || point.X > area.LowerRightCorner.X - m_FollowInset ||
+                point.Y < area.UpperLeftCorner.Y + m_FollowInset || point.Y > area.LowerRightCorner.Y - m_FollowInset) {
+                return ED_MOVED;
+            }
+        }
+        owner.move(point - m_DragPoint);
+        m_DragPoint = point;
+        return ED_MOVED;
+    }
+    default:
+        return ED_NONE;
+    }
+}
+
+void CGUIWindowFrame::draw(const IGUIElement& owner, ECaptionPlace place)
+{
+    IGUISkin* skin = owner.getEnvironment() != nullptr ? owner.getEnvironment()->getSkin() : nullptr;
+    if (skin == nullptr) {
+        return;
+    }
+    const core::recti& clip = owner.getAbsoluteClippingRect();
+    core::recti title =
+        skin->draw3DWindowBackground(const_cast<IGUIElement*>(&owner), true,
+                                     skin->getColor(IGUISkin::kWindowBorderColor), owner.getAbsolutePosition(), &clip);
+    const wchar_t* caption = owner.getText();
+    if (caption[0] == L'\0') {
+        return;
+    }
+    const s32 bw = skin->getSize(IGUISkin::kWindowButtonWidth);
+    if (place == ECP_WINDOW) {
+        title.UpperLeftCorner.X += skin->getSize(IGUISkin::kTextDistanceX);
+        title.UpperLeftCorner.Y += skin->getSize(IGUISkin::kTextDistanceY);
+        title.LowerRightCorner.X -= bw - 5;
+    } else {
+        title.UpperLeftCorner.X += 2;
+        title.LowerRightCorner.X -= bw + 5;
+    }
+    if (IGUIFont* font = skin->getFont(IGUISkin::kWindowFont)) {
+        font->draw(caption, title, skin->getColor(IGUISkin::kWindowCaptionColor), false, true, &clip);
+    }
+}
+
 CGUIWindow::CGUIWindow(IGUIEnvironment* environment, IGUIElement* parent, s32 id, const core::recti& rectangle)
     : IGUIWindow(EGUIET_WINDOW, environment, parent, id, rectangle)
 {
-    IGUISkin* skin = environment != nullptr ? environment->getSkin() : nullptr;
-    const s32 bw = skin != nullptr ? skin->getSize(IGUISkin::kWindowButtonWidth) : kDefaultButtonWidth;
+    const s32 bw = CGUIWindowFrame::buttonWidth(this);
     const s32 w = m_RelativeRect.getWidth();
-    m_CloseButton =
-        makeButton(core::recti(w - bw - 4, 3, w - 4, bw + 3),
-                   skin != nullptr ? skin->getDefaultText(IGUISkin::kCloseText) : L"Close", IGUISkin::kIconWindowClose);
-    m_RestoreButton = makeButton(core::recti(w - 2 * bw - 6, 3, w - bw - 6, bw + 3),
-                                 skin != nullptr ? skin->getDefaultText(IGUISkin::kRestoreText) : L"Restore",
-                                 IGUISkin::kIconWindowRestore);
+    m_CloseButton = CGUIWindowFrame::addCloseButton(this);
+    m_RestoreButton =
+        CGUIWindowFrame::addTitleBarButton(this, core::recti(w - 2 * bw - 6, 3, w - bw - 6, bw + 3),
+                                           IGUISkin::kRestoreText, L"Restore", IGUISkin::kIconWindowRestore);
     m_RestoreButton->setVisible(false);
-    m_MinimizeButton = makeButton(core::recti(w - 3 * bw - 8, 3, w - 2 * bw - 8, bw + 3),
-                                  skin != nullptr ? skin->getDefaultText(IGUISkin::kMinimizeText) : L"Minimize",
-                                  IGUISkin::kIconWindowMinimize);
+    m_MinimizeButton =
+        CGUIWindowFrame::addTitleBarButton(this, core::recti(w - 3 * bw - 8, 3, w - 2 * bw - 8, bw + 3),
+                                           IGUISkin::kMinimizeText, L"Minimize", IGUISkin::kIconWindowMinimize);
     m_MinimizeButton->setVisible(false);
     setTabGroup(true);
     setTabStop(true);
@@ -35,31 +170,6 @@ CGUIWindow::CGUIWindow(IGUIEnvironment* environment, IGUIElement* parent, s32 id
 }
 
 CGUIWindow::~CGUIWindow() = default;
-
-boost::intrusive_ptr<CGUIButton> CGUIWindow::makeButton(const core::recti& rectangle, const wchar_t* toolTip, int icon)
-{
-    boost::intrusive_ptr<CGUIButton> button;
-    if (m_Environment != nullptr) {
-        button = static_cast<CGUIButton*>(m_Environment->addButton(rectangle, this, -1, L"", toolTip).get());
-    } else {
-        button = new CGUIButton(nullptr, this, -1, rectangle);
-        button->setToolTipText(toolTip);
-    }
-    button->setInternalPart(true);
-    button->setTabStop(false);
-    // The buttons keep to the top right corner when the window is resized.
-    button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
-    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
-    IGUISpriteBank* sprites = skin != nullptr ? skin->getSpriteBank() : nullptr;
-    if (sprites != nullptr) {
-        const video::SColor color = skin->getColor(IGUISkin::kWindowSymbolColor);
-        const s32 sprite = static_cast<s32>(skin->getIcon(icon));
-        button->setSpriteBank(sprites);
-        button->setSprite(EGBS_BUTTON_UP, sprite, color);
-        button->setSprite(EGBS_BUTTON_DOWN, sprite, color);
-    }
-    return button;
-}
 
 boost::intrusive_ptr<IGUIButton> CGUIWindow::getCloseButton() const
 {
@@ -85,7 +195,7 @@ bool CGUIWindow::OnEvent(const zkf::CoreEvent& event)
         const auto& gui = static_cast<const GUIEvent&>(event);
         switch (gui.EventType) {
         case GUI_FOCUS_LOST:
-            m_Dragging = false;
+            m_Frame.stopDragging();
             break;
         case GUI_FOCUSED:
             // Focus on the window or anything in it brings the window up.
@@ -110,46 +220,16 @@ bool CGUIWindow::OnEvent(const zkf::CoreEvent& event)
         }
         return IGUIElement::OnEvent(event);
     }
-    switch (event.mType) {
-    case zkf::IET_MOUSE_BTN_DOWN: {
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        if (mouse.mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        m_DragStart = core::vector2di(mouse.mX, mouse.mY);
-        m_Dragging = true;
+    switch (m_Frame.onMouse(*this, event)) {
+    case CGUIWindowFrame::ED_NONE:
+        break;
+    case CGUIWindowFrame::ED_STARTED:
         if (m_Parent != nullptr) {
             m_Parent->raiseChild(this);
         }
         return true;
-    }
-    case zkf::IET_MOUSE_BTN_UP:
-        if (static_cast<const zkf::MouseEvent&>(event).mButton != zkf::MOUSE_BUTTON_LEFT) {
-            break;
-        }
-        m_Dragging = false;
-        return true;
-    case zkf::IET_MOUSE_MOVED: {
-        if (!m_Dragging) {
-            break;
-        }
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        const core::vector2di point(mouse.mX, mouse.mY);
-        if (m_Parent != nullptr) {
-            // The window stays put while the pointer is on or beyond the
-            // parent's border.
-            const core::recti& area = m_Parent->getAbsolutePosition();
-            if (point.X < area.UpperLeftCorner.X + 1 || point.X > area.LowerRightCorner.X - 1 ||
-                point.Y < area.UpperLeftCorner.Y + 1 || point.Y > area.LowerRightCorner.Y - 1) {
-                return true;
-            }
-        }
-        move(point - m_DragStart);
-        m_DragStart = point;
-        return true;
-    }
     default:
-        break;
+        return true;
     }
     return IGUIElement::OnEvent(event);
 }
@@ -159,20 +239,7 @@ void CGUIWindow::draw()
     if (!isVisible()) {
         return;
     }
-    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
-    if (skin != nullptr) {
-        core::recti title = skin->draw3DWindowBackground(this, true, skin->getColor(IGUISkin::kWindowBorderColor),
-                                                         m_AbsoluteRect, &m_ClipRect);
-        if (!m_Text.empty()) {
-            title.UpperLeftCorner.X += skin->getSize(IGUISkin::kTextDistanceX);
-            title.UpperLeftCorner.Y += skin->getSize(IGUISkin::kTextDistanceY);
-            title.LowerRightCorner.X -= skin->getSize(IGUISkin::kWindowButtonWidth) - 5;
-            if (IGUIFont* font = skin->getFont(IGUISkin::kWindowFont)) {
-                font->draw(m_Text.c_str(), title, skin->getColor(IGUISkin::kWindowCaptionColor), false, true,
-                           &m_ClipRect);
-            }
-        }
-    }
+    CGUIWindowFrame::draw(*this, CGUIWindowFrame::ECP_WINDOW);
     IGUIElement::draw();
 }
 
