@@ -1,6 +1,7 @@
 #include "tessel/scene/RenderListOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -136,7 +137,8 @@ struct SKeyedEntry {
 };
 
 // What the sort moves: the fields most comparisons decide on, and the
-// position of the keyed entry for the others.
+// position of the keyed entry for the others. Without a material the key is
+// the node's address, by which such entries go.
 struct SSortRecord {
     u64 orderKey;
     s32 layer;
@@ -205,8 +207,10 @@ void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass)
         records.reserve(list.size());
         for (const SRenderListEntry& entry : list) {
             keyed.emplace_back(entry);
-            records.push_back({keyed.back().orderKey, entry.layer, entry.distance, static_cast<u32>(records.size()),
-                               entry.material != nullptr});
+            const u64 key = entry.material != nullptr ? keyed.back().orderKey
+                                                      : static_cast<u64>(reinterpret_cast<std::uintptr_t>(entry.node));
+            records.push_back(
+                {key, entry.layer, entry.distance, static_cast<u32>(records.size()), entry.material != nullptr});
         }
         std::stable_sort(records.begin(), records.end(), before);
         std::vector<SRenderListEntry> sorted;
@@ -217,10 +221,15 @@ void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass)
         list.swap(sorted);
     };
     const auto materialBefore = [&keyed](const SSortRecord& a, const SSortRecord& b, bool transparentList) {
-        if (a.hasMaterial && b.hasMaterial && a.orderKey != b.orderKey) {
+        // Entries without a material first.
+        if (a.hasMaterial != b.hasMaterial) {
+            return !a.hasMaterial;
+        }
+        if (a.orderKey != b.orderKey) {
             return a.orderKey < b.orderKey;
         }
-        return isKeyedEntryBefore(keyed[a.index], keyed[b.index], transparentList);
+        // Two without a material on one node compare equal.
+        return a.hasMaterial && isKeyedEntryBefore(keyed[a.index], keyed[b.index], transparentList);
     };
     switch (pass) {
     case ESNRP_LIGHT:
