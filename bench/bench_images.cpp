@@ -1,7 +1,8 @@
 // Image files: the PNG loader's whole-image and texture paths beside
 // libpng's own png_read_image into a buffer, and the JPEG loader beside a
-// direct libjpeg decode of the same file. Both files are 512 x 512 and come
-// from our writers, held in memory, so the figures are decode costs.
+// direct libjpeg decode of the same file; both loaders beside stb_image's
+// stbi_load_from_memory too. Both files are 512 x 512 and come from our
+// writers, held in memory, so the figures are decode costs.
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
@@ -12,6 +13,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <stb_image.h>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -203,6 +205,36 @@ void BM_JPEGLibjpegDecode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_JPEGLibjpegDecode);
+
+// stb_image decodes to 8-bit channels in fresh memory, as a user of it would.
+void decodeWithStbImage(benchmark::State& state, const std::string& file)
+{
+    for (auto _ : state) {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()),
+                                                static_cast<int>(file.size()), &width, &height, &channels, 0);
+        if (pixels == nullptr) {
+            state.SkipWithError("stb_image cannot read the file");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+void BM_PNGStbImageLoad(benchmark::State& state)
+{
+    decodeWithStbImage(state, pngFile());
+}
+BENCHMARK(BM_PNGStbImageLoad);
+
+void BM_JPEGStbImageLoad(benchmark::State& state)
+{
+    decodeWithStbImage(state, jpegFile());
+}
+BENCHMARK(BM_JPEGStbImageLoad);
 
 }  // namespace
 

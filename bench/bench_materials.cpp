@@ -1,8 +1,11 @@
-// Render-list work of materials. Sorting 10,000 materials of 20 renderers
-// with CMaterial::isLessThan, which walks each pass's bindings, beside
-// std::sort of 10,000 precomputed 64-bit keys (the floor any key-based sort
-// could reach). Hashing the values a typical ten-parameter pass binds with
-// computeParameterHash beside boost::hash_range over the same value bytes.
+// Render-list work of materials. Sorting a solid render list of 10,000
+// parts over 10,000 materials of 20 renderers as the scene manager does each
+// frame, beside the plain way: a 64-bit key per part (the same sort key),
+// std::sort of (key, part) pairs and the list rebuilt in that order. Sorting
+// the materials with CMaterial::isLessThan alone, which walks each pass's
+// bindings and is the render list's tie-break, beside std::sort of 10,000
+// precomputed 64-bit keys (the floor any key-based sort could reach). Hashing the values a typical ten-parameter pass
+// binds with computeParameterHash beside boost::hash_range over the same value bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +18,11 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/CSharedStringHeap.h"
+#include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ESceneNodeRenderPass.h"
+#include "tessel/scene/RenderListOrder.h"
+#include "tessel/scene/SRenderListEntry.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CNullTexture.h"
@@ -144,6 +152,71 @@ void BM_SortPrecomputedKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SortPrecomputedKeys);
+
+// A solid list of one part per material, each on a node of its own.
+struct SSolidList {
+    std::vector<boost::intrusive_ptr<scene::ISceneNode>> nodes;
+    std::vector<scene::SRenderListEntry> entries;
+
+    explicit SSolidList(const SScene& scene)
+    {
+        for (const auto& material : scene.materials) {
+            nodes.push_back(new scene::CEmptySceneNode);
+            scene::SRenderListEntry entry;
+            entry.node = nodes.back().get();
+            entry.part = static_cast<u32>(entries.size());
+            entry.material = material.get();
+            entries.push_back(entry);
+        }
+    }
+};
+
+void BM_SortSolidRenderListOfMaterials(benchmark::State& state)
+{
+    core::CSharedStringHeap::create();
+    {
+        SScene scene;
+        const SSolidList source(scene);
+        std::vector<scene::SRenderListEntry> list;
+        for (auto _ : state) {
+            list = source.entries;
+            scene::sortRenderList(list, scene::ESNRP_SOLID);
+            benchmark::DoNotOptimize(list.data());
+        }
+    }
+    core::CSharedStringHeap::destroy();
+}
+BENCHMARK(BM_SortSolidRenderListOfMaterials);
+
+// The peer: each part's material key, then std::sort of (key, part) pairs.
+void BM_SortListByMaterialKeys(benchmark::State& state)
+{
+    core::CSharedStringHeap::create();
+    {
+        SScene scene;
+        const SSolidList source(scene);
+        std::vector<scene::SRenderListEntry> list;
+        std::vector<std::pair<u64, u32>> keys;
+        std::vector<scene::SRenderListEntry> sorted;
+        for (auto _ : state) {
+            list = source.entries;
+            keys.clear();
+            for (u32 i = 0; i < list.size(); ++i) {
+                const CMaterial* material = list[i].material;
+                keys.emplace_back(scene::CSceneManager::getMaterialSortKey(material, material->getTechnique()), i);
+            }
+            std::sort(keys.begin(), keys.end());
+            sorted.clear();
+            for (const auto& key : keys) {
+                sorted.push_back(list[key.second]);
+            }
+            list.swap(sorted);
+            benchmark::DoNotOptimize(list.data());
+        }
+    }
+    core::CSharedStringHeap::destroy();
+}
+BENCHMARK(BM_SortListByMaterialKeys);
 
 void BM_ComputeParameterHash(benchmark::State& state)
 {

@@ -7,6 +7,9 @@
 # --report runs instead the pairs of bench/pairs.txt, ours beside its peer in
 # one process run each, and prints one table of times and ratios; the same rows
 # go to <build>/report.csv. BENCH_REPETITIONS=N reports the median of N runs.
+# The frame figures of bench/frames.txt (median and 99th percentile of 600
+# frames at 1136 x 640, LP_NUM_THREADS=2) follow as a second table, and go to
+# <build>/report-frames.csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IShadowProjector.h"
+#include "tessel/scene/RenderListOrder.h"
+#include "tessel/scene/SRenderListEntry.h"
 #include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
@@ -167,6 +170,51 @@ TEST_F(RenderListTest, ListsAreSortedBeforeTheyAreDrawn)
         manager->renderLists(driver.get(), true);
         EXPECT_EQ(log, c.drawn);
         EXPECT_TRUE(manager->getRenderList(c.pass).empty());
+    }
+}
+
+TEST_F(RenderListTest, MaterialListsAreOrderedByTheEntryComparisonAndEqualsKeepTheirRegistrationOrder)
+{
+    // Programs 3 and 5, three tints and two layers over 60 parts; parts of
+    // one program and tint are drawn alike and go by their nodes' sort keys
+    // (transparent ones by part among equal keys). The list's order must be
+    // exactly what a stable sort by the entry comparison gives.
+    std::vector<SRenderListEntry> entries;
+    for (u32 i = 0; i < 60; ++i) {
+        CListNode* n = node("n" + std::to_string(i));
+        n->sortKey = static_cast<s32>(i % 4);
+        video::CMaterial* m = material(i % 2 == 0 ? 3 : 5);
+        const f32 tint = static_cast<f32>(i % 3);
+        m->setParameterVector4(0, 0, core::vector4df(tint, tint, tint, 1));
+        SRenderListEntry entry;
+        entry.node = n;
+        entry.part = (i * 7) % 11;
+        entry.material = i % 13 == 0 ? nullptr : m;
+        entry.layer = static_cast<s32>(i % 5 == 0);
+        entry.distance = static_cast<f32>(i % 6);
+        entries.push_back(entry);
+    }
+    for (const u32 pass : {u32{ESNRP_SOLID}, u32{ESNRP_TRANSPARENT}}) {
+        SCOPED_TRACE(pass);
+        const bool transparent = pass == ESNRP_TRANSPARENT;
+        const auto before = [transparent](const SRenderListEntry& a, const SRenderListEntry& b) {
+            if (a.layer != b.layer) {
+                return a.layer > b.layer;
+            }
+            if (transparent && a.distance != b.distance) {
+                return a.distance > b.distance;
+            }
+            return isMaterialEntryBefore(a, b, transparent);
+        };
+        std::vector<SRenderListEntry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(), before);
+        std::vector<SRenderListEntry> sorted = entries;
+        sortRenderList(sorted, pass);
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            EXPECT_EQ(sorted[i].node, expected[i].node) << i;
+            EXPECT_EQ(sorted[i].part, expected[i].part) << i;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,52 @@ TEST(TextureMemoryBudget, ListsWhatFitsAndEvictsOnlyTexturesUnusedForThreeFrames
     cube.height = 16;
     boost::intrusive_ptr<ITexture> cubeMap = driver->createTexture("cube", cube);
     EXPECT_EQ(CTextureMemoryBudget::getTextureSize(cubeMap.get()), 6u * 1024u);
+}
+
+TEST(TextureMemoryBudget, EvictsTheLeastRecentlyUsedFirstAndTheEarlierListedAmongEquals)
+{
+    boost::intrusive_ptr<StoringDriver> driver(new StoringDriver);
+    boost::intrusive_ptr<CTextureMemoryBudget> budget(new CTextureMemoryBudget(40, &driver->textures));
+    std::vector<boost::intrusive_ptr<ITexture>> textures;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        boost::intrusive_ptr<ITexture> texture = driver->createTexture(name, lineDesc(10));
+        texture->setMemoryProvider(budget);
+        texture->lock(1, 0, 0);
+        texture->unlock();
+        texture->bind(0, 0);
+        ASSERT_TRUE(budget->registerTexture(texture.get()));
+        textures.push_back(texture);
+    }
+    // All four listed in one frame; in the next, "a" is used through the
+    // budget and "b" is stamped on the texture itself (a load), which counts
+    // as well. "c" and "d" go first, in listing order, then "a" and "b".
+    os::Timer::tick();
+    budget->touchTexture(textures[0].get());
+    textures[1]->setLoadFrame(os::Timer::getTickCount());
+    for (int frame = 0; frame < 3; ++frame) {
+        os::Timer::tick();
+    }
+    const char* const expected[] = {"c", "d", "a", "b"};
+    std::string evicted;
+    for (const char* name : expected) {
+        SCOPED_TRACE(name);
+        // Exactly one texture more than the free room.
+        ASSERT_TRUE(budget->makeRoom(10 + budget->getBudget() - budget->getBytesInUse()));
+        evicted += name;
+        std::string gone;
+        for (const auto& texture : textures) {
+            if (texture->getClientData() == nullptr) {
+                gone += texture->getName();
+            }
+        }
+        std::sort(gone.begin(), gone.end());
+        std::string want = evicted;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(gone, want);
+    }
+    EXPECT_EQ(budget->getTextureCount(), 0u);
+    EXPECT_EQ(budget->getBytesInUse(), 0u);
+    while (getEngineTaskManager(EETK_GRAPHICS).RunOneTask()) {}
 }
 
 TEST(TextureMemoryBudget, ADestroyedTextureLeavesTheList)

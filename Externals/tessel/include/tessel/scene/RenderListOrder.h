@@ -18,7 +18,9 @@ namespace tessel::scene {
 bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList);
 
 // Sorts the list of `pass` in place (lists of fewer than two entries stay as
-// they are). Lists drawn in registration order are left alone.
+// they are). Lists drawn in registration order are left alone; in the solid,
+// alpha-test and transparent lists, entries that compare equal keep their
+// registration order.
 void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass);
 
 }  // namespace tessel::scene

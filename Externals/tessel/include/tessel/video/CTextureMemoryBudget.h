@@ -1,6 +1,8 @@
 #pragma once
 
-#include <vector>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "tessel/core/tessel_types.h"
 #include "tessel/video/ITextureMemoryProvider.h"
@@ -19,6 +21,13 @@ class CTextureManager;
 // (release) or evicted. Loading tasks run on worker threads, so the list and
 // the byte count are guarded by a read-write lock; the use stamp is a plain
 // store.
+//
+// Eviction order is the least recent stamp first, the earlier listed among
+// equal stamps. The list is kept in that order by the stamp each texture had
+// when it was placed: a use only stores the new stamp on the texture, and
+// makeRoom moves a texture whose stamp has changed to its new place when it
+// reaches it at the front, so making room reads the few oldest textures
+// rather than all. Stamps are frame counts and only grow.
 class CTextureMemoryBudget : public ITextureMemoryProvider {
 public:
     // Frames a texture is safe from eviction after its last use.
@@ -71,7 +80,11 @@ public:
 private:
     bool unlist(ITexture* texture);
 
-    std::vector<ITexture*> m_textures;
+    // (stamp when placed, listing number): the eviction order.
+    using SKey = std::pair<u32, u64>;
+    std::map<SKey, ITexture*> m_order;
+    std::unordered_map<const ITexture*, SKey> m_listed;
+    u64 m_nextListing = 0;
     u32 m_budget;
     u32 m_bytesInUse = 0;
     CTextureManager* m_manager;

@@ -1,6 +1,7 @@
 #include "tessel/scene/RenderListOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -25,6 +26,7 @@ struct SMaterialKeys {
     u32 rendererKey;
     u32 parameterKey;
 
+    SMaterialKeys() : material(nullptr), technique(0), passes(0), rendererKey(0), parameterKey(0) {}
     explicit SMaterialKeys(video::CMaterial& m) : SMaterialKeys(m, m.getTechnique(), m.getPassCount()) {}
 
     SMaterialKeys(video::CMaterial& m, u8 t, u8 passCount)
@@ -79,12 +81,6 @@ bool areStateCompatible(const SMaterialKeys& a, const SMaterialKeys& b)
                                           video::CMaterial::DEFAULT_EXCLUDED_SEMANTICS);
 }
 
-bool isLayerDescending(const SRenderListEntry& a, const SRenderListEntry& b, bool& decided)
-{
-    decided = a.layer != b.layer;
-    return a.layer > b.layer;
-}
-
 }  // namespace
 
 u64 CSceneManager::getMaterialSortKey(const video::CMaterial* material, u8 technique)
@@ -123,24 +119,53 @@ bool CSceneManager::areMaterialsDrawnAlike(const video::CMaterial* a, const vide
     return ka.orderKey() == kb.orderKey() && areStateCompatible(ka, kb);
 }
 
-bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList)
+namespace {
+
+// An entry with its material's keys, worked out once before a sort rather
+// than twice in every comparison.
+struct SKeyedEntry {
+    const SRenderListEntry* entry;
+    SMaterialKeys keys;
+    u64 orderKey;
+
+    explicit SKeyedEntry(const SRenderListEntry& e)
+        : entry(&e),
+          keys(e.material != nullptr ? SMaterialKeys(*e.material) : SMaterialKeys()),
+          orderKey(e.material != nullptr ? keys.orderKey() : 0)
+    {
+    }
+};
+
+// What the sort moves: the fields most comparisons decide on, and the
+// position of the keyed entry for the others. Without a material the key is
+// the node's address, by which such entries go.
+struct SSortRecord {
+    u64 orderKey;
+    s32 layer;
+    f32 distance;
+    u32 index;
+    bool hasMaterial;
+};
+
+bool isKeyedEntryBefore(const SKeyedEntry& ka, const SKeyedEntry& kb, bool transparentList)
 {
+    const SRenderListEntry& a = *ka.entry;
+    const SRenderListEntry& b = *kb.entry;
     if (a.material == nullptr || b.material == nullptr) {
         if (a.material == nullptr && b.material == nullptr) {
             return std::less<const ISceneNode*>()(a.node, b.node);
         }
         return a.material == nullptr;
     }
-    const SMaterialKeys ka(*a.material);
-    const SMaterialKeys kb(*b.material);
-    if (!areStateCompatible(ka, kb)) {
-        if (ka.orderKey() != kb.orderKey()) {
-            return ka.orderKey() < kb.orderKey();
+    // Different keys are never state-compatible: the keys decide.
+    if (ka.orderKey != kb.orderKey) {
+        return ka.orderKey < kb.orderKey;
+    }
+    if (!areStateCompatible(ka.keys, kb.keys)) {
+        if (ka.keys.passes != kb.keys.passes) {
+            return ka.keys.passes < kb.keys.passes;
         }
-        if (ka.passes != kb.passes) {
-            return ka.passes < kb.passes;
-        }
-        return a.material->isLessThan(ka.technique, ka.passes, *b.material, kb.technique);
+        return a.material->isLessThan(ka.keys.technique, ka.keys.passes, *b.material, kb.keys.technique);
     }
     const s32 sortA = a.node->getRenderSortKey(a.part);
     const s32 sortB = b.node->getRenderSortKey(b.part);
@@ -148,6 +173,13 @@ bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b,
         return sortA < sortB;
     }
     return a.part < b.part;
+}
+
+}  // namespace
+
+bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList)
+{
+    return isKeyedEntryBefore(SKeyedEntry(a), SKeyedEntry(b), transparentList);
 }
 
 void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass)
@@ -161,29 +193,66 @@ void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass)
         std::make_heap(list.begin(), list.end(), before);
         std::sort_heap(list.begin(), list.end(), before);
     };
+    // The material lists sort small records with the keys worked out once,
+    // rather than twice in every comparison: most comparisons end at the
+    // layer, the distance or the material keys, the others ask the entries.
+    // A stable merge sort, which is safe against orders that are not
+    // strictly weak as well and keeps entries that compare equal (parts
+    // drawn alike with equal sort keys) in the order they were registered.
+    // The list is then rebuilt in that order.
+    std::vector<SKeyedEntry> keyed;
+    auto sortKeyed = [&list, &keyed](auto before) {
+        keyed.reserve(list.size());
+        std::vector<SSortRecord> records;
+        records.reserve(list.size());
+        for (const SRenderListEntry& entry : list) {
+            keyed.emplace_back(entry);
+            const u64 key = entry.material != nullptr ? keyed.back().orderKey
+                                                      : static_cast<u64>(reinterpret_cast<std::uintptr_t>(entry.node));
+            records.push_back(
+                {key, entry.layer, entry.distance, static_cast<u32>(records.size()), entry.material != nullptr});
+        }
+        std::stable_sort(records.begin(), records.end(), before);
+        std::vector<SRenderListEntry> sorted;
+        sorted.reserve(list.size());
+        for (const SSortRecord& record : records) {
+            sorted.push_back(list[record.index]);
+        }
+        list.swap(sorted);
+    };
+    const auto materialBefore = [&keyed](const SSortRecord& a, const SSortRecord& b, bool transparentList) {
+        // Entries without a material first.
+        if (a.hasMaterial != b.hasMaterial) {
+            return !a.hasMaterial;
+        }
+        if (a.orderKey != b.orderKey) {
+            return a.orderKey < b.orderKey;
+        }
+        // Two without a material on one node compare equal.
+        return a.hasMaterial && isKeyedEntryBefore(keyed[a.index], keyed[b.index], transparentList);
+    };
     switch (pass) {
     case ESNRP_LIGHT:
         sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) { return a.key < b.key; });
         break;
     case ESNRP_SOLID:
     case ESNRP_ALPHA_TEST:
-        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) {
-            bool decided = false;
-            const bool before = isLayerDescending(a, b, decided);
-            return decided ? before : isMaterialEntryBefore(a, b, false);
+        sortKeyed([&materialBefore](const SSortRecord& a, const SSortRecord& b) {
+            if (a.layer != b.layer) {
+                return a.layer > b.layer;
+            }
+            return materialBefore(a, b, false);
         });
         break;
     case ESNRP_TRANSPARENT:
-        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) {
-            bool decided = false;
-            const bool before = isLayerDescending(a, b, decided);
-            if (decided) {
-                return before;
+        sortKeyed([&materialBefore](const SSortRecord& a, const SSortRecord& b) {
+            if (a.layer != b.layer) {
+                return a.layer > b.layer;
             }
             if (a.distance != b.distance) {
                 return a.distance > b.distance;
             }
-            return isMaterialEntryBefore(a, b, true);
+            return materialBefore(a, b, true);
         });
         break;
     case ESNRP_SHADOW_VOLUME:

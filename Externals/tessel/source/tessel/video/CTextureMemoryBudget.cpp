@@ -1,6 +1,5 @@
 #include "tessel/video/CTextureMemoryBudget.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "tessel/os/Timer.h"
@@ -37,14 +36,17 @@ bool CTextureMemoryBudget::registerTexture(ITexture* texture)
     }
     const u32 size = getTextureSize(texture);
     zkf::ReadWriteMutexLock::ScopedWriteLock hold(m_lock);
-    if (std::find(m_textures.begin(), m_textures.end(), texture) != m_textures.end()) {
+    if (m_listed.count(texture) != 0) {
         return false;
     }
     if (m_budget - m_bytesInUse < size) {
         return false;
     }
-    texture->setLoadFrame(os::Timer::getTickCount());
-    m_textures.push_back(texture);
+    const u32 now = os::Timer::getTickCount();
+    texture->setLoadFrame(now);
+    const SKey key(now, m_nextListing++);
+    m_order.emplace(key, texture);
+    m_listed.emplace(texture, key);
     m_bytesInUse += size;
     return true;
 }
@@ -58,18 +60,19 @@ bool CTextureMemoryBudget::unlist(ITexture* texture)
 {
     {
         zkf::ReadWriteMutexLock::ScopedReadLock hold(m_lock);
-        if (std::find(m_textures.begin(), m_textures.end(), texture) == m_textures.end()) {
+        if (m_listed.count(texture) == 0) {
             return false;
         }
     }
     zkf::ReadWriteMutexLock::ScopedWriteLock hold(m_lock);
-    const auto found = std::find(m_textures.begin(), m_textures.end(), texture);
+    const auto found = m_listed.find(texture);
     // Another thread may have taken it out between the two holds.
-    if (found == m_textures.end()) {
+    if (found == m_listed.end()) {
         return false;
     }
     m_bytesInUse -= getTextureSize(texture);
-    m_textures.erase(found);
+    m_order.erase(found->second);
+    m_listed.erase(found);
     return true;
 }
 
@@ -89,29 +92,25 @@ bool CTextureMemoryBudget::makeRoom(u32 bytes)
     zkf::ReadWriteMutexLock::ScopedWriteLock hold(m_lock);
     s64 needed = static_cast<s64>(bytes) + m_bytesInUse - static_cast<s64>(m_budget);
     const u32 now = os::Timer::getTickCount();
-    // Least recently used first, the earlier listed among equals: a heap
-    // over (frame, position) gives each next victim without a scan of the
-    // whole list per eviction.
-    std::vector<std::pair<u32, std::size_t>> order;
-    order.reserve(m_textures.size());
-    for (std::size_t i = 0; i < m_textures.size(); ++i) {
-        order.emplace_back(m_textures[i]->getLoadFrame(), i);
-    }
-    const auto later = [](const std::pair<u32, std::size_t>& a, const std::pair<u32, std::size_t>& b) { return a > b; };
-    std::make_heap(order.begin(), order.end(), later);
-    std::vector<bool> evicted(m_textures.size(), false);
-    bool anyEvicted = false;
-    while (needed > 0 && !order.empty()) {
-        std::pop_heap(order.begin(), order.end(), later);
-        const std::pair<u32, std::size_t> oldest = order.back();
-        order.pop_back();
-        if (now - oldest.first < PROTECTED_FRAMES) {
+    while (needed > 0 && !m_order.empty()) {
+        const auto oldest = m_order.begin();
+        ITexture* victim = oldest->second;
+        const u32 frame = victim->getLoadFrame();
+        if (frame != oldest->first.first) {
+            // Used since it was placed: it moves to the place of its new
+            // stamp (keeping its listing number) and the next is looked at.
+            auto node = m_order.extract(oldest);
+            node.key().first = frame;
+            m_listed[victim] = node.key();
+            m_order.insert(std::move(node));
+            continue;
+        }
+        if (now - frame < PROTECTED_FRAMES) {
             break;
         }
-        ITexture* victim = m_textures[oldest.second];
-        evicted[oldest.second] = true;
-        anyEvicted = true;
         const u32 size = getTextureSize(victim);
+        m_order.erase(oldest);
+        m_listed.erase(victim);
         // The manager drops the data without calling back into the budget,
         // which is locked here.
         if (m_manager && victim->getMemoryProvider().get() == this) {
@@ -119,15 +118,6 @@ bool CTextureMemoryBudget::makeRoom(u32 bytes)
         }
         m_bytesInUse -= size;
         needed -= size;
-    }
-    if (anyEvicted) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < m_textures.size(); ++i) {
-            if (!evicted[i]) {
-                m_textures[kept++] = m_textures[i];
-            }
-        }
-        m_textures.resize(kept);
     }
     return needed <= 0;
 }
@@ -141,7 +131,7 @@ u32 CTextureMemoryBudget::getBytesInUse()
 u32 CTextureMemoryBudget::getTextureCount()
 {
     zkf::ReadWriteMutexLock::ScopedReadLock hold(m_lock);
-    return static_cast<u32>(m_textures.size());
+    return static_cast<u32>(m_listed.size());
 }
 
 }  // namespace tessel::video

@@ -125,9 +125,24 @@ void decodePVRTC(const void* source, bool twoBitsPerPixel, u32 width, u32 height
         return weight[static_cast<size_t>(wy) * gridWidth + wx];
     };
 
+    // Both colours of every block, in row order, decoded once rather than
+    // for each of the pixels whose spread they reach.
+    std::vector<SPVRTCColour> firstColours(static_cast<size_t>(blocksX) * blocksY);
+    std::vector<SPVRTCColour> secondColours(firstColours.size());
+    for (u32 by = 0; by < blocksY; ++by) {
+        for (u32 bx = 0; bx < blocksX; ++bx) {
+            const u32 colours = word(blockIndex(bx, by, blocksX, blocksY), 1);
+            firstColours[static_cast<size_t>(by) * blocksX + bx] = blockColour(colours, false);
+            secondColours[static_cast<size_t>(by) * blocksX + bx] = blockColour(colours, true);
+        }
+    }
+
     u8* out = static_cast<u8*>(destination);
     const int half = static_cast<int>(blockWidth / 2);
     const int total = static_cast<int>(blockWidth) * 4;
+    // The blend's sums are never negative and 8 * total is a power of two:
+    // the division is a shift.
+    const int scale = static_cast<int>(log2Of(static_cast<u32>(8 * total)));
     for (u32 y = 0; y < height; ++y) {
         for (u32 x = 0; x < width; ++x) {
             // The four blocks whose centres surround the pixel, and the
@@ -145,10 +160,10 @@ void decodePVRTC(const void* source, bool twoBitsPerPixel, u32 width, u32 height
                 const int cy = corner >> 1;
                 const u32 blockX = static_cast<u32>(bx0 + cx + static_cast<int>(blocksX)) % blocksX;
                 const u32 blockY = static_cast<u32>(by0 + cy + static_cast<int>(blocksY)) % blocksY;
-                const u32 colours = word(blockIndex(blockX, blockY, blocksX, blocksY), 1);
+                const size_t at = static_cast<size_t>(blockY) * blocksX + blockX;
                 const int w = (cx ? u : static_cast<int>(blockWidth) - u) * (cy ? v : 4 - v);
-                const SPVRTCColour first = blockColour(colours, false);
-                const SPVRTCColour second = blockColour(colours, true);
+                const SPVRTCColour& first = firstColours[at];
+                const SPVRTCColour& second = secondColours[at];
                 for (int c = 0; c < 4; ++c) {
                     a[c] += first.c[c] * w;
                     b[c] += second.c[c] * w;
@@ -166,7 +181,7 @@ void decodePVRTC(const void* source, bool twoBitsPerPixel, u32 width, u32 height
             }
             u8* pixel = out + (static_cast<size_t>(y) * width + x) * 4;
             for (int c = 0; c < 4; ++c) {
-                pixel[c] = static_cast<u8>((a[c] * (8 - m) + b[c] * m) / (8 * total));
+                pixel[c] = static_cast<u8>((a[c] * (8 - m) + b[c] * m) >> scale);
             }
             if (!twoBitsPerPixel && punch[static_cast<size_t>(y) * gridWidth + x]) {
                 pixel[3] = 0;
