@@ -158,7 +158,7 @@ void BitmapDataDrawAndGetPixel(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kReadSide * kReadSide * 4);
 }
-BENCHMARK(BitmapDataDrawAndGetPixel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BitmapDataDrawAndGetPixel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BareGLReadPixels256(benchmark::State& state)
 {
@@ -180,7 +180,7 @@ void BareGLReadPixels256(benchmark::State& state)
     bench.driver->popRenderTarget();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kReadSide * kReadSide * 4);
 }
-BENCHMARK(BareGLReadPixels256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareGLReadPixels256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The nearer peer: each time the target is cleared (a fill of every pixel
 // by the GL, where ours draws a scaled bitmap over it), read back with one
@@ -214,7 +214,7 @@ void BareGLClearReadAndScan256(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kReadSide * kReadSide * 4);
 }
-BENCHMARK(BareGLClearReadAndScan256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareGLClearReadAndScan256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -88,7 +88,12 @@ def run_program(build_dir, program, names, runner, repetitions):
             if row.get("aggregate_name") != "median":
                 continue
             name = row["run_name"]
-        times[name] = row["real_time"] * NANOSECONDS[row.get("time_unit", "ns")]
+        # CPU time of the measuring thread: steady on a busy machine, where the
+        # wall clock also counts the time other processes held the core. A
+        # benchmark that asks for real time (its name ends in "/real_time",
+        # as for work done on other threads or by the GL) keeps the wall clock.
+        clock = "real_time" if name.endswith("/real_time") else "cpu_time"
+        times[name] = row[clock] * NANOSECONDS[row.get("time_unit", "ns")]
     return times, None
 
 
