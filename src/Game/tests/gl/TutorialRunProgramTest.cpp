@@ -11,8 +11,10 @@
 // 21), the race lesson through the race selection, whose start races the
 // rival on the town's circuit (22, 23), and back in the town the expansion
 // lesson: the area bought through its unlock popup, built at once, the tap
-// on the paving vehicle and its progress popup (50 to 54), and the route
-// switch lesson's first bubble (55).
+// on the paving vehicle and its progress popup (50 to 54), the route switch
+// on the junction the area leaves and the race selection's second race (55,
+// 56), whose results' continue leaves step 32, which the town's resume takes
+// to the tutorial's end (61).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -785,10 +787,39 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              Touch("step54", kAnyX, kAnyY);
          },
          55, GS_TownTycoon::kTypeId},
-        {"the route switch lesson's bubble", 55, [this] { AwaitBubble(3); }, 55, GS_TownTycoon::kTypeId},
+        {"once the area's reveal is over, the route switch on the junction the expansion leaves, tapped", 55,
+         [this] {
+             AwaitBubble(3);
+             GS_TycoonMode* town = Town();
+             ASSERT_NE(town, nullptr);
+             ASSERT_TRUE(FramesUntil([town] { return !town->IsExpansionIncomplete(1); }, 300)) << "still revealed";
+             TapObject("switch55", 38.5f, 15.5f);
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 2; }, 60)) << "the switch is not taken";
+         },
+         55, GS_TownTycoon::kTypeId},
+        {"the hand on the race button; its tap opens the race selection, whose start races the rival", 55,
+         [this] {
+             AwaitBubble(1);
+             AwaitPointer();
+             TapClip("race55", "tycoon.swf", "race_container.btn_race");
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_StartRace::kTypeId); }, 120)) << "no race selection";
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 5; }, 60)) << "the popup runs no tutorial frame";
+             AwaitPointer();
+             Frames(30);
+             ExpectHandAt(GS_StartRace::kMovie, "mc_raceinfo.btn_action", kLowerLeft);
+             TapClip("start55", GS_StartRace::kMovie, "mc_raceinfo.btn_action");
+         },
+         56, GS_RivalRace::kTypeId},
+        {"the race's end: its results' continue leaves the last race's step, which the town's resume ends", 56,
+         [this] {
+             Frames(30);
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             Frames(90);
+             TapClip("continue56", GS_Results::kMovie, "mc_Results.btn_replay");
+         },
+         61, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now: at step 55, whose tap on the junction the
-    // expansion leaves is not taken as a route switch yet.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
