@@ -120,13 +120,27 @@ std::vector<PiecePathPoint> RacePathPoints(const std::vector<PiecePathPoint>& po
     return turned;
 }
 
-// The border between cells nearest to coordinate c (cells centred on whole
-// numbers), and how far it is.
-float NearestBorder(float c, float& distance)
+// The border between cells nearest to coordinate c, measured from the
+// piece's position, and how far it is. Along an axis of an odd number of
+// cells the piece's cells are centred on whole numbers; along an even one
+// (a special road two cells long) its position is a border between two of
+// them, and its lanes end beside its outer edge, where its neighbours' do.
+float NearestBorder(float c, int32_t cells, float& distance)
 {
+    if (cells > 0 && cells % 2 == 0) {
+        const float edge = static_cast<float>(cells) / 2.0f;
+        const float border = c < 0.0f ? -edge : edge;
+        distance = std::fabs(c - border);
+        return border;
+    }
     const float border = std::floor(c) + 0.5f;
     distance = std::fabs(c - border);
     return border;
+}
+
+TycoonObject::Footprint FootprintOf(const PieceConnector& connector)
+{
+    return connector.owner != nullptr ? connector.owner->GetFootprint() : TycoonObject::Footprint{};
 }
 
 }  // namespace
@@ -136,8 +150,9 @@ tessel::core::vector3df TycoonObjectManager::ConnectorPoint(const PieceConnector
     tessel::core::vector3df point = connector.position;
     float dx = 0.0f;
     float dz = 0.0f;
-    const float bx = NearestBorder(point.X, dx);
-    const float bz = NearestBorder(point.Z, dz);
+    const TycoonObject::Footprint cells = FootprintOf(connector);
+    const float bx = NearestBorder(point.X, cells.x, dx);
+    const float bz = NearestBorder(point.Z, cells.z, dz);
     if (dx <= dz) {
         point.X = bx;
     } else {
@@ -150,8 +165,9 @@ uint8_t TycoonObjectManager::ConnectorSide(const PieceConnector& connector)
 {
     float dx = 0.0f;
     float dz = 0.0f;
-    const float bx = NearestBorder(connector.position.X, dx);
-    const float bz = NearestBorder(connector.position.Z, dz);
+    const TycoonObject::Footprint cells = FootprintOf(connector);
+    const float bx = NearestBorder(connector.position.X, cells.x, dx);
+    const float bz = NearestBorder(connector.position.Z, cells.z, dz);
     if (dx <= dz) {
         return bx > 0.0f ? 2 : 0;
     }

@@ -228,4 +228,71 @@ TEST_F(SampleTrackMapTest, TheCrowdsStandWithinCheeringDistanceOfTheCircuit)
     EXPECT_EQ(still, 1);
 }
 
+// The sample town, loaded the same way: its race circuit runs through the
+// road lesson's plot and two T junctions, where expansion 1 leaves and comes
+// back (see the town layout's "about").
+class SampleTownCircuitTest : public SampleTrackMapTest {
+protected:
+    void SetUp() override
+    {
+        ModelSceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadSampleData());
+        TycoonMapManager* maps = TycoonMapManager::GetInstance();
+        maps->LoadMapStart("map_town");
+        for (int steps = 0; !maps->LoadMapStep() && steps < 1000; ++steps) {}
+        ASSERT_FALSE(maps->IsMapLoadPending());
+    }
+    static TrackItem* TownAt(float x, float z)
+    {
+        for (const std::unique_ptr<TrackItem>& piece : Data()->town_specials) {
+            if (piece->GetPosition() == vector3df(x, 0, z)) {
+                return piece.get();
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The race's lanes close from the start piece round the base loop, and the
+// road graph orders it: a base track cut by the two junctions, expansion 1
+// from the eastern one to the western one, driven from its flagged piece.
+TEST_F(SampleTownCircuitTest, TheBaseLoopClosesAndExpansionOneMeetsItsJunctions)
+{
+    TycoonObject* start = Objects()->getFirstFlaggedObject();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->GetTemplateName(), "TRK_START");
+    EXPECT_EQ(start->GetPosition(), vector3df(23.5f, 0, 16.5f));
+    std::vector<DataManager::TrackList> lists;
+    Objects()->CollectTrackChains(start, lists);
+    ASSERT_FALSE(lists.empty()) << "the race's lanes make no circuit";
+    size_t driven = 0;
+    for (const DataManager::TrackList& list : lists) {
+        driven += list.size();
+        for (const DataManager::TrackElement& element : list) {
+            EXPECT_EQ(element.item->GetGroupId(), 0) << "the race leaves the base loop";
+        }
+    }
+    EXPECT_GE(driven, 38u);
+
+    TownRoadGraph graph;
+    ASSERT_TRUE(graph.Build());
+    EXPECT_EQ(graph.GetJunctionCount(), 2);
+    EXPECT_EQ(graph.GetTrackCount(), 2);
+    const TownRoadTrack* base = graph.GetTrack(0);
+    ASSERT_NE(base, nullptr);
+    EXPECT_FALSE(base->pieces.empty()) << "the base track orders";
+    const TownRoadTrack* expansion = graph.GetTrack(1);
+    ASSERT_NE(expansion, nullptr);
+    ASSERT_EQ(expansion->pieces.size(), 13u);
+    EXPECT_EQ(expansion->pieces.front()->GetPosition(), vector3df(38.5f, 0, 13.5f));
+    EXPECT_TRUE(expansion->pieces.front()->HasAnyFlag(8));
+    ASSERT_FALSE(expansion->roads.empty());
+    ASSERT_NE(expansion->roads.front()->from, nullptr);
+    ASSERT_NE(expansion->roads.back()->to, nullptr);
+    EXPECT_EQ(expansion->roads.front()->from->piece, TownAt(38.5f, 15.5f));
+    EXPECT_EQ(expansion->roads.back()->to->piece, TownAt(30.5f, 15.5f));
+    EXPECT_EQ(expansion->roads.front()->from->id, 0);
+    EXPECT_EQ(expansion->roads.back()->to->id, 0);
+}
+
 }  // namespace sampletrackmaptest

@@ -1000,10 +1000,10 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
             buildings += type == 2 || type == 6 || type == 7;
             if (piece) {
                 // The town's pieces are its streets, the plots of its
-                // special roads and the track pieces of its race circuit;
-                // a track map has neither streets nor plots.
+                // special roads and the track pieces and junctions of its
+                // race circuit; a track map has neither streets nor plots.
                 const bool plot = name.rfind("SLOT_US_SRD", 0) == 0;
-                const bool circuit = name.rfind("TRK_", 0) == 0;
+                const bool circuit = name.rfind("TRK_", 0) == 0 || name.rfind("RD_SPLIT", 0) == 0;
                 EXPECT_TRUE(c.town ? town || plot || circuit : !town && !plot);
             }
             const int32_t rotation = IntAt(bytes, at + 76);
@@ -1085,8 +1085,13 @@ TEST_F(MinimalCommandTest, TheTownHoldsTheBuildingLessonsLotAndAMinuteBuilding)
         {"SLOT_US_BDG_3X3", 17.5f, 0, 25, 0},
         {"BDG_US_DINER", 14, 0, 25, 0},
         {"SLOT_US_SRD_STRAIGHT", 23, 0, 18.5f, 1},
-        // The race circuit through the plot starts below it.
-        {"TRK_START", 23, 0, 17.5f, 3},
+        // The race circuit through the plot starts on its lower row, which
+        // meets expansion 1 at its two junctions; the expansion's first
+        // piece leaves the eastern one southwards.
+        {"TRK_START", 23.5f, 0, 16.5f, 1},
+        {"RD_SPLIT_STRAIGHT", 38.5f, 0, 15.5f, 0},
+        {"RD_SPLIT_STRAIGHT", 30.5f, 0, 15.5f, 0},
+        {"TRK_STRAIGHT_DIRT", 38.5f, 0, 13.5f, 2},
     };
     for (const Placed& e : expected) {
         SCOPED_TRACE(e.name);

@@ -50,35 +50,36 @@ constexpr int kBuilding = 3;
 constexpr int kComplete = 5;
 
 // The script's frames, counted as the macro counts them. The town is on top
-// by kTown; the world button at 151/152, track 1 at 178/179 and its go
-// button (a press without a move) at 185 to 187. Track 1's map loads an
-// object a frame behind the clouds and its builder has parted them by
-// kOnTrack. The tap on expansion 3 goes at 338 to 340, its popup stands by
-// kPopup, and the popup's yes goes at 361/362.
-constexpr int kOnTrack = 337;
-constexpr int kPopup = 355;
-constexpr int kConfirmed = 363;
+// by kTown (the town loads an object a frame, 81 of them); the world
+// button at 193/194, track 1 at 220/221 and its go button (a press without
+// a move) at 227 to 229. Track 1's map loads an object a frame behind the
+// clouds and its builder has parted them by kOnTrack. The tap on expansion
+// 3 goes at 380 to 382, its popup stands by kPopup, and the popup's yes
+// goes at 403/404.
+constexpr int kOnTrack = 379;
+constexpr int kPopup = 397;
+constexpr int kConfirmed = 405;
 // Where the tap on expansion 3 goes, in design space: the ground of its
 // south side, outside the base loop's area.
 constexpr int kExpansionX = 904;
 constexpr int kExpansionY = 240;
 // With no construction time the road is done on the frame after the yes and
-// the paving vehicle waits at its end; it is tapped at 393 to 395 (in
+// the paving vehicle waits at its end; it is tapped at 435 to 437 (in
 // design space, on the vehicle) and the flash rises and falls over the
 // next frames.
-constexpr int kBuilt = 390;
+constexpr int kBuilt = 432;
 // The completed icon spins about the vertical at 1 to 2 radians a second
 // from a random phase: over these frames (more than 0.7 s) it turns its face
 // to the camera on some.
-constexpr int kIconFrames[] = {368, 372, 376, 380, 384, 388};
+constexpr int kIconFrames[] = {410, 414, 418, 422, 426, 430};
 constexpr int kVehicleX = 818;
 constexpr int kVehicleY = 462;
-constexpr int kFlashFirst = 396;
-constexpr int kFlashLast = 440;
+constexpr int kFlashFirst = 438;
+constexpr int kFlashLast = 482;
 
 constexpr const char* kToTrackOne =
     "# to track 1 through the world map\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf world_container.btn_world\n"
     "wait 25\n"
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"

@@ -17,12 +17,12 @@ using gameprogramtest::Capture;
 // Frames the loading state takes after the start-up's last step on the
 // sample data before it hands over: a frame for the movie list, thirteen
 // movies, three frames of set-up (the movies, the vehicle displays, the
-// map's start), the town map's 39 objects and the frame that finds it
+// map's start), the town map's 81 objects and the frame that finds it
 // complete, and the hand-off. With "-sample-race" the sample race state
 // it hands over to pushes the race a frame later, where the race used to be
 // pushed a frame after loading: every count of frames after loading that
 // meant the race is this much later.
-constexpr int kLoadingStateFrames = 58;
+constexpr int kLoadingStateFrames = 100;
 
 // The whole program on the sample data directory: it starts, loads, runs a
 // few frames into the sample race (the loading screen's movie no longer

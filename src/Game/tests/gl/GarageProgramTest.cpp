@@ -25,22 +25,22 @@ constexpr uint32_t kWindowHeight = 640;
 constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
-// The town is on top well before kTown. The main button is pressed at 151
+// The town is on top well before kTown. The main button is pressed at 193
 // and the menu is open twenty frames later; the garage button is pressed
 // where the open menu shows it (the layout index knows the menu closed) at
 // 173. The garage loads behind the clouds and has its vehicle idling on the
-// turning platform long before kGarage. The drag goes down at 326, moves
-// 300 pixels over ten frames and lets go at 337; the home button is pressed
-// at 368, and the town is back well before kHome.
-constexpr int kTown = 150;
-constexpr int kGarage = 320;
-constexpr int kDragged = 345;
-constexpr int kHome = 440;
-constexpr int kLast = 449;
+// turning platform long before kGarage. The drag goes down at 368, moves
+// 300 pixels over ten frames and lets go at 379; the home button is pressed
+// at 410, and the town is back well before kHome.
+constexpr int kTown = 192;
+constexpr int kGarage = 362;
+constexpr int kDragged = 387;
+constexpr int kHome = 482;
+constexpr int kLast = 491;
 
 constexpr const char* kScript =
     "# the town's radial menu, its garage button, a turn of the platform, home\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf main_container.btn_main\n"
     "wait 20\n"
     "drag 247 434 247 434 1\n"

@@ -38,14 +38,14 @@ constexpr int kCategory = 1;
 constexpr const char* kUpgrade = "KORVALE_GEARSHIFT_01";
 constexpr int kNotificationType = 13;
 
-// The town is on top well before frame 150; its radial menu opens at 151 and
-// its garage button is pressed where the open menu shows it at 173. The
-// garage stands with its buttons by frame 300; the upgrade button is pressed
-// at 326, the gearshift at 358 once the upgrades are open, so the panel shows
+// The town is on top well before frame 192; its radial menu opens at 193 and
+// its garage button is pressed where the open menu shows it at 215. The
+// garage stands with its buttons by frame 342; the upgrade button is pressed
+// at 368, the gearshift at 400 once the upgrades are open, so the panel shows
 // the gearshift's level from kPanel on.
-constexpr int kPanel = 372;
+constexpr int kPanel = 414;
 constexpr const char* kToTheGearshift =
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf main_container.btn_main\n"
     "wait 20\n"
     "drag 247 434 247 434 1\n"
@@ -54,16 +54,16 @@ constexpr const char* kToTheGearshift =
     "wait 30\n"
     "tap garage.swf upgrade_dash.btn_shifts\n"
     "wait 15\n";
-// The buy button is pressed at 375, left of its middle, which the vehicle
+// The buy button is pressed at 417, left of its middle, which the vehicle
 // list's column covers; the notification stands by kPopup and its close
-// button is pressed at 408.
-constexpr int kPopup = 400;
+// button is pressed at 450.
+constexpr int kPopup = 442;
 constexpr const char* kBuyAndClose =
     "drag 820 300 820 300 1\n"
     "wait 30\n"
     "tap garage_notifications.swf popup.anim.btn_close\n"
     "wait 40\n";
-constexpr int kBuyFrames = 450;
+constexpr int kBuyFrames = 492;
 constexpr int kLookFrames = kPanel + 3;
 
 struct Box {

@@ -25,22 +25,22 @@ constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
 constexpr int kFrameMs = 33;
 
-// The script's frames: the town is on top well before 150; the main button
-// at 151/152 opens the menu within ten frames; the grand-prix button (a
+// The script's frames: the town is on top well before 192; the main button
+// at 193/194 opens the menu within ten frames; the grand-prix button (a
 // press without a move where it stands once the menu is open: the layout
-// index knows it closed) at 173 to 175; the cups are up by 193; race 1's
-// node at 196/197; the map has loaded and the preview is up by 277; its
-// next button at 278 opens the track panel, whose start at 319 runs the
+// index knows it closed) at 215 to 217; the cups are up by 235; race 1's
+// node at 238/239; the map has loaded and the preview is up by 319; its
+// next button at 320 opens the track panel, whose start at 361 runs the
 // panel's outro and then the grand-prix race, on top before kLast.
-constexpr int kCups = 193;
-constexpr int kPreview = 277;
-constexpr int kLast = 460;
+constexpr int kCups = 235;
+constexpr int kPreview = 319;
+constexpr int kLast = 502;
 // The grand-prix race's state type.
 constexpr int kGrandPrixRaceType = 5;
 
 constexpr const char* kScript =
     "# the town's radial menu, its grand prix, race 1\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf main_container.btn_main\n"
     "wait 20\n"
     "drag 120 400 120 400 1\n"

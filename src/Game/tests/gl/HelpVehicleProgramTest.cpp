@@ -27,15 +27,15 @@ constexpr int kTolerance = 8;
 
 // The town is on top, its opening flight over, well before kTown; the tap on
 // the body-art shop (the magenta building right of the main street at the
-// opening camera, locked until level 15) is down at 151 and up at 152. The
+// opening camera, locked until level 15) is down at 193 and up at 194. The
 // vehicle's intro takes a second (31 frames), then it loops listening.
-constexpr int kTown = 150;
-constexpr int kIntro = 160;
-constexpr int kListening[] = {200, 215};
+constexpr int kTown = 192;
+constexpr int kIntro = 202;
+constexpr int kListening[] = {242, 257};
 
 constexpr const char* kScript =
     "# the town, then a tap on its locked body-art shop\n"
-    "wait 150\n"
+    "wait 192\n"
     "drag 640 430 640 430 1\n"
     "wait 70\n";
 

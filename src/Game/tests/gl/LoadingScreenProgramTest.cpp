@@ -36,7 +36,7 @@ constexpr const char* kMovie = "load.swf";
 // The loading state's frames after loading on the sample data before it
 // hands over: the movie list, thirteen movies, three set-up frames, the town
 // map's 39 objects and the frame that finds it complete, and the hand-off.
-constexpr int kLoadingStateFrames = 58;
+constexpr int kLoadingStateFrames = 100;
 
 struct Colour {
     int r = 0;

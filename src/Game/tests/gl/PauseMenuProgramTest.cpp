@@ -30,15 +30,15 @@ constexpr int kTolerance = 8;
 
 // Each line's events start on the frame after the previous line's last;
 // a tap takes two frames, a drag its moves and two more. Track 1's map,
-// loaded an object a frame behind the clouds, is up by 336; a drag then
+// loaded an object a frame behind the clouds, is up by 378; a drag then
 // brings its fourth challenger's panel (the profile unlocks every
 // challenger) into the window, where its race button rests at (423, 316) by
-// frame 412 and is tapped at 413; the rival race starts at 443 and its
-// countdown is over well before 659; the pause button is pressed at 679, 753
-// and 817, the menu's resume at 721, its replay at 785 and its quit at 849.
+// frame 454 and is tapped at 455; the rival race starts at 485 and its
+// countdown is over well before 701; the pause button is pressed at 721, 795
+// and 859, the menu's resume at 763, its replay at 827 and its quit at 891.
 constexpr const char* kScript =
     "# into a rival race on track 1\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf world_container.btn_world\n"
     "wait 25\n"
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
@@ -70,14 +70,14 @@ constexpr const char* kScript =
 // Two frames of the running race and two of the first pause, as far apart;
 // the race after the resume and after the replay; the screen after the
 // quit.
-constexpr int kRunning = 659;
-constexpr int kStillRunning = 678;
-constexpr int kPaused = 699;
-constexpr int kStillPaused = 718;
-constexpr int kResumed = 749;
-constexpr int kReplayed = 814;
-constexpr int kLeft = 904;
-constexpr int kLast = 910;
+constexpr int kRunning = 701;
+constexpr int kStillRunning = 720;
+constexpr int kPaused = 741;
+constexpr int kStillPaused = 760;
+constexpr int kResumed = 791;
+constexpr int kReplayed = 856;
+constexpr int kLeft = 946;
+constexpr int kLast = 952;
 // The track's challengers: the profile unlocks all four.
 constexpr int kUnlockedChallengers = 4;
 

@@ -24,16 +24,16 @@ constexpr double kStageWidth = 800.0;
 constexpr double kStageHeight = 480.0;
 
 // Every frame is this long whatever the machine, so a frame count is a race
-// time. The loading state takes 58 frames after loading on the sample data
-// (the movie list, thirteen movies, three set-up frames, the town map's 39
+// time. The loading state takes 100 frames after loading on the sample data
+// (the movie list, thirteen movies, three set-up frames, the town map's 81
 // objects and the frame that finds it complete, the hand-off) before it
 // hands over to the sample race ("-sample-race"), which pushes the race a
-// frame later: the race's first frame comes 61 frames after loading. With
+// frame later: the race's first frame comes 103 frames after loading. With
 // the sample options' one-second countdown steps it shows the first red
 // light from 1 s, the second from 2 s, the third from 3 s and Go from 4 s to
 // 5 s; each capture falls in the middle of its second, clear of either end.
 constexpr int kFrameMs = 100;
-constexpr int kRaceFirstFrame = 61;
+constexpr int kRaceFirstFrame = 103;
 constexpr int kTwoRedLightsFrame = kRaceFirstFrame + 25;
 constexpr int kGoFrame = kRaceFirstFrame + 45;
 

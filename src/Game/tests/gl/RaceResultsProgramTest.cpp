@@ -37,12 +37,12 @@ constexpr uint32_t kWindowHeight = 640;
 constexpr int kFrameMs = 100;
 // The loading state's frames after loading on the sample data before it
 // hands over to the sample race ("-sample-race"): the movie list, thirteen
-// movies, three set-up frames, the town map's 39 objects and the frame that
+// movies, three set-up frames, the town map's 81 objects and the frame that
 // finds it complete, and the hand-off. The race comes that much later than
 // when the loading pushed it itself.
-constexpr int kLoadingStateFrames = 58;
+constexpr int kLoadingStateFrames = 100;
 // The macro counts frames from the framework's first frame after the game's
-// start. The sample race is on top from about frame 95 of them (the start-up
+// start. The sample race is on top from about frame 137 of them (the start-up
 // takes about 40, its logo and splash times pass within its own steps at
 // these frame times) and its countdown says Go about 45 frames later: the
 // finger goes down in between, well clear of either.

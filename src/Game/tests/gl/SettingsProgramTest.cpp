@@ -94,21 +94,21 @@ constexpr double kSettledRise = 40.0 * 640.0 / 480.0;
 // start on the frame after the previous line's last; a drag of one move,
 // which the game takes for a tap, lasts three frames. The town is on top and
 // its camera's opening flight over by kTown (the loading takes a frame per
-// object of the town, 39 of them); the menu opens (160), its settings
-// button is pressed (182) once it has, and the settings have played their
-// intro well before the options page's second button (215). The
+// object of the town, 81 of them); the menu opens (202), its settings
+// button is pressed (224) once it has, and the settings have played their
+// intro well before the options page's second button (257). The
 // settings page, the language page, the Russian flag, back and the options
 // page's first button, which shows the overlay, follow 17 frames apart
-// (232, 249, 266, 283), each page moved in well before the next tap and the
-// captures. The coin button is pressed at 300, beside the buttons at 313
-// (the overlay closed by kClosed); the menu opens again at 321 and its settings button at 343, after which
+// (274, 291, 308, 325), each page moved in well before the next tap and the
+// captures. The coin button is pressed at 342, beside the buttons at 355
+// (the overlay closed by kClosed); the menu opens again at 363 and its settings button at 385, after which
 // the settings come up over the town.
-constexpr int kTown = 159;
-constexpr int kEnglish = 229;
-constexpr int kRussian = 263;
-constexpr int kOverlay = 297;
-constexpr int kClosed = 319;
-constexpr int kFrames = 359;
+constexpr int kTown = 201;
+constexpr int kEnglish = 271;
+constexpr int kRussian = 305;
+constexpr int kOverlay = 339;
+constexpr int kClosed = 361;
+constexpr int kFrames = 401;
 
 std::string Drag(double x, double y)
 {
@@ -200,7 +200,7 @@ protected:
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
         std::string script =
             "# the town's radial menu, its settings button\n"
-            "wait 159\n"
+            "wait 201\n"
             "tap tycoon.swf main_container.btn_main\n"
             "wait 20\n" +
             Drag(kSettingsButtonX, kSettingsButtonY) + "wait 30\n";
@@ -225,7 +225,7 @@ protected:
                   "wait 5\n"
                   "tap tycoon.swf main_container.btn_main\n"
                   "wait 20\n" +
-                  Drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 345) + "\n";
+                  Drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 387) + "\n";
         folder.Write("script.txt", script);
         outcome =
             zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + Size() + " '" +

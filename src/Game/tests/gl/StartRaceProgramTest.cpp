@@ -145,12 +145,13 @@ private:
     bool m_ready = false;
 };
 
-// The town is on top well before frame 150; the race button is pressed at
-// 151, the popup stands from a few frames later; its start is pressed at 182
-// and the cost animation then starts the race.
+// The town is on top well before frame 192 (its loading takes a frame per
+// object of the town, 81 of them); the race button is pressed at 193, the
+// popup stands from a few frames later; its start is pressed at 224 and the
+// cost animation then starts the race.
 constexpr const char* kTownScript =
     "# the town's race button, then the popup's start\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf race_container.btn_race\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
@@ -165,13 +166,13 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
         int frame;
         Capture capture;
     };
-    Shot shots[] = {{"town", 150, {}}, {"popup", 178, {}}};
+    Shot shots[] = {{"town", 192, {}}, {"popup", 220, {}}};
     std::string arguments = "-startDataMacro macro.txt -capture-state " + std::to_string(kRivalRaceType);
     for (const Shot& shot : shots) {
         arguments += " -capture-at " + std::to_string(shot.frame) + " '" +
                      (run.Folder() / (std::string(shot.name) + ".ppm")) + "'";
     }
-    const zktest::CommandOutcome outcome = run.Run(280, arguments);
+    const zktest::CommandOutcome outcome = run.Run(322, arguments);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (Shot& shot : shots) {
         ASSERT_TRUE(shot.capture.Read(run.Folder().Read(std::string(shot.name) + ".ppm"))) << shot.name;
@@ -190,16 +191,16 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
 
 // The world map takes the player to track 1 (its go button pressed where it
 // stands once the ribbon has moved to the track), whose map, loaded an
-// object a frame behind the clouds, is on top by frame 330, its
-// challengers' panels following their vehicles; a drag from frame 331 brings
+// object a frame behind the clouds, is on top by frame 372, its
+// challengers' panels following their vehicles; a drag from frame 373 brings
 // the fourth challenger's panel (the profile unlocks every challenger) into
-// the window, its race button resting at (423, 316) by frame 412; the button
-// is tapped at 413 and the popup's start at 446, and the race's display
-// stands by frame 534.
+// the window, its race button resting at (423, 316) by frame 454; the button
+// is tapped at 455 and the popup's start at 488, and the race's display
+// stands by frame 576.
 constexpr const char* kTrackScript =
     "# the world map, track 1, a drag towards the challengers, the fourth's\n"
     "# race button, then the popup's start\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf world_container.btn_world\n"
     "wait 25\n"
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
@@ -251,8 +252,8 @@ TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnIts
     profile["word_2"] = kUnlockedChallengers;
     ASSERT_TRUE(run.WriteProfile(profile));
 
-    outcome = run.Run(555, "-startDataMacro macro.txt -capture-at 410 '" + (run.Folder() / "track.ppm") +
-                               "' -capture-at 545 '" + (run.Folder() / "race.ppm") + "'");
+    outcome = run.Run(597, "-startDataMacro macro.txt -capture-at 452 '" + (run.Folder() / "track.ppm") +
+                               "' -capture-at 587 '" + (run.Folder() / "race.ppm") + "'");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("GS_WorldMap loaded map_track_1"), std::string::npos) << outcome.output;
     // The tap went where the panel's button stood, as the game says.
@@ -278,7 +279,7 @@ TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnIts
 
 constexpr const char* kRefuelScript =
     "# the town's race button, the popup's start without fuel, the panel's purchase\n"
-    "wait 150\n"
+    "wait 192\n"
     "tap tycoon.swf race_container.btn_race\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
@@ -315,7 +316,7 @@ TEST(StartRaceProgramTest, WithoutFuelTheStartOpensTheRefuelPanelWhosePurchaseNe
 
         // The watched state's arrival is reported; without a capture the run
         // goes on to its last frame.
-        outcome = run.Run(260, "-startDataMacro macro.txt -capture-state " + std::to_string(c.watched));
+        outcome = run.Run(302, "-startDataMacro macro.txt -capture-state " + std::to_string(c.watched));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
         EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput IAP.swf\n"), std::string::npos) << outcome.output;
         EXPECT_NE(outcome.output.find("Application: state " + std::to_string(c.watched) + " on top"), std::string::npos)

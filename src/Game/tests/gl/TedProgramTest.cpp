@@ -26,17 +26,17 @@ constexpr uint32_t kWindowHeight = 640;
 constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
-// The script's frames: left Ctrl down on frame 1 and up on 131, well after
-// the loading's hand-off (about 50 frames after the start-up's steps at
-// this frame time); Space down on 142 and up on 163, held 0.7 s, past the
+// The script's frames: left Ctrl down on frame 1 and up on 173, well after
+// the loading's hand-off (about 100 frames after the start-up's steps at
+// this frame time); Space down on 184 and up on 205, held 0.7 s, past the
 // quarter second that opens the palette.
-constexpr int kEditor = 139;
-constexpr int kHeld = 159;
-constexpr int kReleased = 172;
+constexpr int kEditor = 181;
+constexpr int kHeld = 201;
+constexpr int kReleased = 214;
 constexpr const char* kScript =
     "# left Ctrl held as the loading ends, then Space held over the editor\n"
     "key lctrl down\n"
-    "wait 129\n"
+    "wait 171\n"
     "key lctrl up\n"
     "wait 10\n"
     "key space down\n"

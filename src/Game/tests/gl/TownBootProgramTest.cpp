@@ -33,11 +33,11 @@ constexpr uint32_t kWindowHeight = 640;
 // Every frame's time, the game clock's too: the logo's, the splash's and
 // the loading's display times fall on the same frames on every run.
 constexpr int kFrameMs = 33;
-// On the sample data the loading state hands over to the town 57 frames
+// On the sample data the loading state hands over to the town 99 frames
 // after the start-up's steps at this frame time (the movies, the town map's
-// 39 objects, a frame each, and the splash's minimum display); the town is
+// 81 objects, a frame each, and the splash's minimum display); the town is
 // captured well clear of it, once its camera has settled.
-constexpr int kTownFrames = 89;
+constexpr int kTownFrames = 131;
 constexpr int kTolerance = 8;
 
 struct Colour {

@@ -37,34 +37,34 @@ constexpr int kTolerance = 8;
 
 // The script's frames, counted from the framework's first frame as the
 // macro counts them (each gesture's frames follow the script below). On the
-// sample data at this frame time the town is on top about 90 frames after
+// sample data at this frame time the town is on top about 132 frames after
 // the start; its clouds have parted and the camera's opening flight has
 // ended well before kTown.
-constexpr int kTown = 150;
-// The drag: down at 151, ten moves, up at 162.
-constexpr int kDragged = 165;
-// The wheel at 173; the zoom has eased by 183.
-constexpr int kZoomed = 183;
-// The main button down at 184, up at 185; the menu takes ten frames.
-constexpr int kMenuOpen = 205;
-// The world button down at 206, up at 207: the clouds' "intro" grows over
+constexpr int kTown = 192;
+// The drag: down at 193, ten moves, up at 204.
+constexpr int kDragged = 207;
+// The wheel at 215; the zoom has eased by 225.
+constexpr int kZoomed = 225;
+// The main button down at 226, up at 227; the menu takes ten frames.
+constexpr int kMenuOpen = 247;
+// The world button down at 248, up at 249: the clouds' "intro" grows over
 // five frames of the movie and covers the screen on its last, the frame
 // before the world map takes over and starts parting them. The frames
 // around it are written; one of them is covered.
-constexpr int kCovered[] = {210, 211, 212};
-constexpr int kOnMap = 225;
-// Track 1 tapped at 233/234; its go button (a press without a move) down
-// at 240, up at 242. The clouds cover the screen within the next frames;
+constexpr int kCovered[] = {252, 253, 254};
+constexpr int kOnMap = 267;
+// Track 1 tapped at 275/276; its go button (a press without a move) down
+// at 282, up at 284. The clouds cover the screen within the next frames;
 // the track map loads an object a frame behind them (its 96 objects and
 // the end, about 100 frames) and its builder parts them.
-constexpr int kToTrack[] = {246, 247, 248, 249, 250};
-constexpr int kOnTrack = 380;
-// The track's world button at 393/394: its clouds close, the builder pops
+constexpr int kToTrack[] = {288, 289, 290, 291, 292};
+constexpr int kOnTrack = 422;
+// The track's world button at 435/436: its clouds close, the builder pops
 // and the map parts them again.
-constexpr int kMapAgain = 410;
-// The town tapped at 425/426, its go button at 432/433.
-constexpr int kToTown[] = {436, 437, 438, 439, 440};
-constexpr int kBack = 473;
+constexpr int kMapAgain = 452;
+// The town tapped at 467/468, its go button at 474/475.
+constexpr int kToTown[] = {478, 479, 480, 481, 482};
+constexpr int kBack = 515;
 
 struct Colour {
     int r = 0;
@@ -152,7 +152,7 @@ int ChangedInTheMiddle(const Capture& a, const Capture& b)
 constexpr const char* kScript =
     "# the town, dragged, zoomed, its menu opened, left for the world map, track 1\n"
     "# and back to the town\n"
-    "wait 150\n"
+    "wait 192\n"
     "drag 700 320 450 320 10\n"
     "wait 10\n"
     "wheel 1\n"

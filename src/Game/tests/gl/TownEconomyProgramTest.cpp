@@ -54,7 +54,7 @@ constexpr const char* kShopRecord = "BDG_US_BODYART_00";
 // the HUD has counted up by kCollected.
 // The first quest button is tapped right after, and the book has opened by
 // kBook.
-constexpr int kTown = 150;
+constexpr int kTown = 192;
 constexpr int kCollected = kTown + 2 + 450;
 constexpr int kBook = kCollected + 2 + 30;
 constexpr int kFrames = kBook + 3;

@@ -47,8 +47,8 @@ constexpr int kSlotY = 330;
 // row is tapped right after kShop (down, then up a frame later) and the
 // info panel's "info_show" has ended by kPreview; the buy button goes at
 // kPreview + 1, and the shop has closed and the map been written by the
-// last frame. The loading takes a frame per object of the town, 39 of them.
-constexpr int kTown = 159;
+// last frame. The loading takes a frame per object of the town, 81 of them.
+constexpr int kTown = 201;
 constexpr int kShop = kTown + 2 + 30;
 constexpr int kPreview = kShop + 2 + 30;
 constexpr int kFrames = kPreview + 2 + 30;

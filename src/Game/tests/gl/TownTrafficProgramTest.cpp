@@ -71,34 +71,35 @@ TEST_F(TownTrafficProgramTest, TheLoadingHandsOverToTheTownWithTheOwnedVehicle)
 #if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
 
 // The errand's run. Its random draws start from a fixed seed, whose first
-// errand interval is the shortest, 30 s; "-errand-wait" stops the vehicle
+// errand interval is 60 s, long enough for the town, which loads an object
+// a frame, to show its vehicle driving first; "-errand-wait" stops the vehicle
 // where it takes its errand, so that the bubble stays where the run says
 // it showed. A small window keeps the run short: the macro's points are
 // named in the design space and scaled to the window.
 constexpr uint32_t kErrandWidth = 568;
 constexpr uint32_t kErrandHeight = 320;
 constexpr int kErrandFrameMs = 200;
-constexpr int kErrandSeed = 30;
-constexpr int kErrandFrames = 230;
+constexpr int kErrandSeed = 36;
+constexpr int kErrandFrames = 380;
 // Frames of the framework: the town is on top and its vehicle drives
-// between kDriving[0] and kDriving[1]; the errand comes 30 s (150 frames)
+// between kDriving[0] and kDriving[1]; the errand comes 60 s (300 frames)
 // after the game made its data manager and its bubble stands still by
-// frame 170. The bubble is tapped at 171/172 (at the point of the design
+// frame 320. The bubble is tapped at 321/322 (at the point of the design
 // space where the run with this seed shows it, below); the dialog is up
 // and the camera has panned to the errand's building by kDialog; the
-// building, in the middle of the window once panned, is tapped at 188/189,
+// building, in the middle of the window once panned, is tapped at 338/339,
 // and the vehicle is inside with its coins dropped a few frames later.
-constexpr int kDriving[] = {110, 130};
-constexpr int kDialog = 186;
+constexpr int kDriving[] = {220, 240};
+constexpr int kDialog = 336;
 // The dialog's pointer, a triangle of the movie's 32 x 28 points in its own
 // flat colour, hangs from the middle of the window.
 constexpr int kPointerColour[] = {255, 240, 60};
-constexpr int kBubbleTapX = 775;
-constexpr int kBubbleTapY = 249;
+constexpr int kBubbleTapX = 648;
+constexpr int kBubbleTapY = 288;
 constexpr const char* kErrandScript =
     "# the errand bubble, then the building the camera panned to\n"
-    "wait 170\n"
-    "drag 775 249 775 249 1\n"
+    "wait 320\n"
+    "drag 648 288 648 288 1\n"
     "wait 15\n"
     "drag 568 320 568 320 1\n"
     "wait 40\n";
@@ -235,8 +236,8 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
     ASSERT_EQ(first.height, kErrandHeight);
     EXPECT_GT(MovedPaintOnRoad(first, second), 40) << "no vehicle drove on the roads";
 
-    // The seed's first errand comes after the shortest interval.
-    EXPECT_NE(log.find("DataManager: the next errand in 30 s\n"), std::string::npos) << log;
+    // The seed's first errand comes after its interval.
+    EXPECT_NE(log.find("DataManager: the next errand in 60 s\n"), std::string::npos) << log;
     EXPECT_NE(log.find(vehicle + " takes the errand \"" + kErrandWord + "\""), std::string::npos) << log;
     // The tap went where the bubble stood, as the run says.
     const std::string shown = LineAfter(log, vehicle + " shows its \"" + kErrandWord + "\" bubble at ");

@@ -10,7 +10,11 @@
 // road lesson (36 to 40, then 19), the road lesson through the shop (19 to
 // 21), the race lesson through the race selection, whose start races the
 // rival on the town's circuit (22, 23), and back in the town the expansion
-// lesson's first bubble (50).
+// lesson: the area bought through its unlock popup, built at once, the tap
+// on the paving vehicle and its progress popup (50 to 54), the route switch
+// on the junction the area leaves and the race selection's second race (55,
+// 56), whose results' continue leaves step 32, which the town's resume takes
+// to the tutorial's end (61).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -45,6 +49,7 @@
 #include "Game/States/GS_Dialog.h"
 #include "Game/States/GS_GarageMode.h"
 #include "Game/States/GS_LoadingSystem.h"
+#include "Game/States/GS_ProgressPopup.h"
 #include "Game/States/GS_Results.h"
 #include "Game/States/GS_RivalRace.h"
 #include "Game/States/GS_Setting.h"
@@ -52,6 +57,7 @@
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_TycoonShop.h"
+#include "Game/States/GS_TycoonUnlock.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -345,6 +351,14 @@ protected:
         if (hits.empty()) {
             return false;
         }
+        const std::pair<int, int> middle = MiddleOf(hits);
+        designX = middle.first / kDesignToWindow;
+        designY = middle.second / kDesignToWindow;
+        return true;
+    }
+    // Of window points, the one nearest their middle.
+    static std::pair<int, int> MiddleOf(const std::vector<std::pair<int, int>>& hits)
+    {
         double sumX = 0;
         double sumY = 0;
         for (const auto& [hx, hy] : hits) {
@@ -356,9 +370,34 @@ protected:
         const auto nearest = std::min_element(hits.begin(), hits.end(), [midX, midY](const auto& a, const auto& b) {
             return std::hypot(a.first - midX, a.second - midY) < std::hypot(b.first - midX, b.second - midY);
         });
-        designX = nearest->first / kDesignToWindow;
-        designY = nearest->second / kDesignToWindow;
-        return true;
+        return *nearest;
+    }
+    // A tap on the middle of the window, where the town's camera looks, once
+    // it has stopped.
+    void TapScreenMiddle(const std::string& name)
+    {
+        GS_TycoonMode* town = Town();
+        ASSERT_NE(town, nullptr) << "no town on top";
+        ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the camera flies on";
+        Tap(name, kAnyX, kAnyY);
+    }
+    // A tap on the paving vehicle: of the window's points (every few pixels)
+    // the town's own test hits, the one nearest their middle.
+    void TapPavingVehicle(const std::string& name)
+    {
+        GS_TycoonMode* town = Town();
+        ASSERT_NE(town, nullptr) << "no town on top";
+        ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the camera flies on";
+        std::vector<std::pair<int, int>> hits;
+        for (int y = 2; y < kWindowHeight; y += 4) {
+            for (int x = 2; x < kWindowWidth; x += 4) {
+                if (town->HitPavingVehicle(tessel::core::vector2di(x, y))) {
+                    hits.emplace_back(x, y);
+                }
+            }
+        }
+        ASSERT_FALSE(hits.empty()) << "no paving vehicle on the screen";
+        Tap(name, MiddleOf(hits).first / kDesignToWindow, MiddleOf(hits).second / kDesignToWindow);
     }
     // A tap on the town object at (x, z) of the grid, once the town's camera
     // has stopped.
@@ -713,11 +752,74 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 300)) << "the results stay";
          },
          50, GS_TownTycoon::kTypeId},
-        {"the expansion lesson's bubble", 50, [this] { AwaitBubble(0); }, 50, GS_TownTycoon::kTypeId},
+        {"the expansion lesson's bubble; a tap on the area the camera went to opens its unlock popup", 50,
+         [this] {
+             AwaitBubble(0);
+             TapScreenMiddle("area50");
+         },
+         51, GS_TycoonUnlock::kTypeId},
+        {"the unlock popup: its cancel button is locked, its yes button, where the hand points, buys it", 51,
+         [this] {
+             AwaitPointer();
+             Frames(30);
+             TapClip("no51", GS_TycoonUnlock::kMovie, GS_TycoonUnlock::kNoButton);
+             Frames(10);
+             ASSERT_TRUE(OnTop(GS_TycoonUnlock::kTypeId)) << "the locked cancel button closed the unlock popup";
+             ExpectHandAt(GS_TycoonUnlock::kMovie, GS_TycoonUnlock::kYesButton, kLowerLeft);
+             TapClip("yes51", GS_TycoonUnlock::kMovie, GS_TycoonUnlock::kYesButton);
+             // The first expansion takes no construction time: the
+             // construction lesson (52) ends in the frame it starts.
+         },
+         53, GS_TownTycoon::kTypeId},
+        {"the finished expansion's bubble; a tap on the paving vehicle opens the progress popup", 53,
+         [this] {
+             AwaitBubble(3);
+             TapPavingVehicle("paving53");
+         },
+         54, GS_ProgressPopup::kTypeId},
+        {"the progress popup closed, the next bubble tapped: the route switch lesson", 54,
+         [this] {
+             Frames(30);
+             TapClip("close54", GS_ProgressPopup::kMovie, "popup.anim.btn_close");
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 120)) << "the popup stays";
+             AwaitBubble(3);
+             Frames(5);
+             Touch("step54", kAnyX, kAnyY);
+         },
+         55, GS_TownTycoon::kTypeId},
+        {"once the area's reveal is over, the route switch on the junction the expansion leaves, tapped", 55,
+         [this] {
+             AwaitBubble(3);
+             GS_TycoonMode* town = Town();
+             ASSERT_NE(town, nullptr);
+             ASSERT_TRUE(FramesUntil([town] { return !town->IsExpansionIncomplete(1); }, 300)) << "still revealed";
+             TapObject("switch55", 38.5f, 15.5f);
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 2; }, 60)) << "the switch is not taken";
+         },
+         55, GS_TownTycoon::kTypeId},
+        {"the hand on the race button; its tap opens the race selection, whose start races the rival", 55,
+         [this] {
+             AwaitBubble(1);
+             AwaitPointer();
+             TapClip("race55", "tycoon.swf", "race_container.btn_race");
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_StartRace::kTypeId); }, 120)) << "no race selection";
+             ASSERT_TRUE(FramesUntil([] { return SubStep() >= 5; }, 60)) << "the popup runs no tutorial frame";
+             AwaitPointer();
+             Frames(30);
+             ExpectHandAt(GS_StartRace::kMovie, "mc_raceinfo.btn_action", kLowerLeft);
+             TapClip("start55", GS_StartRace::kMovie, "mc_raceinfo.btn_action");
+         },
+         56, GS_RivalRace::kTypeId},
+        {"the race's end: its results' continue leaves the last race's step, which the town's resume ends", 56,
+         [this] {
+             Frames(30);
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             Frames(90);
+             TapClip("continue56", GS_Results::kMovie, "mc_Results.btn_replay");
+         },
+         61, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now: at step 50, whose lesson points at the
-    // town's first expansion area, which the sample town does not have yet
-    // (the lessons 50 to 56 need one, and a route switch at (38.5, 0, 18)).
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
