@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -236,6 +237,74 @@ TEST_F(ThreadManagerServiceTest, PrioritiesChangedAfterTheQueueWasOrderedCount)
     handles[1].SetPriority(10);
     Drain();
     EXPECT_EQ(Events(), (std::vector<std::string>{"a", "d", "c", "b"}));
+}
+
+// An entry raised past others and then set back to their priority keeps
+// the place it reached: equal priorities run in the order the queue holds
+// them, which is arrival order only until a change moved an entry.
+TEST_F(ThreadManagerServiceTest, EqualPrioritiesKeepTheOrderTheQueueHolds)
+{
+    std::vector<TolmarRequest> handles(4);
+    const char* const names[] = {"a", "b", "c", "d"};
+    const int32_t priorities[] = {10, 10, 30, 90};
+    for (size_t i = 0; i < handles.size(); ++i) {
+        handles[i].SetRequestCode(kHandleCode);
+        handles[i].SetParameter("label", names[i]);
+        handles[i].SetPriority(priorities[i]);
+        queue.AddRequest(new TolmarRequest(handles[i]));
+    }
+    queue.Update();
+    Reap();
+    handles[2].SetPriority(10);
+    Add({"e", 10});
+    Drain();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"d", "c", "a", "b", "e"}));
+}
+
+// Many entries, some cancelled, taken one start at a time: each start takes
+// the first by priority, ties by arrival, as a stable sort of the arrivals
+// orders them; entries arriving between starts join in the same way.
+TEST_F(ThreadManagerServiceTest, ManyEntriesRunInStableSortOrder)
+{
+    std::vector<Work> script;
+    for (int i = 0; i < 300; ++i) {
+        script.push_back({"w" + std::to_string(i), (i * 37) % 5 * 20 + 10, i % 11 == 3});
+    }
+    const size_t firstBatch = 200;
+    for (size_t i = 0; i < firstBatch; ++i) {
+        Add(script[i]);
+    }
+    // The rest arrive once half of the first batch has run.
+    std::vector<Work> waiting(script.begin(), script.begin() + firstBatch);
+    std::vector<std::string> expected;
+    auto takeFirst = [&]() {
+        std::stable_sort(waiting.begin(), waiting.end(),
+                         [](const Work& a, const Work& b) { return a.priority > b.priority; });
+        // Cancelled entries at the front end in the same pass.
+        while (!waiting.empty() && waiting.front().cancelled) {
+            expected.push_back(waiting.front().label + ":606");
+            waiting.erase(waiting.begin());
+        }
+        if (!waiting.empty()) {
+            expected.push_back(waiting.front().label);
+            waiting.erase(waiting.begin());
+        }
+    };
+    while (waiting.size() > firstBatch / 2) {
+        takeFirst();
+        queue.Update();
+        Reap();
+    }
+    for (size_t i = firstBatch; i < script.size(); ++i) {
+        Add(script[i]);
+        waiting.push_back(script[i]);
+    }
+    while (!waiting.empty()) {
+        takeFirst();
+    }
+    Drain();
+    EXPECT_EQ(Events(), expected);
+    EXPECT_EQ(queue.GetQueued(), 0u);
 }
 
 int gRefusals = 0;
