@@ -1,10 +1,11 @@
 // The online client's request queue and request-text builder beside plain
 // peers doing the same work.
 // - Drain: 1000 handles of mixed priorities taken out in order, one start
-//   per ScheduleRequests (the queue sorts its array stably on every start and
-//   makes a worker object; the start hook refuses the system thread, so no
-//   thread runs), against a std::priority_queue keyed by (priority, arrival)
-//   popping the same entries.
+//   per ScheduleRequests (the queue sorts its array stably at the first start
+//   and takes entries from its head; each start makes a worker object, whose
+//   system thread the start hook refuses, so no thread runs), against a
+//   std::priority_queue keyed by (priority, arrival) pushing and popping the
+//   same entries (no worker made).
 // - Builder: a ten-pair data text with every value URL-encoded, against
 //   plain std::string appends of the same pairs with UrlEncode.
 #include <benchmark/benchmark.h>
@@ -68,13 +69,20 @@ void QueueDrainPriorityQueue(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<tolmar::TolmarRequest>> requests;
-        std::priority_queue<std::pair<Key, tolmar::TolmarRequest*>> queue;
+        std::vector<std::pair<Key, tolmar::TolmarRequest*>> storage;
+        storage.reserve(kEntries);
         for (int index = 0; index < kEntries; ++index) {
             requests.push_back(std::make_unique<tolmar::TolmarRequest>());
             requests.back()->SetPriority(PriorityOf(index));
-            queue.push({{requests.back()->GetPriority(), -index}, requests.back().get()});
         }
         state.ResumeTiming();
+        // The ordering is timed on both sides: ours orders the arrivals at
+        // the first start, the heap as they are pushed.
+        std::priority_queue<std::pair<Key, tolmar::TolmarRequest*>> queue({}, std::move(storage));
+        for (int index = 0; index < kEntries; ++index) {
+            tolmar::TolmarRequest* request = requests[static_cast<size_t>(index)].get();
+            queue.push({{request->GetPriority(), -index}, request});
+        }
         while (!queue.empty()) {
             benchmark::DoNotOptimize(queue.top().second);
             queue.pop();

@@ -8,8 +8,6 @@
 
 namespace tolmar {
 
-namespace {
-
 int32_t EntryPriority(const QueueEntry* entry)
 {
     if (entry->kind == QueueEntry::kHandle && entry->handle != nullptr) {
@@ -17,8 +15,6 @@ int32_t EntryPriority(const QueueEntry* entry)
     }
     return TolmarRequest::kDefaultPriority;
 }
-
-}  // namespace
 
 bool CompareRequestPriority(const QueueEntry* a, const QueueEntry* b)
 {

@@ -35,9 +35,14 @@ void Worker(void* queue, void* raw)
 ThreadManagerService::ThreadManagerService(int32_t limit)
     : mLimit(limit > 0 ? limit : 1),
       mWorkers(static_cast<size_t>(mLimit), nullptr),
-      mWorkerEntries(static_cast<size_t>(mLimit), nullptr)
+      mWorkerEntries(static_cast<size_t>(mLimit), nullptr),
+      mThreadObjects(new zkwebtools::Thread[static_cast<size_t>(mLimit)])
 {
     mQueue.reserve(100);
+    mSpareThreads.reserve(static_cast<size_t>(mLimit));
+    for (int32_t index = mLimit; index-- > 0;) {
+        mSpareThreads.push_back(&mThreadObjects[static_cast<size_t>(index)]);
+    }
 }
 
 ThreadManagerService::~ThreadManagerService()
@@ -52,6 +57,22 @@ ThreadManagerService::~ThreadManagerService()
     }
     // Entries whose threads failed came back to the queue in the last reap.
     CancelAll();
+}
+
+void ThreadManagerService::PopFront()
+{
+    // Taking the first entry only moves the head: the entries behind it keep
+    // their places and order. The taken places are given back once they
+    // make up half of the array, so the array stays within twice the queue.
+    mQueue[mHead] = nullptr;
+    ++mHead;
+    if (mHead == mQueue.size()) {
+        mQueue.clear();
+        mHead = 0;
+    } else if (mHead >= 64 && mHead * 2 >= mQueue.size()) {
+        mQueue.erase(mQueue.begin(), mQueue.begin() + static_cast<std::ptrdiff_t>(mHead));
+        mHead = 0;
+    }
 }
 
 void ThreadManagerService::AddTypedRequest(TypedRequest* request)
@@ -101,7 +122,9 @@ void ThreadManagerService::ScheduleRequests()
 
 void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
 {
-    if (mQueue.empty() || mRunning >= mLimit) {
+    // A worker object being joined by a reap on another thread comes back
+    // to the spares a moment later.
+    if (mQueue.empty() || mRunning >= mLimit || mSpareThreads.empty()) {
         return;
     }
     // A stable sort leaves a sorted array as it is, so only an array that
@@ -111,30 +134,45 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     // time.
     const uint32_t priorityChanges = TolmarRequest::PriorityChanges();
     if (mArrivals || priorityChanges != mCheckedPriorityChanges) {
-        if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
-            std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+        // Each priority is read once (it sits two pointers away), then the
+        // pairs are sorted stably by it: the same order as sorting the
+        // entries by CompareRequestPriority.
+        mKeyed.clear();
+        for (size_t place = mHead; place < mQueue.size(); ++place) {
+            mKeyed.emplace_back(EntryPriority(mQueue[place]), mQueue[place]);
+        }
+        const auto runsFirst = [](const KeyedEntry& a, const KeyedEntry& b) { return a.first > b.first; };
+        if (!std::is_sorted(mKeyed.begin(), mKeyed.end(), runsFirst)) {
+            std::stable_sort(mKeyed.begin(), mKeyed.end(), runsFirst);
+            for (size_t place = 0; place < mKeyed.size(); ++place) {
+                mQueue[mHead + place] = mKeyed[place].second;
+            }
         }
         mArrivals = false;
         mCheckedPriorityChanges = priorityChanges;
     }
     while (!mQueue.empty()) {
-        QueueEntry* front = mQueue.front();
+        QueueEntry* front = mQueue[mHead];
         if (front->kind != QueueEntry::kHandle || front->handle == nullptr || !front->handle->IsCancelled()) {
             break;
         }
-        mQueue.erase(mQueue.begin());
+        PopFront();
         dropped.push_back(front);
     }
     if (!dropped.empty() || mQueue.empty()) {
         return;
     }
-    QueueEntry* entry = mQueue.front();
-    mQueue.erase(mQueue.begin());
+    QueueEntry* entry = mQueue[mHead];
+    PopFront();
     const auto slot =
         std::find(mWorkers.begin() + static_cast<std::ptrdiff_t>(mFirstFreeSlot), mWorkers.end(), nullptr);
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
     mFirstFreeSlot = index + 1;
-    auto* thread = new zkwebtools::Thread();
+    // The worker objects are made with the queue and used again once their
+    // threads were joined: a start allocates nothing but, on an object's
+    // first start, its system handle.
+    zkwebtools::Thread* thread = mSpareThreads.back();
+    mSpareThreads.pop_back();
     thread->Init(&Worker, this, entry, kWorkerName);
     thread->Start(zkwebtools::Thread::kUnchanged);
     mWorkers[index] = thread;
@@ -171,10 +209,14 @@ void ThreadManagerService::ReapThreads()
             --mRunning;
         }
     }
-    for (zkwebtools::Thread* thread : finished) {
-        thread->Release();
-        delete thread;
+    if (finished.empty()) {
+        return;
     }
+    for (zkwebtools::Thread* thread : finished) {
+        thread->Join();
+    }
+    const zkwebtools::LockScope lock(&mMutex);
+    mSpareThreads.insert(mSpareThreads.end(), finished.begin(), finished.end());
 }
 
 void ThreadManagerService::CancelAll()
@@ -182,8 +224,9 @@ void ThreadManagerService::CancelAll()
     std::vector<QueueEntry*> entries;
     {
         const zkwebtools::LockScope lock(&mMutex);
-        entries.swap(mQueue);
-        mQueue.reserve(100);
+        entries.assign(mQueue.begin() + static_cast<std::ptrdiff_t>(mHead), mQueue.end());
+        mQueue.clear();
+        mHead = 0;
     }
     EndAll(entries);
 }
@@ -206,7 +249,7 @@ int32_t ThreadManagerService::GetRunning()
 size_t ThreadManagerService::GetQueued()
 {
     const zkwebtools::LockScope lock(&mMutex);
-    return mQueue.size();
+    return mQueue.size() - mHead;
 }
 
 }  // namespace tolmar

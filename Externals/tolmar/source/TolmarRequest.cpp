@@ -35,7 +35,7 @@ TolmarRequest::TolmarRequest()
       mReferenceCount(new int32_t(1)),
       mCancelled(new std::atomic<bool>(false)),
       mIdCell(new uint64_t(NextRequestNumber())),
-      mPriority(new int32_t(kDefaultPriority)),
+      mPriority(new std::atomic<int32_t>(kDefaultPriority)),
       mValid(new std::atomic<bool>(true)),
       mResponseKind(new int32_t(kNoResponse))
 {

@@ -43,18 +43,27 @@ void Thread::SetStartHook(StartHook hook)
 
 void Thread::Init(Entry entry, void* argument1, void* argument2, const char* name)
 {
-    Release();
+    // An object made ready again (a pool's worker between jobs) keeps its
+    // handle, joined, and its copy of the name when the name is the same:
+    // starting it again allocates nothing.
+    Join();
     mEntry = entry;
     mArgument1 = argument1;
     mArgument2 = argument2;
-    if (name != nullptr) {
-        const size_t length = std::strlen(name);
-        mName = new (std::nothrow) char[length + 1];
-        if (mName != nullptr) {
-            std::memcpy(mName, name, length + 1);
+    if (name == nullptr || mName == nullptr || std::strcmp(name, mName) != 0) {
+        FreeName();
+        if (name != nullptr) {
+            // The names of the system's threads fit the object itself.
+            const size_t length = std::strlen(name);
+            mName = length < sizeof(mShortName) ? mShortName : new (std::nothrow) char[length + 1];
+            if (mName != nullptr) {
+                std::memcpy(mName, name, length + 1);
+            }
         }
     }
-    mHandle = platform::NewThreadHandle();
+    if (mHandle == nullptr) {
+        mHandle = platform::NewThreadHandle();
+    }
     mState.store(mHandle != nullptr ? kReady : kFailed, std::memory_order_release);
 }
 
@@ -98,7 +107,14 @@ void Thread::Release()
     Join();
     platform::DeleteThreadHandle(mHandle);
     mHandle = nullptr;
-    delete[] mName;
+    FreeName();
+}
+
+void Thread::FreeName()
+{
+    if (mName != mShortName) {
+        delete[] mName;
+    }
     mName = nullptr;
 }
 

@@ -23,8 +23,10 @@ struct QueueEntry {
     std::atomic<bool> finished{false};
 };
 
-// True when a runs before b: the larger priority; a typed request counts as
-// the default priority 50.
+// The priority an entry runs by: its handle's, or for a typed request the
+// default priority 50.
+int32_t EntryPriority(const QueueEntry* entry);
+// True when a runs before b: the larger priority.
 bool CompareRequestPriority(const QueueEntry* a, const QueueEntry* b);
 
 // Ends an entry that will not run with 606: a handle's callback is invoked

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "tolmar/QueueEntry.h"
@@ -53,10 +55,19 @@ private:
     // first entry.
     void ScheduleLocked(std::vector<QueueEntry*>& dropped);
     static void EndAll(std::vector<QueueEntry*>& entries);
+    // Under the mutex: takes the entry at the head off the queue.
+    void PopFront();
 
     zkwebtools::Mutex mMutex;
     int32_t mRunning = 0;
+    // The waiting entries are mQueue[mHead..]: the places before the head
+    // were taken from the front and are given back in one move now and then.
     std::vector<QueueEntry*> mQueue;
+    size_t mHead = 0;
+    // The waiting entries with their priorities while they are put in order
+    // (kept for its memory).
+    using KeyedEntry = std::pair<int32_t, QueueEntry*>;
+    std::vector<KeyedEntry> mKeyed;
     // The queue is known to be in order when no entry arrived and no
     // priority changed since it was last checked (taking entries off the
     // front keeps it in order): the check, a walk over every entry, is then
@@ -66,6 +77,10 @@ private:
     int32_t mLimit;
     std::vector<zkwebtools::Thread*> mWorkers;
     std::vector<QueueEntry*> mWorkerEntries;
+    // One worker object per slot, made with the queue; the spares are those
+    // whose threads have been joined, ready to start again.
+    std::unique_ptr<zkwebtools::Thread[]> mThreadObjects;
+    std::vector<zkwebtools::Thread*> mSpareThreads;
     // Every worker slot below this one is taken: a start looks for the
     // first free slot from here.
     size_t mFirstFreeSlot = 0;

@@ -81,10 +81,12 @@ public:
     void SetParameter(const char* name, const Json::Value& value) { mData->parameters[name] = value; }
     int32_t GetRequestCode() const { return mData->requestCode; }
     void SetRequestCode(int32_t code) { mData->requestCode = code; }
-    int32_t GetPriority() const { return *mPriority; }
+    // The priority is shared by every copy and read by the queue's update
+    // thread while the caller's thread may change it: one atomic word.
+    int32_t GetPriority() const { return mPriority->load(std::memory_order_relaxed); }
     void SetPriority(int32_t priority)
     {
-        *mPriority = priority;
+        mPriority->store(priority, std::memory_order_relaxed);
         sPriorityChanges.fetch_add(1, std::memory_order_release);
     }
     // Counts every priority change of any request: a queue that sorted its
@@ -143,7 +145,7 @@ private:
     void* mUserValue = nullptr;
     std::atomic<bool>* mCancelled;
     uint64_t* mIdCell;
-    int32_t* mPriority;
+    std::atomic<int32_t>* mPriority;
     static inline std::atomic<uint32_t> sPriorityChanges{0};
     RequestCallback mResultCallback = nullptr;
     void* mResultUserValue = nullptr;

@@ -29,7 +29,8 @@ public:
     ~Thread() override;
 
     // Copies the name (kept with the object only, not given to the system) and
-    // prepares the handle: state 1, or 3 when the handle cannot be made.
+    // prepares the handle: state 1, or 3 when the handle cannot be made. An
+    // object initialised before is joined first and keeps its handle.
     void Init(Entry entry, void* argument1, void* argument2, const char* name);
     // Runs entry(argument1, argument2) on a new thread (state 2, back to 1 when
     // it returns). A thread the system refuses is logged at level 2 and ends
@@ -51,11 +52,14 @@ public:
 
 private:
     static void ThreadEntry(void* thread);
+    void FreeName();
 
     Entry mEntry = nullptr;
     void* mArgument1 = nullptr;
     void* mArgument2 = nullptr;
+    // The copy of the name: in mShortName when it fits, else on the heap.
     char* mName = nullptr;
+    char mShortName[32] = {};
     std::atomic<int32_t> mState{kReady};
     platform::ThreadHandle* mHandle = nullptr;
 };
