@@ -116,9 +116,53 @@ uint32_t CMemoryStream::ReadString(std::string& text)
     return prefix + body;
 }
 
+namespace {
+
+// Save images hold mostly short names: up to 16 bytes are copied with two
+// overlapping fixed-size moves rather than a call.
+inline void CopyText(uint8_t* to, const char* from, size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        uint32_t head = 0;
+        uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
+}  // namespace
+
 uint32_t CMemoryStream::WriteString(const std::string& text)
 {
     const uint16_t size = static_cast<uint16_t>(text.size() & 0xFFFF);
+    // When the count and the bytes both fit, they go in with one check and
+    // the fields are written once (stores through the byte buffer would
+    // otherwise make every field be read again); else two writes, each
+    // growing the buffer as it needs.
+    const uint32_t position = m_position;
+    const uint32_t capacity = m_capacity;
+    if (position <= capacity && 2u + size <= capacity - position) {
+        uint8_t* const at = m_buffer.get() + position;
+        std::memcpy(at, &size, sizeof(size));
+        CopyText(at + sizeof(size), text.data(), size);
+        const uint32_t end = position + 2u + size;
+        m_position = end;
+        if (end > m_length) {
+            m_length = end;
+        }
+        return 2u + size;
+    }
     WriteArray(&size, 1);
     Write(text.data(), size);
     return 2u + size;

@@ -109,3 +109,37 @@ TEST(SocialMemoryStreamTest, ArraysAndStringsGoAndComeBack)
 }
 
 }  // namespace
+
+// Strings of every short length, written where they fit, where they reach
+// the capacity exactly, where they overlap old data and where they do not
+// fit, give the bytes, length and capacity of the count and the bytes
+// written one after the other.
+TEST(SocialMemoryStreamTest, StringsOfEachShortLengthAsTwoWrites)
+{
+    for (uint32_t length = 0; length <= 40; ++length) {
+        for (uint32_t room : {0u, 1u, 2u + length, 3u + length, 64u}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", room " << room);
+            std::string text;
+            for (uint32_t i = 0; i < length; ++i) {
+                text.push_back(static_cast<char>('a' + i % 26));
+            }
+            const std::string old(room + 6, '#');
+            CDynamicMemoryStream ours(old.data(), static_cast<uint32_t>(old.size()));
+            CDynamicMemoryStream plain(old.data(), static_cast<uint32_t>(old.size()));
+            ours.Seek(6);
+            plain.Seek(6);
+            EXPECT_EQ(ours.WriteString(text), 2u + length);
+            const auto count = static_cast<uint16_t>(length);
+            plain.WriteArray(&count, 1);
+            plain.Write(text.data(), length);
+            ASSERT_EQ(ours.GetLength(), plain.GetLength());
+            ASSERT_EQ(ours.GetCapacity(), plain.GetCapacity());
+            EXPECT_EQ(ours.GetPosition(), plain.GetPosition());
+            EXPECT_EQ(std::memcmp(ours.GetBuffer(), plain.GetBuffer(), ours.GetCapacity()), 0);
+            ours.Seek(6);
+            std::string back;
+            ours.ReadString(back);
+            EXPECT_EQ(back, length == 0 ? std::string() : text);
+        }
+    }
+}
