@@ -40,8 +40,12 @@ ThreadManagerService::ThreadManagerService(int32_t limit)
 {
     mQueue.reserve(100);
     mSpareThreads.reserve(static_cast<size_t>(mLimit));
+    // Each worker object gets its handle and name now, once: a start then
+    // only sets its job and starts it.
     for (int32_t index = mLimit; index-- > 0;) {
-        mSpareThreads.push_back(&mThreadObjects[static_cast<size_t>(index)]);
+        zkwebtools::Thread* thread = &mThreadObjects[static_cast<size_t>(index)];
+        thread->Init(&Worker, this, nullptr, kWorkerName);
+        mSpareThreads.push_back(thread);
     }
 }
 
@@ -169,8 +173,7 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
     mFirstFreeSlot = index + 1;
     // The worker objects are made with the queue and used again once their
-    // threads were joined: a start allocates nothing but, on an object's
-    // first start, its system handle.
+    // threads were joined: a start allocates nothing.
     zkwebtools::Thread* thread = mSpareThreads.back();
     mSpareThreads.pop_back();
     thread->Init(&Worker, this, entry, kWorkerName);

@@ -130,7 +130,7 @@ void EmitterObj::Play(float seconds)
     ScopedLock lock(mMutex);
     // A start always fades in from silence, a restart included.
     mPlayStopFade.Start(0.0f, 1.0f, seconds);
-    mRequestedState = kStatePlaying;
+    SetRequestedState(kStatePlaying);
     if (mGainModifier) {
         mGainFade.Set(DrawModifier(mMinGainModifier, mMaxGainModifier) * mUserGain);
     }
@@ -147,11 +147,11 @@ void EmitterObj::Stop(float seconds)
         if (mRequestedState == kStateStopped && mPlayStopFade.GetRemaining() <= seconds) {
             return;
         }
-        mRequestedState = kStateStopped;
+        SetRequestedState(kStateStopped);
         mPlayStopFade.Start(mPlayStopFade.GetValue(), 0.0f, seconds);
         return;
     }
-    mRequestedState = kStateStopped;
+    SetRequestedState(kStateStopped);
     mPlayStopFade.Start(0.0f, 1.0f, 0.0f);
     mPlayStopFade.Advance(0.0f);
 }
@@ -182,8 +182,21 @@ int32_t EmitterObj::GetRequestedState()
 
 bool EmitterObj::IsPlaying()
 {
-    ScopedLock lock(mMutex);
-    return mState == kStatePlaying || mRequestedState == kStatePlaying;
+    // Asked for every banked emitter on every tick: the published word, no
+    // lock.
+    return mPlaying.load(std::memory_order_acquire);
+}
+
+void EmitterObj::SetState(int32_t state)
+{
+    mState = state;
+    mPlaying.store(mState == kStatePlaying || mRequestedState == kStatePlaying, std::memory_order_release);
+}
+
+void EmitterObj::SetRequestedState(int32_t state)
+{
+    mRequestedState = state;
+    mPlaying.store(mState == kStatePlaying || mRequestedState == kStatePlaying, std::memory_order_release);
 }
 
 void EmitterObj::RequestRewind()
@@ -351,7 +364,7 @@ int32_t EmitterObj::GetDecoderType()
 bool EmitterObj::LoadAsync()
 {
     if (!mData || !mDriverSource) {
-        mState = kStateFailed;
+        SetState(kStateFailed);
         mKill = true;
         return false;
     }
@@ -366,7 +379,7 @@ bool EmitterObj::LoadAsync()
     StreamInterface* stream = mData->GetStream();
     DecoderInterface* decoder = mData->GetDecoder();
     if (!stream || !decoder) {
-        mState = kStateFailed;
+        SetState(kStateFailed);
         mKill = true;
         return false;
     }
@@ -377,7 +390,7 @@ bool EmitterObj::LoadAsync()
         if (streamCursor) {
             stream->DestroyCursor(streamCursor);
         }
-        mState = kStateFailed;
+        SetState(kStateFailed);
         mKill = true;
         return false;
     }
@@ -398,7 +411,7 @@ bool EmitterObj::LoadAsync()
     }
     if (size <= 0 || size > INT32_MAX) {
         CloseCursor();
-        mState = kStateFailed;
+        SetState(kStateFailed);
         mKill = true;
         return false;
     }
@@ -431,7 +444,7 @@ void EmitterObj::Fill(bool segmented)
         }
         void*& entry = mRing[mRingIndex];
         if (!entry && (segmented || !mCursor->IsMemoryResident())) {
-            mRequestedState = kStateFailed;
+            SetRequestedState(kStateFailed);
             return;
         }
         const int32_t n = mCursor->DecodeInto(&entry, mBufferSize);
@@ -633,9 +646,9 @@ void EmitterObj::UpdateLocked(float dt)
     mEffectivePitch = mPitchFade.GetValue() * mGroupPitch;
     // The interval, the gain and pitch where they changed, and the state, in
     // one exchange with the source the output thread shares.
-    mState = mDriverSource->ApplyTick(dt, mEffectiveGain, mEffectivePitch);
+    SetState(mDriverSource->ApplyTick(dt, mEffectiveGain, mEffectivePitch));
     if (mState == kStateStopped && mRequestedState != kStateStopped && !mCursor->HasData()) {
-        mRequestedState = kStateStopped;
+        SetRequestedState(kStateStopped);
         mRewind = true;
     } else if (mState == kStateFailed) {
         return;
@@ -652,24 +665,24 @@ void EmitterObj::UpdateLocked(float dt)
     switch (mRequestedState) {
     case kStatePlaying:
         mDriverSource->Play();
-        mState = mDriverSource->GetState();
+        SetState(mDriverSource->GetState());
         break;
     case kStateStopped:
         if (mState == kStateIdle) {
-            mRequestedState = kStateIdle;
+            SetRequestedState(kStateIdle);
         } else if (mPlayStopFade.IsFinished()) {
             mDriverSource->Stop();
-            mState = mDriverSource->GetState();
-            mState = mState == kStateIdle ? kStateStopped : mState;
+            SetState(mDriverSource->GetState());
+            SetState(mState == kStateIdle ? kStateStopped : mState);
             mRewind = true;
         }
         break;
     case kStateIdle:
-        mRequestedState = mState;
+        SetRequestedState(mState);
         break;
     default:
-        mState = kStateFailed;
-        mRequestedState = kStateFailed;
+        SetState(kStateFailed);
+        SetRequestedState(kStateFailed);
         break;
     }
 }

@@ -127,6 +127,8 @@ private:
     // The bodies of Update and IsFinished, for a holder of the lock.
     void UpdateLocked(float dt);
     bool IsFinishedLocked() const;
+    void SetState(int32_t state);
+    void SetRequestedState(int32_t state);
 
     void Fill(bool segmented);
     // The tick's part of a music request, before the buffers are filled.
@@ -154,8 +156,12 @@ private:
     float mEffectivePitch = 1.0f;
     bool mAppliedLoop = false;
     bool mRequestedLoop = false;
+    // Written only through SetState and SetRequestedState, under the lock,
+    // which publish whether either is "playing" for IsPlaying to read
+    // without the lock.
     int32_t mState = kStateIdle;
     int32_t mRequestedState = kStateIdle;
+    std::atomic<bool> mPlaying{false};
     bool mRewind = false;
     bool mLateInit;
     DriverSourceParam mDriverSourceParam;
