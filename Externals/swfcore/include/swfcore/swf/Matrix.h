@@ -19,7 +19,13 @@ struct Matrix {
     // translation (0 translate bits leave it at 0).
     void read(Stream& in);
     void setIdentity() { *this = Matrix(); }
-    void transformPoint(float& outX, float& outY, float x, float y) const;
+    void transformPoint(float& outX, float& outY, float x, float y) const
+    {
+        const float nx = a * x + b * y + tx;
+        const float ny = c * x + d * y + ty;
+        outX = nx;
+        outY = ny;
+    }
     // The bounding box of the four transformed corners.
     void transformRect(Rect& rect) const;
     // A singular matrix inverts to the identity 2x2 part with the negated

@@ -30,14 +30,6 @@ void Matrix::read(Stream& in)
     }
 }
 
-void Matrix::transformPoint(float& outX, float& outY, float x, float y) const
-{
-    const float nx = a * x + b * y + tx;
-    const float ny = c * x + d * y + ty;
-    outX = nx;
-    outY = ny;
-}
-
 void Matrix::transformRect(Rect& rect) const
 {
     const float xs[4] = {rect.xMin, rect.xMax, rect.xMax, rect.xMin};
