@@ -107,6 +107,9 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mColumns = 0;
+    // log2 of mColumns when it is a power of two (always, the sides being
+    // rounded up to powers of two), else -1.
+    int32_t mColumnShift = -1;
     int32_t mBytesPerPixel = 1;
     uint8_t* mPixels = nullptr;
     Array<uint8_t> mScratch;

@@ -1,5 +1,6 @@
 #include "swfcore/render/GlyphCache.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,7 @@ void GlyphCache::createTextures(int32_t width, int32_t height, int32_t bytesPerP
     mWidth = round_side(width);
     mHeight = round_side(height);
     mColumns = mWidth / kCell;
+    mColumnShift = (mColumns & (mColumns - 1)) == 0 ? std::countr_zero(uint32_t(mColumns)) : -1;
     mBytesPerPixel = bytesPerPixel;
     if (RenderHandler* handler = get_render_handler()) {
         BitmapDescription d;
@@ -254,8 +256,11 @@ Rect GlyphCache::getBlockRect(int32_t cell) const
 {
     const GlyphBlock& block = mCells[cell];
     Rect r;
-    r.xMin = float((cell % mColumns) * kCell);
-    r.yMin = float((cell / mColumns) * kCell);
+    // Every hit reads its rectangle: a shift, not a division, when it can.
+    const int32_t column = mColumnShift >= 0 ? cell & (mColumns - 1) : cell % mColumns;
+    const int32_t row = mColumnShift >= 0 ? cell >> mColumnShift : cell / mColumns;
+    r.xMin = float(column * kCell);
+    r.yMin = float(row * kCell);
     r.xMax = r.xMin + float(kCell * block.width);
     r.yMax = r.yMin + float(kCell * block.height);
     return r;

@@ -1,5 +1,6 @@
 #include "swfcore/text/TextCharacterDef.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -280,6 +281,16 @@ int32_t array_length(ASObject* array)
     return n > 0.0 && n < 2147483647.0 ? int32_t(n) : 0;
 }
 
+// 1 / side, exactly, for a power-of-two side (the product with it is the
+// quotient, bit for bit, and far cheaper); 0 for any other side.
+float exact_reciprocal(int32_t side)
+{
+    if (side <= 0 || (side & (side - 1)) != 0) {
+        return 0.0f;
+    }
+    return std::bit_cast<float>(uint32_t(127 - std::countr_zero(uint32_t(side))) << 23);
+}
+
 // The 3D transform pushed for one glyph, popped when the glyph is drawn,
 // whichever way its drawing ends.
 class GlyphTransformScope {
@@ -491,10 +502,19 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
                         }
                     }
                     if (texW > 0.0f && texH > 0.0f) {
-                        uv.xMin /= texW;
-                        uv.xMax /= texW;
-                        uv.yMin /= texH;
-                        uv.yMax /= texH;
+                        const float inverseW = exact_reciprocal(glyph.image->getWidth());
+                        const float inverseH = exact_reciprocal(glyph.image->getHeight());
+                        if (inverseW != 0.0f && inverseH != 0.0f) {
+                            uv.xMin *= inverseW;
+                            uv.xMax *= inverseW;
+                            uv.yMin *= inverseH;
+                            uv.yMax *= inverseH;
+                        } else {
+                            uv.xMin /= texW;
+                            uv.xMax /= texW;
+                            uv.yMin /= texH;
+                            uv.yMax /= texH;
+                        }
                     }
                     handler->drawBitmap(m, glyph.image.get(), quad, uv, color);
                 }
