@@ -69,7 +69,14 @@ public:
     int32_t allocateBlock(int32_t w, int32_t h);
     void splitBlock(int32_t cell, int32_t cw, int32_t ch);
     int32_t evictBlock(int32_t w, int32_t h);
-    Rect getBlockRect(int32_t cell) const;
+    Rect getBlockRect(int32_t cell) const
+    {
+        Rect r;
+        getBlockRect(cell, r);
+        return r;
+    }
+    // The same written into `out` field by field (every cache hit reads it).
+    void getBlockRect(int32_t cell, Rect& out) const;
 
     // Unlocks (and so uploads) the texture when glyphs were written.
     void upload();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swfcore/core/FiniteFloat.h"
+
 namespace swfcore {
 
 class Stream;
@@ -32,7 +34,11 @@ struct Matrix {
     // translation.
     void setInverse(const Matrix& m);
     // A translation applied in the matrix's own space.
-    void concatenateTranslation(float x, float y);
+    void concatenateTranslation(float x, float y)
+    {
+        tx = set_finite_float(tx + double(a) * x + double(b) * y);
+        ty = set_finite_float(ty + double(c) * x + double(d) * y);
+    }
     // The point mapped through the inverse (see setInverse).
     void inverseTransformPoint(float& outX, float& outY, float x, float y) const;
     // The result applies `inner` first, then this.

@@ -252,10 +252,9 @@ int32_t GlyphCache::evictBlock(int32_t w, int32_t h)
     return cell;
 }
 
-Rect GlyphCache::getBlockRect(int32_t cell) const
+void GlyphCache::getBlockRect(int32_t cell, Rect& r) const
 {
     const GlyphBlock& block = mCells[cell];
-    Rect r;
     // Every hit reads its rectangle: a shift, not a division, when it can.
     const int32_t column = mColumnShift >= 0 ? cell & (mColumns - 1) : cell % mColumns;
     const int32_t row = mColumnShift >= 0 ? cell >> mColumnShift : cell / mColumns;
@@ -263,7 +262,6 @@ Rect GlyphCache::getBlockRect(int32_t cell) const
     r.yMin = float(row * kCell);
     r.xMax = r.xMin + float(kCell * block.width);
     r.yMax = r.yMin + float(kCell * block.height);
-    return r;
 }
 
 bool GlyphCache::findRect(const GlyphKey& key, Rect& out) const
@@ -272,7 +270,7 @@ bool GlyphCache::findRect(const GlyphKey& key, Rect& out) const
     if (at < 0) {
         return false;
     }
-    out = getBlockRect(mKeys.entryAt(at).value);
+    getBlockRect(mKeys.entryAt(at).value, out);
     return true;
 }
 

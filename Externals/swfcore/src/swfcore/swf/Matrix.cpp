@@ -70,12 +70,6 @@ void Matrix::setInverse(const Matrix& m)
     ty = set_finite_float(-(double(c) * src.tx + double(d) * src.ty));
 }
 
-void Matrix::concatenateTranslation(float x, float y)
-{
-    tx = set_finite_float(tx + double(a) * x + double(b) * y);
-    ty = set_finite_float(ty + double(c) * x + double(d) * y);
-}
-
 void Matrix::inverseTransformPoint(float& outX, float& outY, float x, float y) const
 {
     Matrix inverse;
