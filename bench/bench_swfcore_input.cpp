@@ -39,7 +39,7 @@ public:
     Square(Character* parent, int32_t id) : Character(nullptr, parent, id, 3) {}
     Character* findTopmostAt(float x, float y) override
     {
-        getMatrix().inverseTransformPoint(x, y, x, y);
+        getInverseMatrix().transformPoint(x, y, x, y);
         return x >= 0 && x <= 10 && y >= 0 && y <= 10 ? this : nullptr;
     }
     bool isMouseTarget() override { return true; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Avm2TestSupport.h"
@@ -337,3 +340,139 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// The list's rules written plainly over (child, depth) pairs in array order.
+struct PlainList {
+    std::vector<std::pair<Character*, int32_t>> entries;
+
+    // The same halving search as the list's, over whatever order it holds.
+    size_t firstNotBelow(int32_t depth) const
+    {
+        size_t low = 0;
+        size_t high = entries.size();
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (entries[mid].second < depth) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        return low;
+    }
+    void erase(size_t at) { entries.erase(entries.begin() + std::ptrdiff_t(at)); }
+    size_t find(Character* child) const
+    {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == child) {
+                return i;
+            }
+        }
+        return entries.size();
+    }
+};
+
+}  // namespace
+
+TEST(DisplayList, RandomEditsKeepTheOrderAndDepthsOfThePlainRules)
+{
+    ScopedLibrary library;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto box = make_container(nullptr, "box");
+        DisplayList& list = box->getDisplayList();
+        std::vector<StrongRef<swfcore::GenericCharacter>> pool;
+        for (int32_t i = 0; i < 24; ++i) {
+            pool.push_back(make_shape(nullptr, "s", make_rect(0, 0, 1, 1)));
+        }
+        PlainList plain;
+        for (int32_t step = 0; step < 400; ++step) {
+            const int32_t depth = 1 + int32_t(random() % 20);
+            Character* some = pool[random() % pool.size()].get();
+            const size_t listed = plain.find(some);
+            switch (random() % 7) {
+            case 0:
+            case 1: {
+                if (listed != plain.entries.size()) {
+                    break;
+                }
+                const bool replace = random() % 2 == 0;
+                size_t at = plain.firstNotBelow(depth);
+                if (replace && at < plain.entries.size() && plain.entries[at].second == depth) {
+                    plain.erase(at);
+                    at = plain.firstNotBelow(depth);
+                }
+                plain.entries.insert(plain.entries.begin() + std::ptrdiff_t(at), {some, depth});
+                some->setParent(box.get());
+                list.addDisplayObject(some, depth, replace, nullptr, nullptr, 0.0f, 0);
+                break;
+            }
+            case 2: {
+                const size_t at = plain.firstNotBelow(depth);
+                if (at < plain.entries.size() && plain.entries[at].second == depth) {
+                    plain.erase(at);
+                }
+                list.removeDisplayObject(depth, -1);
+                break;
+            }
+            case 3:
+                if (listed != plain.entries.size()) {
+                    plain.entries.erase(plain.entries.begin() + std::ptrdiff_t(listed));
+                    plain.entries.insert(plain.entries.begin() + std::ptrdiff_t(plain.firstNotBelow(depth)),
+                                         {some, depth});
+                    list.changeDepth(some, depth);
+                }
+                break;
+            case 4: {
+                Character* other = pool[random() % pool.size()].get();
+                const size_t second = plain.find(other);
+                if (some != other && listed != plain.entries.size() && second != plain.entries.size()) {
+                    std::swap(plain.entries[listed].first, plain.entries[second].first);
+                    std::swap(plain.entries[listed].second, plain.entries[second].second);
+                }
+                list.swap(some, other);
+                break;
+            }
+            case 5:
+                if (listed != plain.entries.size()) {
+                    const int32_t last = int32_t(plain.entries.size()) - 1;
+                    const int32_t wanted = int32_t(random() % 30) - 5;
+                    const int32_t to = wanted < 0 ? 0 : (wanted > last ? last : wanted);
+                    if (size_t(to) != listed) {
+                        const auto moved = plain.entries[listed];
+                        plain.entries.erase(plain.entries.begin() + std::ptrdiff_t(listed));
+                        plain.entries.insert(plain.entries.begin() + to, moved);
+                    }
+                    list.moveToIndex(some, wanted);
+                }
+                break;
+            default: {
+                const int32_t a = int32_t(random() % 26) - 1;
+                const int32_t b = int32_t(random() % 26) - 1;
+                const int32_t n = int32_t(plain.entries.size());
+                if (a != b && a >= 0 && b >= 0 && a < n && b < n) {
+                    std::swap(plain.entries[size_t(a)], plain.entries[size_t(b)]);
+                }
+                list.swapAt(a, b);
+                break;
+            }
+            }
+            ASSERT_EQ(list.size(), int32_t(plain.entries.size())) << "step " << step;
+            for (size_t i = 0; i < plain.entries.size(); ++i) {
+                ASSERT_EQ(list.at(int32_t(i)), plain.entries[i].first) << "step " << step << " entry " << i;
+                ASSERT_EQ(list.at(int32_t(i))->getDepth(), plain.entries[i].second) << "step " << step;
+            }
+            for (int32_t d = 0; d <= 21; ++d) {
+                const size_t at = plain.firstNotBelow(d);
+                ASSERT_EQ(list.getIndexOfDepth(d), int32_t(at)) << "step " << step << " depth " << d;
+                Character* expected =
+                    at < plain.entries.size() && plain.entries[at].second == d ? plain.entries[at].first : nullptr;
+                ASSERT_EQ(list.getCharacterAtDepth(d), expected) << "step " << step << " depth " << d;
+            }
+        }
+        list.clear();
+    }
+}

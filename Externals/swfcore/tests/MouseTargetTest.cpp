@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,220 @@ TEST(MouseTarget, ContainersPickTheTopmostTargetThroughLayersAndHitzones)
         box->getDisplayList().clear();
         held.clear();
         player.collectAll();
+    }
+}
+
+// The search written plainly, each matrix inverted afresh at every step:
+// what findMouseTarget answers in an ActionScript 2 movie without 3D.
+Character* plain_search(Character* object, float x, float y)
+{
+    auto* box = dynamic_cast<swfcore::DisplayObjectContainer*>(object);
+    if (box == nullptr) {
+        return object->findTopmostAt(x, y);
+    }
+    if (!box->isVisible()) {
+        return nullptr;
+    }
+    swfcore::Matrix inverse;
+    inverse.setInverse(box->getMatrix());
+    float localX = x;
+    float localY = y;
+    inverse.transformPoint(localX, localY, x, y);
+    const swfcore::DisplayList& list = box->getDisplayList();
+    bool layered = false;
+    for (int32_t i = 0; i < list.size(); ++i) {
+        layered = layered || list.at(i)->getClipDepth() > 0;
+    }
+    // Every candidate bottom first, as the clip layers let them through.
+    std::vector<Character*> candidates;
+    bool insideLayer = false;
+    bool allowed = true;
+    int32_t layerDepth = 0;
+    for (int32_t i = 0; i < list.size(); ++i) {
+        Character* child = list.at(i);
+        if (!child->isVisible()) {
+            continue;
+        }
+        if (insideLayer && child->getDepth() > layerDepth) {
+            insideLayer = false;
+            allowed = true;
+        }
+        Character* hit = plain_search(child, localX, localY);
+        if (layered && child->getClipDepth() > 0) {
+            layerDepth = child->getClipDepth();
+            insideLayer = true;
+            allowed = hit != nullptr;
+        } else if (hit != nullptr && allowed) {
+            candidates.push_back(hit);
+        }
+    }
+    Character* examined = nullptr;
+    Character* target = nullptr;
+    for (size_t i = candidates.size(); i-- > 0;) {
+        examined = candidates[i];
+        if (examined->isMouseTarget()) {
+            target = examined;
+            break;
+        }
+        if (examined->getName() == swfcore::String("hitzone")) {
+            break;
+        }
+    }
+    if (examined != nullptr && box->isMouseTarget()) {
+        return box;
+    }
+    return target != nullptr ? target : examined;
+}
+
+// A matrix of one of the kinds placements use, a singular one among them.
+swfcore::Matrix random_matrix(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> offset(-40.0f, 40.0f);
+    swfcore::Matrix m = swftest::make_matrix(offset(random), offset(random));
+    switch (random() % 6) {
+    case 0:
+        break;
+    case 1:
+        m.a = m.d = 0.5f + float(random() % 4);
+        break;
+    case 2: {
+        const float angle = float(random() % 360) * 3.14159265f / 180.0f;
+        m.a = std::cos(angle);
+        m.b = -std::sin(angle);
+        m.c = std::sin(angle);
+        m.d = std::cos(angle);
+        break;
+    }
+    case 3:
+        m.a = -1.5f;
+        m.c = 0.25f;
+        break;
+    case 4:
+        // Collapsed to a line: no inverse.
+        m.a = 0;
+        m.b = 0;
+        break;
+    default:
+        m.a = 0;
+        m.d = 0;
+        break;
+    }
+    return m;
+}
+
+// Every object is held here; the lists are emptied when the scene goes,
+// whichever way its test ends.
+struct RandomScene {
+    RandomScene() = default;
+    RandomScene(const RandomScene&) = delete;
+    RandomScene& operator=(const RandomScene&) = delete;
+    ~RandomScene()
+    {
+        for (swfcore::DisplayObjectContainer* box : boxes) {
+            box->getDisplayList().clear();
+        }
+    }
+    std::vector<swfcore::StrongRef<Character>> held;
+    std::vector<swfcore::DisplayObjectContainer*> boxes;
+    std::vector<Character*> all;
+};
+
+void grow(RandomScene& scene, swfcore::DisplayObjectContainer* box, int32_t level, std::mt19937& random)
+{
+    const int32_t count = int32_t(random() % 7);
+    for (int32_t i = 0; i < count; ++i) {
+        const bool hitzone = random() % 8 == 0;
+        const char* name = hitzone ? "hitzone" : "part";
+        swfcore::StrongRef<Character> child;
+        if (level < 3 && random() % 3 == 0) {
+            auto inner = swftest::make_object<TargetContainer>(nullptr, random() % 3 == 0);
+            inner->setName(name);
+            child = swfcore::StrongRef<Character>(inner.get());
+        } else {
+            const float x = float(int32_t(random() % 40) - 20);
+            const float y = float(int32_t(random() % 40) - 20);
+            child = swfcore::StrongRef<Character>(
+                make_shape(nullptr, name, swftest::make_rect(x, y, x + float(5 + random() % 30), y + 20)).get());
+        }
+        // Now and then a clip layer over the next few depths.
+        const int32_t clipDepth = random() % 6 == 0 ? 2 * (i + 1) + int32_t(random() % 6) : 0;
+        add_child(box, child.get(), 2 * (i + 1), clipDepth);
+        child->setMatrix(random_matrix(random));
+        child->setVisible(random() % 10 != 0);
+        scene.held.push_back(child);
+        scene.all.push_back(child.get());
+        if (auto* inner = dynamic_cast<swfcore::DisplayObjectContainer*>(child.get())) {
+            scene.boxes.push_back(inner);
+            grow(scene, inner, level + 1, random);
+        }
+    }
+}
+
+TEST(MouseTarget, RandomScenesAnswerAsThePlainSearchAfterEveryChange)
+{
+    ScopedLibrary library;
+    // Records the timeline points at stay put while their objects live.
+    std::vector<swfcore::Matrix> records(64);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        for (swfcore::Matrix& record : records) {
+            record = random_matrix(random);
+        }
+        RandomScene scene;
+        auto root = swftest::make_object<TargetContainer>(nullptr, false);
+        root->setName("root");
+        scene.held.push_back(swfcore::StrongRef<Character>(root.get()));
+        scene.boxes.push_back(root.get());
+        grow(scene, root.get(), 0, random);
+        std::uniform_real_distribution<float> coordinate(-80.0f, 80.0f);
+        for (int32_t round = 0; round < 6; ++round) {
+            for (int32_t probe = 0; probe < 150; ++probe) {
+                const float x = coordinate(random);
+                const float y = coordinate(random);
+                ASSERT_EQ(root->findMouseTarget(x, y, PickRay()), plain_search(root.get(), x, y))
+                    << "round " << round << " at " << x << "," << y;
+            }
+            if (scene.all.empty()) {
+                break;
+            }
+            // Changes between searches: a script's matrix, a timeline
+            // record, the record moved again, visibility, a new depth, and
+            // a child taken out and placed again with another clip depth.
+            for (int32_t change = 0; change < 6; ++change) {
+                Character* object = scene.all[random() % scene.all.size()];
+                auto* parent = static_cast<swfcore::DisplayObjectContainer*>(object->getParent());
+                if (parent == nullptr) {
+                    // Left with a container taken out: no longer searched.
+                    continue;
+                }
+                switch (random() % 6) {
+                case 4:
+                    parent->getDisplayList().changeDepth(object, 1 + int32_t(random() % 16));
+                    break;
+                case 5: {
+                    const swfcore::StrongRef<Character> keep(object);
+                    parent->getDisplayList().removeCharacter(object);
+                    const int32_t depth = 1 + int32_t(random() % 16);
+                    add_child(parent, object, depth, random() % 3 == 0 ? depth + int32_t(random() % 4) : 0);
+                    break;
+                }
+                case 0:
+                    object->setMatrix(random_matrix(random));
+                    break;
+                case 1:
+                    object->setMatrixPointer(&records[random() % records.size()]);
+                    break;
+                case 2:
+                    object->setMatrixPointer(nullptr);
+                    break;
+                default:
+                    object->setVisible(!object->isVisible());
+                    break;
+                }
+            }
+            root->setMatrix(random_matrix(random));
+        }
     }
 }
 

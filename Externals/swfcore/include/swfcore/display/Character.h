@@ -184,6 +184,16 @@ public:
     void setMatrixPointer(const Matrix* matrix);
     void setColorTransformPointer(const ColorTransform* colorTransform);
     const Matrix& getMatrix() const { return *mMatrix; }
+    // The inverse of the local matrix (Matrix::setInverse), kept until the
+    // matrix is set or repointed: hit tests map every point through it.
+    const Matrix& getInverseMatrix()
+    {
+        if (!mInverseMatrixValid) {
+            mInverseMatrix.setInverse(*mMatrix);
+            mInverseMatrixValid = true;
+        }
+        return mInverseMatrix;
+    }
     const ColorTransform& getColorTransform() const { return *mColorTransform; }
     static const Matrix& identityMatrix();
     static const ColorTransform& identityColorTransform();
@@ -267,7 +277,6 @@ public:
     uint16_t getDepth() const { return mDepth; }
     void setDepth(uint16_t depth) { mDepth = depth; }
     uint16_t getClipDepth() const { return mClipDepth; }
-    void setClipDepth(uint16_t clipDepth) { mClipDepth = clipDepth; }
     float getRatio() const { return mRatio; }
     void setRatio(float ratio) { mRatio = ratio; }
     bool isOnStage() const { return mOnStage; }
@@ -304,6 +313,12 @@ public:
 protected:
     ~Character() override;
 
+private:
+    // Only the display list places clip layers: it counts those it holds.
+    friend class DisplayList;
+    void setClipDepth(uint16_t clipDepth) { mClipDepth = clipDepth; }
+
+protected:
     void clearBoundsDirty() { mBoundsDirty = false; }
 
 private:
@@ -321,6 +336,7 @@ private:
     uint16_t mClipDepth = 0;
     uint8_t mClassTag;
     bool mWorldMatrixDirty = true;
+    bool mInverseMatrixValid = false;
     bool mWorldColorTransformDirty = true;
     bool mBoundsDirty = true;
     bool mVisible = true;
@@ -332,6 +348,8 @@ private:
     bool mBitmapCacheDirty = true;
     bool mCacheAsBitmap = false;
     bool mPendingConstruction = true;
+    // Beside the depth and flags a search reads for every child.
+    Matrix mInverseMatrix;
     int32_t mLastDisplayTime = 0;
     int32_t mLastAdvanceTime = -1;
     std::unique_ptr<BitmapCache> mBitmapCache;

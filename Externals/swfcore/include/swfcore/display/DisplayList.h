@@ -32,6 +32,8 @@ public:
     DisplayList& operator=(const DisplayList&) = delete;
 
     int32_t size() const { return mChildren.size(); }
+    // Whether a child with a clip depth (a clip layer) is on the list.
+    bool hasClipLayers() const { return mClipLayers > 0; }
     Character* at(int32_t index) const;
 
     // The first index whose depth is not below `depth` (the size when every
@@ -112,6 +114,8 @@ private:
     // False once swaps or moves may have put a depth after a higher one;
     // true again when the list empties.
     bool mDepthOrdered = true;
+    // Entries whose clip depth is above 0.
+    int32_t mClipLayers = 0;
     // Children whose removal is under way: their unload handlers may reach
     // them again (a goto whose undo removes the same depth), and a second
     // removal of a leaving child is not started.

@@ -69,7 +69,14 @@ public:
     int32_t allocateBlock(int32_t w, int32_t h);
     void splitBlock(int32_t cell, int32_t cw, int32_t ch);
     int32_t evictBlock(int32_t w, int32_t h);
-    Rect getBlockRect(int32_t cell) const;
+    Rect getBlockRect(int32_t cell) const
+    {
+        Rect r;
+        getBlockRect(cell, r);
+        return r;
+    }
+    // The same written into `out` field by field (every cache hit reads it).
+    void getBlockRect(int32_t cell, Rect& out) const;
 
     // Unlocks (and so uploads) the texture when glyphs were written.
     void upload();
@@ -107,6 +114,9 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mColumns = 0;
+    // log2 of mColumns when it is a power of two (always, the sides being
+    // rounded up to powers of two), else -1.
+    int32_t mColumnShift = -1;
     int32_t mBytesPerPixel = 1;
     uint8_t* mPixels = nullptr;
     Array<uint8_t> mScratch;

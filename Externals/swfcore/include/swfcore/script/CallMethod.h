@@ -7,6 +7,7 @@
 namespace swfcore {
 
 class ASEnvironment;
+class ASFunction;
 class ASObject;
 class ASValue;
 
@@ -18,6 +19,9 @@ class ASValue;
 // environment's); past that the call is logged and answers undefined.
 ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env, const ASValue& thisValue,
                      int32_t nargs, int32_t firstArgIndex, const char* name);
+// The same with the function in hand (not null): no method value is made.
+ASValue& call_function(ASValue& result, ASFunction* function, ASEnvironment* env, const ASValue& thisValue,
+                       int32_t nargs, int32_t firstArgIndex, const char* name);
 
 // Calls the object's method `name` with `count` arguments taken from an
 // array (element 0 the first argument), the object as this; the values

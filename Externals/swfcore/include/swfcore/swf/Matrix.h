@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swfcore/core/FiniteFloat.h"
+
 namespace swfcore {
 
 class Stream;
@@ -19,14 +21,24 @@ struct Matrix {
     // translation (0 translate bits leave it at 0).
     void read(Stream& in);
     void setIdentity() { *this = Matrix(); }
-    void transformPoint(float& outX, float& outY, float x, float y) const;
+    void transformPoint(float& outX, float& outY, float x, float y) const
+    {
+        const float nx = a * x + b * y + tx;
+        const float ny = c * x + d * y + ty;
+        outX = nx;
+        outY = ny;
+    }
     // The bounding box of the four transformed corners.
     void transformRect(Rect& rect) const;
     // A singular matrix inverts to the identity 2x2 part with the negated
     // translation.
     void setInverse(const Matrix& m);
     // A translation applied in the matrix's own space.
-    void concatenateTranslation(float x, float y);
+    void concatenateTranslation(float x, float y)
+    {
+        tx = set_finite_float(tx + double(a) * x + double(b) * y);
+        ty = set_finite_float(ty + double(c) * x + double(d) * y);
+    }
     // The point mapped through the inverse (see setInverse).
     void inverseTransformPoint(float& outX, float& outY, float x, float y) const;
     // The result applies `inner` first, then this.

@@ -111,6 +111,10 @@ void* swf_new(size_t size)
 
 void swf_free(void* p, size_t size)
 {
+    // Every empty array frees its null block: no heap is asked.
+    if (p == nullptr) {
+        return;
+    }
     if (!sInitialised) {
         MemoryImpl::Free(p);
         return;

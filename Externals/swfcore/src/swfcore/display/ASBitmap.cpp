@@ -111,7 +111,7 @@ void ASBitmap::getBoundsInParent(Rect& rect)
 
 Character* ASBitmap::findTopmostAt(float x, float y)
 {
-    getMatrix().inverseTransformPoint(x, y, x, y);
+    getInverseMatrix().transformPoint(x, y, x, y);
     const bool inside = x >= mBounds.xMin && x <= mBounds.xMax && y >= mBounds.yMin && y <= mBounds.yMax;
     return inside ? this : nullptr;
 }

@@ -206,7 +206,7 @@ Character* ButtonCharacterInstance::findTopmostAt(float x, float y)
     }
     float localX = x;
     float localY = y;
-    getMatrix().inverseTransformPoint(localX, localY, x, y);
+    getInverseMatrix().transformPoint(localX, localY, x, y);
     for (const ButtonRecord& record : mDefinition->records()) {
         if (!record.hitTest || record.definition == nullptr) {
             continue;

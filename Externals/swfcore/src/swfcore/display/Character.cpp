@@ -384,6 +384,7 @@ void Character::setMatrix(const Matrix& matrix)
     TransformExtra& extra = getTransformExtra();
     extra.matrix = matrix;
     mMatrix = &extra.matrix;
+    mInverseMatrixValid = false;
     mWorldMatrixDirty = true;
     mBoundsDirty = true;
     invalidate();
@@ -407,6 +408,7 @@ void Character::setMatrixPointer(const Matrix* matrix)
         return;
     }
     mMatrix = matrix;
+    mInverseMatrixValid = false;
     mWorldMatrixDirty = true;
     mBoundsDirty = true;
     invalidate();

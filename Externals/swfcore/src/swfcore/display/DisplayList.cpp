@@ -146,6 +146,9 @@ void DisplayList::insertAt(int32_t index, Character* character)
     } else {
         mNameIndexSize = -1;
     }
+    if (character->getClipDepth() > 0) {
+        ++mClipLayers;
+    }
     mChildren.push_back(StrongRef<Character>());
     shift_entries(mChildren.begin() + index + 1, mChildren.begin() + index, mChildren.size() - 1 - index);
     // The slot now holds a stale copy of its old pointer; its count moved on.
@@ -172,6 +175,11 @@ void DisplayList::addDisplayObject(Character* character, int32_t depth, bool rep
     character->setColorTransformPointer(colorTransform);
     character->setMatrixPointer(matrix);
     character->setRatio(ratio);
+    // A character already on this list (added twice) changes its entry's
+    // kind with its clip depth.
+    if ((character->getClipDepth() > 0) != (clipDepth > 0) && indexOf(character) >= 0) {
+        mClipLayers += clipDepth > 0 ? 1 : -1;
+    }
     character->setClipDepth(uint16_t(clipDepth));
     insertAt(index, character);
     mOwner->invalidateBitmapCache();
@@ -302,6 +310,9 @@ void DisplayList::removeCharacterAt(int32_t index)
     // The handlers may have moved the child within the list.
     const int32_t now = at(index) == child.get() ? index : indexOf(child.get());
     if (now >= 0) {
+        if (child->getClipDepth() > 0) {
+            --mClipLayers;
+        }
         mChildren[now] = nullptr;
         shift_entries(mChildren.begin() + now, mChildren.begin() + now + 1, mChildren.size() - 1 - now);
         // The last slot holds a stale copy whose count moved down: forget it
@@ -407,6 +418,9 @@ void DisplayList::changeDepth(Character* character, int32_t depth)
     }
     const StrongRef<Character> keep(character);
     mChildren.removeAt(index);
+    if (character->getClipDepth() > 0) {
+        --mClipLayers;
+    }
     character->setDepth(uint16_t(depth));
     insertAt(getIndexOfDepth(depth), character);
 }

@@ -383,9 +383,7 @@ Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickR
     }
     if (!mapped) {
         // A ray along the plane falls back on the flat placement.
-        Matrix inverse;
-        inverse.setInverse(getMatrix());
-        inverse.transformPoint(localX, localY, x, y);
+        getInverseMatrix().transformPoint(localX, localY, x, y);
     }
 
     // From the top: the first hit that takes the mouse wins; a "hitzone"
@@ -393,12 +391,7 @@ Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickR
     Character* target = nullptr;
     Character* examined = nullptr;
     const DisplayList& list = mDisplayList;
-    bool layered = false;
-    for (int32_t i = 0; i < list.size() && !layered; ++i) {
-        const Character* child = list.at(i);
-        layered = child != nullptr && child->getClipDepth() > 0;
-    }
-    if (!layered) {
+    if (!list.hasClipLayers()) {
         // Without clip layers every hit is a candidate, and the children
         // are tested from the top only until the search ends.
         for (int32_t i = list.size() - 1; i >= 0; --i) {
@@ -488,11 +481,9 @@ bool DisplayObjectContainer::hitTestPoint(float x, float y, bool shapeFlag)
     if (!isVisible()) {
         return false;
     }
-    Matrix inverse;
-    inverse.setInverse(getMatrix());
     float localX = x;
     float localY = y;
-    inverse.transformPoint(localX, localY, x, y);
+    getInverseMatrix().transformPoint(localX, localY, x, y);
     for (int32_t i = 0; i < mDisplayList.size(); ++i) {
         Character* child = mDisplayList.at(i);
         if (child != nullptr && child->isVisible() && child->hitTestPoint(localX, localY, true)) {

@@ -39,7 +39,7 @@ Character* GenericCharacter::findTopmostAt(float x, float y)
     if (!mDefinition) {
         return nullptr;
     }
-    getMatrix().inverseTransformPoint(x, y, x, y);
+    getInverseMatrix().transformPoint(x, y, x, y);
     return mDefinition->pointTest(x, y) ? this : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "swfcore/render/GlyphCache.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,7 @@ void GlyphCache::createTextures(int32_t width, int32_t height, int32_t bytesPerP
     mWidth = round_side(width);
     mHeight = round_side(height);
     mColumns = mWidth / kCell;
+    mColumnShift = (mColumns & (mColumns - 1)) == 0 ? std::countr_zero(uint32_t(mColumns)) : -1;
     mBytesPerPixel = bytesPerPixel;
     if (RenderHandler* handler = get_render_handler()) {
         BitmapDescription d;
@@ -250,15 +252,16 @@ int32_t GlyphCache::evictBlock(int32_t w, int32_t h)
     return cell;
 }
 
-Rect GlyphCache::getBlockRect(int32_t cell) const
+void GlyphCache::getBlockRect(int32_t cell, Rect& r) const
 {
     const GlyphBlock& block = mCells[cell];
-    Rect r;
-    r.xMin = float((cell % mColumns) * kCell);
-    r.yMin = float((cell / mColumns) * kCell);
+    // Every hit reads its rectangle: a shift, not a division, when it can.
+    const int32_t column = mColumnShift >= 0 ? cell & (mColumns - 1) : cell % mColumns;
+    const int32_t row = mColumnShift >= 0 ? cell >> mColumnShift : cell / mColumns;
+    r.xMin = float(column * kCell);
+    r.yMin = float(row * kCell);
     r.xMax = r.xMin + float(kCell * block.width);
     r.yMax = r.yMin + float(kCell * block.height);
-    return r;
 }
 
 bool GlyphCache::findRect(const GlyphKey& key, Rect& out) const
@@ -267,7 +270,7 @@ bool GlyphCache::findRect(const GlyphKey& key, Rect& out) const
     if (at < 0) {
         return false;
     }
-    out = getBlockRect(mKeys.entryAt(at).value);
+    getBlockRect(mKeys.entryAt(at).value, out);
     return true;
 }
 

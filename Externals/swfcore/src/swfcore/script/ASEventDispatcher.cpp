@@ -157,7 +157,9 @@ void ASEventDispatcher::dispatchEvent(ASEvent* event)
         const int32_t base = env.stackSize();
         env.push(eventValue);
         ASValue result;
-        call_method(result, ASValue(static_cast<ASObject*>(function)), &env, ASValue(bound), 1, base, "dispatchEvent");
+        // Held while it runs: a listener may drop the last other reference.
+        const StrongRef<ASFunction> keepFunction(function);
+        call_function(result, function, &env, ASValue(bound), 1, base, "dispatchEvent");
         env.cutStack(base);
     }
     event->currentTarget = nullptr;

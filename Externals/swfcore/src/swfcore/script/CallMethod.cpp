@@ -24,6 +24,13 @@ ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env,
         }
         return result;
     }
+    return call_function(result, function, env, thisValue, nargs, firstArgIndex, name);
+}
+
+ASValue& call_function(ASValue& result, ASFunction* function, ASEnvironment* env, const ASValue& thisValue,
+                       int32_t nargs, int32_t firstArgIndex, const char* name)
+{
+    result.setUndefined();
     // Runaway recursion ends here instead of on the end of the machine stack.
     Player* player = function->getPlayer();
     if (player == nullptr && env != nullptr) {

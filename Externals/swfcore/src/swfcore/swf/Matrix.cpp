@@ -30,14 +30,6 @@ void Matrix::read(Stream& in)
     }
 }
 
-void Matrix::transformPoint(float& outX, float& outY, float x, float y) const
-{
-    const float nx = a * x + b * y + tx;
-    const float ny = c * x + d * y + ty;
-    outX = nx;
-    outY = ny;
-}
-
 void Matrix::transformRect(Rect& rect) const
 {
     const float xs[4] = {rect.xMin, rect.xMax, rect.xMax, rect.xMin};
@@ -76,12 +68,6 @@ void Matrix::setInverse(const Matrix& m)
     c = set_finite_float(-src.c * k);
     tx = set_finite_float(-(double(a) * src.tx + double(b) * src.ty));
     ty = set_finite_float(-(double(c) * src.tx + double(d) * src.ty));
-}
-
-void Matrix::concatenateTranslation(float x, float y)
-{
-    tx = set_finite_float(tx + double(a) * x + double(b) * y);
-    ty = set_finite_float(ty + double(c) * x + double(d) * y);
 }
 
 void Matrix::inverseTransformPoint(float& outX, float& outY, float x, float y) const

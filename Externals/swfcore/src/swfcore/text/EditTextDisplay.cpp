@@ -238,7 +238,7 @@ Character* EditTextCharacter::findTopmostAt(float x, float y)
     if (!isVisible()) {
         return nullptr;
     }
-    getMatrix().inverseTransformPoint(x, y, x, y);
+    getInverseMatrix().transformPoint(x, y, x, y);
     return x >= bounds.xMin && x <= bounds.xMax && y >= bounds.yMin && y <= bounds.yMax ? this : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "swfcore/text/TextCharacterDef.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -280,6 +281,16 @@ int32_t array_length(ASObject* array)
     return n > 0.0 && n < 2147483647.0 ? int32_t(n) : 0;
 }
 
+// 1 / side, exactly, for a power-of-two side (the product with it is the
+// quotient, bit for bit, and far cheaper); 0 for any other side.
+float exact_reciprocal(int32_t side)
+{
+    if (side <= 0 || (side & (side - 1)) != 0) {
+        return 0.0f;
+    }
+    return std::bit_cast<float>(uint32_t(127 - std::countr_zero(uint32_t(side))) << 23);
+}
+
 // The 3D transform pushed for one glyph, popped when the glyph is drawn,
 // whichever way its drawing ends.
 class GlyphTransformScope {
@@ -366,6 +377,8 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
     const float displayScale = root != nullptr ? root->getDisplayScale() : 1.0f;
     float penX = 0.0f;
     float penY = 0.0f;
+    int32_t factorSize = 0;
+    float sizeFactor = 0.0f;
     for (const TextRecord& record : records) {
         Font* font = record.font.get();
         if (font == nullptr && record.needsFont) {
@@ -387,6 +400,12 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
             penY = record.y;
         }
         const RGBA recordColor = cxform.apply(colorOverride != nullptr ? *colorOverride : record.color);
+        // Each glyph's matrix is the base moved to the pen and scaled by the
+        // record's height: the scaled part is the same for the whole record.
+        const float scaledA = base.a * s;
+        const float scaledB = base.b * s;
+        const float scaledC = base.c * s;
+        const float scaledD = base.d * s;
         for (const TextGlyph& glyph : record.glyphs) {
             // Every entry takes a number, spaces and line feeds too.
             const int32_t n = glyphNumber++;
@@ -400,10 +419,10 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
             if (handler->getPixelSnap()) {
                 m.ty = snap(m.ty, *handler);
             }
-            m.a *= s;
-            m.b *= s;
-            m.c *= s;
-            m.d *= s;
+            m.a = scaledA;
+            m.b = scaledB;
+            m.c = scaledC;
+            m.d = scaledD;
             RGBA color = recordColor;
             GlyphTransformScope pushed(*handler);
             if (transforms != nullptr) {
@@ -446,7 +465,13 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
                     Rect quad{r[0], r[1], r[2], r[3]};
                     handler->drawBitmap(m, glyph.image.get(), quad, Rect{0.0f, 1.0f, 0.0f, 1.0f}, color);
                 } else if (r[1] > 0.0f && r[3] > 0.0f && glyph.size > 0) {
-                    float k = 1024.0f / float(glyph.size);
+                    // Glyphs of a record mostly share one size: its factor is
+                    // divided out once.
+                    if (glyph.size != factorSize) {
+                        factorSize = glyph.size;
+                        sizeFactor = 1024.0f / float(glyph.size);
+                    }
+                    float k = sizeFactor;
                     if (font != nullptr && font->hasAlignZones()) {
                         k *= 20.0f;
                     }
@@ -465,8 +490,10 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
                         penX += glyph.advance;
                         continue;
                     }
-                    float texW = float(glyph.image->getWidth());
-                    float texH = float(glyph.image->getHeight());
+                    const int32_t imageWidth = glyph.image->getWidth();
+                    const int32_t imageHeight = glyph.image->getHeight();
+                    float texW = float(imageWidth);
+                    float texH = float(imageHeight);
                     if (!haveCell) {
                         cell = Rect{0.0f, r[1] * texW, 0.0f, r[3] * texH};
                     }
@@ -491,10 +518,19 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
                         }
                     }
                     if (texW > 0.0f && texH > 0.0f) {
-                        uv.xMin /= texW;
-                        uv.xMax /= texW;
-                        uv.yMin /= texH;
-                        uv.yMax /= texH;
+                        const float inverseW = exact_reciprocal(imageWidth);
+                        const float inverseH = exact_reciprocal(imageHeight);
+                        if (inverseW != 0.0f && inverseH != 0.0f) {
+                            uv.xMin *= inverseW;
+                            uv.xMax *= inverseW;
+                            uv.yMin *= inverseH;
+                            uv.yMax *= inverseH;
+                        } else {
+                            uv.xMin /= texW;
+                            uv.xMax /= texW;
+                            uv.yMin /= texH;
+                            uv.yMax /= texH;
+                        }
                     }
                     handler->drawBitmap(m, glyph.image.get(), quad, uv, color);
                 }
