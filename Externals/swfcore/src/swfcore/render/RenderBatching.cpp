@@ -197,6 +197,26 @@ bool quadIntersectsRect(const float* c0, const float* c1, const float* c2, const
 
 Rect RenderHandler::stageBox(const DrawRequest& request) const
 {
+    const bool threeD = !mIgnore3D && mTransforms.size() > 0;
+    if (!threeD) {
+        // The flat case written out (the same corners in the same order as
+        // below): every queued request passes here.
+        const Matrix& m = mState.matrix;
+        const float xs[4] = {request.xMin, request.xMax, request.xMax, request.xMin};
+        const float ys[4] = {request.yMin, request.yMin, request.yMax, request.yMax};
+        Rect box;
+        box.xMin = box.xMax = m.a * xs[0] + m.b * ys[0] + m.tx;
+        box.yMin = box.yMax = m.c * xs[0] + m.d * ys[0] + m.ty;
+        for (int i = 0; i < 4; ++i) {
+            const float x = m.a * xs[i] + m.b * ys[i] + m.tx;
+            const float y = m.c * xs[i] + m.d * ys[i] + m.ty;
+            box.xMin = std::min(box.xMin, x);
+            box.yMin = std::min(box.yMin, y);
+            box.xMax = std::max(box.xMax, x);
+            box.yMax = std::max(box.yMax, y);
+        }
+        return box;
+    }
     float corners[4][3] = {{request.xMin, request.yMin, 0.0f},
                            {request.xMax, request.yMin, 0.0f},
                            {request.xMax, request.yMax, 0.0f},
@@ -204,13 +224,10 @@ Rect RenderHandler::stageBox(const DrawRequest& request) const
     for (auto& c : corners) {
         mState.matrix.transformPoint(c[0], c[1], c[0], c[1]);
     }
-    const bool threeD = !mIgnore3D && mTransforms.size() > 0;
-    if (threeD) {
-        transformPoints3D(&corners[0][0], int32_t(sizeof corners[0]), 4);
-        for (auto& c : corners) {
-            if (mRootMovie != nullptr) {
-                mRootMovie->projectToScreen(c[0], c[1], c[2], c[0], c[1]);
-            }
+    transformPoints3D(&corners[0][0], int32_t(sizeof corners[0]), 4);
+    for (auto& c : corners) {
+        if (mRootMovie != nullptr) {
+            mRootMovie->projectToScreen(c[0], c[1], c[2], c[0], c[1]);
         }
     }
     Rect box;
@@ -251,7 +268,8 @@ void RenderHandler::appendBatch(const DrawRequest& request)
     PendingList& list = displayObject && mRootMovie != nullptr && mRootMovie->keepsDisplayObjectsApart()
                             ? mDisplayObjectPending
                             : mPending;
-    PendingRecord record;
+    // Made in place: a record is 256 bytes, and a frame queues thousands.
+    PendingRecord& record = list.records.emplace_back();
     record.request = request;
     record.state = mState;
     record.key = pending_batch_key(request, mState);
@@ -259,7 +277,6 @@ void RenderHandler::appendBatch(const DrawRequest& request)
         record.state.has3D = true;
         record.state.matrix3D = *getTopTransform();
     }
-    list.records.push_back(record);
     const int32_t index = int32_t(list.records.size()) - 1;
     if (render_tweakables().moveToTop && !list.entries.empty() && !displayObject &&
         list.records[list.entries.back().firstRecord].key == record.key) {
@@ -307,10 +324,15 @@ void RenderHandler::renderPending(PendingList& list)
         for (int32_t position = 0; position < count; ++position) {
             const PendingEntry entry = list.entries[order[position]];
             for (int32_t r = 0; r < entry.recordCount; ++r) {
-                // A display-object record may queue more; copy before the
-                // arrays can move.
-                const PendingRecord record = list.records[entry.firstRecord + r];
-                replayRecord(record, entry, masked);
+                const PendingRecord& stored = list.records[size_t(entry.firstRecord + r)];
+                if (stored.request.kind == DrawRequest::kDisplayObject) {
+                    // A display-object record may queue more; copy before
+                    // the arrays can move.
+                    const PendingRecord record = stored;
+                    replayRecord(record, entry, masked);
+                } else {
+                    replayRecord(stored, entry, masked);
+                }
             }
         }
         if (tweakables.boundingBox) {
