@@ -6,6 +6,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Clamp.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
@@ -421,12 +422,17 @@ void EngineRenderHandler::setBlendMode(int32_t mode)
 void EngineRenderHandler::fillFrom(EngineFillState& fill, const RGBA& color, BitmapInfo* bitmap,
                                    const Matrix& bitmapMatrix, int32_t kind)
 {
-    fill.colorTransform = mColorTransform;
-    fill.colorTransform.clamp();
-    fill.hasAdditive = false;
-    for (const auto& channel : fill.colorTransform.channels) {
-        fill.hasAdditive = fill.hasAdditive || channel.add > 0.0f;
+    // The colour transform clamped as ColorTransform::clamp does, and the
+    // additive test, in one pass: every replayed fill comes here.
+    bool additive = false;
+    for (int i = 0; i < 4; ++i) {
+        const ColorTransform::Channel& in = mColorTransform.channels[i];
+        ColorTransform::Channel& out = fill.colorTransform.channels[i];
+        out.mul = swfcore::clamp(in.mul, 0.0f, 1.0f);
+        out.add = swfcore::clamp(in.add, -255.0f, 255.0f);
+        additive = additive || out.add > 0.0f;
     }
+    fill.hasAdditive = additive;
     fill.kind = kind;
     fill.color = color;
     fill.bitmap = bitmap;

@@ -268,11 +268,9 @@ void RenderHandler::appendBatch(const DrawRequest& request)
     PendingList& list = displayObject && mRootMovie != nullptr && mRootMovie->keepsDisplayObjectsApart()
                             ? mDisplayObjectPending
                             : mPending;
-    // Made in place: a record is 256 bytes, and a frame queues thousands.
-    PendingRecord& record = list.records.emplace_back();
-    record.request = request;
-    record.state = mState;
-    record.key = pending_batch_key(request, mState);
+    // Made in place from its parts: a record is 256 bytes, and a frame
+    // queues thousands.
+    PendingRecord& record = list.records.emplace_back(pending_batch_key(request, mState), request, mState);
     if (threeD) {
         record.state.has3D = true;
         record.state.matrix3D = *getTopTransform();
