@@ -93,7 +93,7 @@ struct EngineFillState {
 
 // A bitmap of the engine: a texture, or what will become one at the first
 // upload (an image or encoded file bytes), or an off-screen render target.
-class EngineBitmapInfo : public BitmapInfo {
+class EngineBitmapInfo final : public BitmapInfo {
 public:
     EngineBitmapInfo(tessel::video::IVideoDriver* driver, const BitmapDescription& description);
     ~EngineBitmapInfo() override;

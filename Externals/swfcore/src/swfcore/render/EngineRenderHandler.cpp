@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Clamp.h"
@@ -88,6 +89,15 @@ RGBA debug_color_for_draw_call(int32_t n)
     c.g = kColors[n & 7][1];
     c.b = kColors[n & 7][2];
     return c;
+}
+
+// The engine's bitmap that `bitmap` is, or null. The class is final, so
+// its type's identity decides; every replayed fill asks, and a dynamic_cast
+// cost as much as building the fill's vertices.
+EngineBitmapInfo* engine_bitmap(BitmapInfo* bitmap)
+{
+    return bitmap != nullptr && typeid(*bitmap) == typeid(EngineBitmapInfo) ? static_cast<EngineBitmapInfo*>(bitmap)
+                                                                            : nullptr;
 }
 
 }  // namespace
@@ -510,7 +520,7 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         flush();
         mAdditiveEnabled = false;
     }
-    auto* bitmap = dynamic_cast<EngineBitmapInfo*>(fill.bitmap);
+    EngineBitmapInfo* bitmap = engine_bitmap(fill.bitmap);
     if (bitmap != nullptr) {
         bitmap->upload();
     }
