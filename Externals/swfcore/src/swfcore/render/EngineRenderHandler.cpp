@@ -526,7 +526,6 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
     }
     video::ITexture* texture = bitmap != nullptr ? bitmap->getTexture() : mWhiteTexture;
     setTexture(texture);
-    const Matrix& m = mMatrix;
     mScratch.resize(size_t(count));
     const bool textured = fill.kind == EngineFillState::kRepeated || fill.kind == EngineFillState::kClamped;
     float uScale = 0.0f;
@@ -535,18 +534,25 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         if (texture != nullptr) {
             texture->setWrapAll(fill.kind == EngineFillState::kRepeated ? video::ETW_REPEAT : video::ETW_CLAMP_TO_EDGE);
         }
-        const float w = float(fill.bitmap->getWidth());
-        const float h = float(fill.bitmap->getHeight());
+        // The engine's bitmap is final: its sizes are read without a
+        // virtual call.
+        const float w = float(bitmap != nullptr ? bitmap->getWidth() : fill.bitmap->getWidth());
+        const float h = float(bitmap != nullptr ? bitmap->getHeight() : fill.bitmap->getHeight());
         uScale = w != 0.0f ? fill.bitmap->uMax / w : 0.0f;
         vScale = h != 0.0f ? fill.bitmap->vMax / h : 0.0f;
     }
-    const Matrix& bm = fill.bitmapMatrix;
+    // Copies, so that the stores into the scratch vertices (which could
+    // alias this handler's members) do not make the loop read them again.
+    const Matrix world = mMatrix;
+    const Matrix bm = fill.bitmapMatrix;
+    const RGBA color = fill.color;
+    EngineVertex* out = mScratch.data();
     for (int32_t i = 0; i < count; ++i) {
         const float x = points[2 * i];
         const float y = points[2 * i + 1];
-        EngineVertex& v = mScratch[size_t(i)];
-        v.x = m.a * x + m.b * y + m.tx;
-        v.y = m.c * x + m.d * y + m.ty;
+        EngineVertex& v = out[i];
+        v.x = world.a * x + world.b * y + world.tx;
+        v.y = world.c * x + world.d * y + world.ty;
         v.z = 0.0f;
         if (textured) {
             v.u = (bm.a * x + bm.b * y + bm.tx) * uScale;
@@ -554,10 +560,10 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         } else {
             v.u = v.v = 0.0f;
         }
-        v.color[0] = fill.color.r;
-        v.color[1] = fill.color.g;
-        v.color[2] = fill.color.b;
-        v.color[3] = fringe != nullptr && fringe[i] == 0 ? 0 : fill.color.a;
+        v.color[0] = color.r;
+        v.color[1] = color.g;
+        v.color[2] = color.b;
+        v.color[3] = fringe != nullptr && fringe[i] == 0 ? 0 : color.a;
     }
 }
 
