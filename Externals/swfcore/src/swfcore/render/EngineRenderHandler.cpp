@@ -726,19 +726,22 @@ void EngineRenderHandler::drawLineStrip(const DrawRequest& request)
     }
     setTexture(mWhiteTexture);
     mScratch.resize(request.vertexCount);
-    const Matrix& m = mMatrix;
+    // Copies, as in buildFillVertices.
+    const Matrix m = mMatrix;
+    const RGBA color = mFills[2].color;
+    EngineVertex* out = mScratch.data();
     for (int32_t i = 0; i < request.vertexCount; ++i) {
         const float x = request.coordinates[2 * i];
         const float y = request.coordinates[2 * i + 1];
-        EngineVertex& v = mScratch[size_t(i)];
+        EngineVertex& v = out[i];
         v.u = v.v = 0.0f;
         v.x = m.a * x + m.b * y + m.tx;
         v.y = m.c * x + m.d * y + m.ty;
         v.z = 0.0f;
-        v.color[0] = mFills[2].color.r;
-        v.color[1] = mFills[2].color.g;
-        v.color[2] = mFills[2].color.b;
-        v.color[3] = mFills[2].color.a;
+        v.color[0] = color.r;
+        v.color[1] = color.g;
+        v.color[2] = color.b;
+        v.color[3] = color.a;
     }
     to3D(mScratch.data(), request.vertexCount);
     appendStrip(mScratch.data(), request.vertexCount, video::EPT_LINE_STRIP);
@@ -758,7 +761,7 @@ void EngineRenderHandler::drawBitmap(const Matrix& m, BitmapInfo* bitmap, const 
     if (mPixelSnap) {
         snapQuad(p[0], p[1], p[2], p[3], false);
     }
-    auto* engineBitmap = dynamic_cast<EngineBitmapInfo*>(bitmap);
+    EngineBitmapInfo* engineBitmap = engine_bitmap(bitmap);
     video::ITexture* texture = mWhiteTexture;
     if (engineBitmap != nullptr) {
         engineBitmap->upload();
