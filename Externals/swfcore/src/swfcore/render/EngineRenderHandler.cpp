@@ -449,22 +449,58 @@ void EngineRenderHandler::fillFrom(EngineFillState& fill, const RGBA& color, Bit
     fill.bitmapMatrix = bitmapMatrix;
 }
 
+bool EngineFillInputs::sameAs(int32_t otherCall, const ColorTransform& otherTransform, const RGBA& otherColor,
+                              BitmapInfo* otherBitmap, const Matrix& otherMatrix, int32_t otherClamp) const
+{
+    // Bit for bit: equal inputs give the same fill whatever their values.
+    return call == otherCall && bitmap == otherBitmap && clamp == otherClamp &&
+           std::memcmp(&colorTransform, &otherTransform, sizeof colorTransform) == 0 &&
+           std::memcmp(&color, &otherColor, sizeof color) == 0 &&
+           std::memcmp(&bitmapMatrix, &otherMatrix, sizeof bitmapMatrix) == 0;
+}
+
+void EngineFillInputs::set(int32_t newCall, const ColorTransform& newTransform, const RGBA& newColor,
+                           BitmapInfo* newBitmap, const Matrix& newMatrix, int32_t newClamp)
+{
+    call = newCall;
+    colorTransform = newTransform;
+    color = newColor;
+    bitmap = newBitmap;
+    bitmapMatrix = newMatrix;
+    clamp = newClamp;
+}
+
 void EngineRenderHandler::fillColor(int32_t side, const RGBA& color)
 {
-    EngineFillState& fill = mFills[side == 1 ? 1 : 0];
-    fillFrom(fill, color, mWhite, Matrix(), EngineFillState::kSolid);
+    const int32_t index = side == 1 ? 1 : 0;
+    EngineFillInputs& last = mFillInputs[index];
+    const Matrix identity;
+    if (last.sameAs(EngineFillInputs::kColor, mColorTransform, color, mWhite, identity, 0)) {
+        return;
+    }
+    EngineFillState& fill = mFills[index];
+    fillFrom(fill, color, mWhite, identity, EngineFillState::kSolid);
     fill.color = fill.colorTransform.apply(color);
+    last.set(EngineFillInputs::kColor, mColorTransform, color, mWhite, identity, 0);
 }
 
 void EngineRenderHandler::fillBitmap(int32_t side, BitmapInfo* bitmap, const Matrix& matrix, int32_t clamp)
 {
-    EngineFillState& fill = mFills[side == 1 ? 1 : 0];
+    const int32_t index = side == 1 ? 1 : 0;
+    EngineFillInputs& last = mFillInputs[index];
+    // Replayed fills of one bitmap under one colour transform come one
+    // after the other: the fill made for the first serves the rest.
+    if (last.sameAs(EngineFillInputs::kBitmap, mColorTransform, RGBA(), bitmap, matrix, clamp)) {
+        return;
+    }
+    EngineFillState& fill = mFills[index];
     fillFrom(fill, RGBA(), bitmap, matrix, clamp != 0 ? EngineFillState::kClamped : EngineFillState::kRepeated);
     const auto& ch = fill.colorTransform.channels;
     fill.color.r = clamp_byte(ch[0].mul * 255.0f);
     fill.color.g = clamp_byte(ch[1].mul * 255.0f);
     fill.color.b = clamp_byte(ch[2].mul * 255.0f);
     fill.color.a = clamp_byte(ch[3].mul * 255.0f);
+    last.set(EngineFillInputs::kBitmap, mColorTransform, RGBA(), bitmap, matrix, clamp);
 }
 
 void EngineRenderHandler::lineColor(const RGBA& color)
@@ -510,8 +546,8 @@ void EngineRenderHandler::to3D(EngineVertex* vertices, int32_t count)
     transformPoints3D(&vertices[0].x, int32_t(sizeof(EngineVertex)), count);
 }
 
-void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const float* points, const uint8_t* fringe,
-                                            int32_t count)
+EngineVertex* EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const float* points,
+                                                     const uint8_t* fringe, int32_t count, int32_t indexCount)
 {
     if (fill.hasAdditive) {
         const auto& ch = fill.colorTransform.channels;
@@ -521,12 +557,11 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         mAdditiveEnabled = false;
     }
     EngineBitmapInfo* bitmap = engine_bitmap(fill.bitmap);
-    if (bitmap != nullptr) {
+    if (bitmap != nullptr && !bitmap->hasTexture()) {
         bitmap->upload();
     }
     video::ITexture* texture = bitmap != nullptr ? bitmap->getTexture() : mWhiteTexture;
     setTexture(texture);
-    mScratch.resize(size_t(count));
     const bool textured = fill.kind == EngineFillState::kRepeated || fill.kind == EngineFillState::kClamped;
     float uScale = 0.0f;
     float vScale = 0.0f;
@@ -541,12 +576,21 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         uScale = w != 0.0f ? fill.bitmap->uMax / w : 0.0f;
         vScale = h != 0.0f ? fill.bitmap->vMax / h : 0.0f;
     }
-    // Copies, so that the stores into the scratch vertices (which could
-    // alias this handler's members) do not make the loop read them again.
+    // Indexed vertices go straight into the batch, after anything above
+    // has flushed; strips are still to be stitched, so they wait in the
+    // scratch.
+    EngineVertex* out = nullptr;
+    if (indexCount > 0) {
+        out = reserveIndexed(count, indexCount);
+    } else {
+        mScratch.resize(size_t(count));
+        out = mScratch.data();
+    }
+    // Copies, so that the stores into the vertices (which could alias this
+    // handler's members) do not make the loop read them again.
     const Matrix world = mMatrix;
     const Matrix bm = fill.bitmapMatrix;
     const RGBA color = fill.color;
-    EngineVertex* out = mScratch.data();
     for (int32_t i = 0; i < count; ++i) {
         const float x = points[2 * i];
         const float y = points[2 * i + 1];
@@ -565,6 +609,7 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         v.color[2] = color.b;
         v.color[3] = fringe != nullptr && fringe[i] == 0 ? 0 : color.a;
     }
+    return out;
 }
 
 void EngineRenderHandler::growCapacity(int32_t vertices, int32_t indices)
@@ -647,6 +692,12 @@ void EngineRenderHandler::appendIndexed(const EngineVertex* vertices, int32_t co
     if (count <= 0 || indexCount <= 0) {
         return;
     }
+    std::memcpy(reserveIndexed(count, indexCount), vertices, size_t(count) * sizeof(EngineVertex));
+    commitIndexed(count, indices, indexCount);
+}
+
+EngineVertex* EngineRenderHandler::reserveIndexed(int32_t count, int32_t indexCount)
+{
     {
         const PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
         if (b.firstVertex + b.vertexCount + count >= mVertexCapacity ||
@@ -659,16 +710,22 @@ void EngineRenderHandler::appendIndexed(const EngineVertex* vertices, int32_t co
             mBatches[size_t(mCurrentBatch)].primitive = video::EPT_TRIANGLES;
         }
     }
-    PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
+    const PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
     const int32_t base = b.firstVertex + b.vertexCount;
     growCapacity(base + count + 1, b.firstIndex + b.indexCount + indexCount);
+    return &mVertices[size_t(base)];
+}
+
+void EngineRenderHandler::commitIndexed(int32_t count, const uint16_t* indices, int32_t indexCount)
+{
+    PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
+    const int32_t base = b.firstVertex + b.vertexCount;
     uint16_t* out = &mIndices[size_t(b.firstIndex + b.indexCount)];
     for (int32_t k = 0; k < indexCount; ++k) {
         // An index past the request's vertices would read another request's.
         const int32_t index = indices[k] < count ? indices[k] : 0;
         out[k] = uint16_t(base + index);
     }
-    std::memcpy(&mVertices[size_t(base)], vertices, size_t(count) * sizeof(EngineVertex));
     b.vertexCount += count;
     b.indexCount += indexCount;
 }
@@ -704,13 +761,15 @@ void EngineRenderHandler::drawFill(const DrawRequest& request)
     if (fringe != nullptr && fringe[request.vertexCount] != 0 && mMatrix.b == 0.0f && mMatrix.c == 0.0f && flat) {
         return;
     }
-    buildFillVertices(fill, request.coordinates, fringe, request.vertexCount);
-    to3D(mScratch.data(), request.vertexCount);
-    if (request.indices != nullptr && request.indexCount > 0) {
-        appendIndexed(mScratch.data(), request.vertexCount, request.indices, request.indexCount);
+    const bool indexed = request.indices != nullptr && request.indexCount > 0;
+    EngineVertex* vertices =
+        buildFillVertices(fill, request.coordinates, fringe, request.vertexCount, indexed ? request.indexCount : 0);
+    to3D(vertices, request.vertexCount);
+    if (indexed) {
+        commitIndexed(request.vertexCount, request.indices, request.indexCount);
         return;
     }
-    appendStrip(mScratch.data(), request.vertexCount,
+    appendStrip(vertices, request.vertexCount,
                 request.kind == DrawRequest::kTriangleStrip ? video::EPT_TRIANGLE_STRIP : video::EPT_TRIANGLES);
 }
 
