@@ -1,7 +1,8 @@
 // Uniform names matched to engine semantics, as every program link does for
-// each of its uniforms: the normalising lookup in the sorted name tables
-// beside a std::unordered_map<std::string, ...> holding the same names as
-// written, which builds a key string for every lookup.
+// each of its uniforms: our lookup (a per-thread memo by the name as
+// written, normalising into the sorted name tables on a miss) beside a
+// std::unordered_map<std::string, ...> holding the same names as written,
+// which builds a key string for every lookup.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
@@ -244,6 +245,35 @@ TEST(ShaderParameterSemanticNamesTest, NamesNormaliseAndMatchSuffixesAndFullKeys
         EXPECT_EQ(getParameterSemanticFromName(c.name, c.fullNamesOnly), c.semantic)
             << (c.name ? c.name : "(null)") << " full names only " << c.fullNamesOnly;
     }
+}
+
+// Looked-up names are remembered per thread: the answer to a name never
+// depends on what was asked before, on either flag, past the memo's bound
+// (1024 names), for names too long to keep, or on another thread.
+TEST(ShaderParameterSemanticNamesTest, RepeatedLookupsGiveTheSameAnswer)
+{
+    const std::string longName = std::string(200, 'x') + "_size";
+    const SSemanticNameCase cases[] = {
+        {"DiffuseTexture_size", false, 60}, {"DiffuseTexture_size", true, 255}, {"Light3Position", false, 28},
+        {"Light3Position", true, 28},       {"unknown_thing", false, 255},      {longName.c_str(), false, 60},
+        {longName.c_str(), true, 255},
+    };
+    auto checkAll = [&] {
+        for (const SSemanticNameCase& c : cases) {
+            EXPECT_EQ(getParameterSemanticFromName(c.name, c.fullNamesOnly), c.semantic)
+                << c.name << " full names only " << c.fullNamesOnly;
+        }
+    };
+    checkAll();
+    checkAll();
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "Light" + std::to_string(i) + "Position_" + std::to_string(i % 7) + "x";
+        ASSERT_EQ(getParameterSemanticFromName(name.c_str(), true), 255) << name;
+        ASSERT_EQ(getParameterSemanticFromName(name.c_str(), false), 255) << name;
+    }
+    checkAll();
+    std::thread other(checkAll);
+    other.join();
 }
 
 TEST(ShaderParameterSemanticNamesTest, EveryTableKeyGivesItsSemantic)

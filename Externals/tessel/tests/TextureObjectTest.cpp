@@ -102,6 +102,31 @@ TEST_F(TextureObjectTest, RepeatWrapsOnlyForPowerOfTwoSizes)
     EXPECT_EQ(square->getWrap(0), ETW_MIRROR);
 }
 
+// setWrapAll skips textures already wrapped that way; a change of any axis,
+// and a refusal, still go through setWrap.
+TEST_F(TextureObjectTest, SetWrapAllChangesOnlyWhatDiffers)
+{
+    driver->setFeature(EVDF_TEXTURE_REPEATED_NPOT, false);
+    boost::intrusive_ptr<ITexture> texture = make(describe(4, 4));
+    texture->setWrapAll(ETW_CLAMP_TO_EDGE);
+    const u16 dirty = texture->getDirtyFlags();
+    texture->setWrapAll(ETW_CLAMP_TO_EDGE);
+    EXPECT_EQ(texture->getDirtyFlags(), dirty);
+    texture->setWrap(1, ETW_REPEAT);
+    texture->setWrapAll(ETW_CLAMP_TO_EDGE);
+    for (u32 axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(texture->getWrap(axis), ETW_CLAMP_TO_EDGE);
+    }
+
+    boost::intrusive_ptr<ITexture> wide = make(describe(6, 4));
+    wide->setWrapAll(ETW_CLAMP_TO_EDGE);
+    log.messages.clear();
+    wide->setWrapAll(ETW_REPEAT);
+    wide->setWrapAll(ETW_REPEAT);
+    EXPECT_EQ(countMessages("set wrap mode Repeat failed"), 6u);
+    EXPECT_EQ(wide->getWrap(0), ETW_CLAMP_TO_EDGE);
+}
+
 TEST_F(TextureObjectTest, LevelSizesAndPitches)
 {
     boost::intrusive_ptr<ITexture> texture = make(describe(4, 2, true));

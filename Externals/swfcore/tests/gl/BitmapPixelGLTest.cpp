@@ -138,6 +138,47 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
     }
 }
 
+// Each flush's read-back replaces the picture getPixel reads (the read
+// buffers are kept from flush to flush): a later draw in other colours is
+// read as drawn, and a flush with nothing drawn keeps what was read.
+TEST_F(BitmapPixelGL, EachReadBackReplacesThePicture)
+{
+    swfcore::Character* source = picture();
+    ASSERT_NE(source, nullptr);
+    auto data = swftest::make_object<swfcore::ASBitmapData>(fx->getPlayer());
+    data->create(16, 16);
+    swfcore::Matrix scale;
+    scale.a = 8.0f;
+    scale.d = 8.0f;
+    EXPECT_EQ(data->getPixel(2, 2), 0u);
+    // Red and green dropped.
+    swfcore::ColorTransform blueOnly;
+    blueOnly.channels[0].mul = 0.0f;
+    blueOnly.channels[1].mul = 0.0f;
+    const struct {
+        const char* what;
+        const swfcore::ColorTransform transform;
+        uint32_t topLeft;
+        uint32_t bottomRight;
+    } draws[] = {
+        {"as it is", swfcore::ColorTransform(), 0xff0000ffu, 0xffffffffu},
+        {"blue only", blueOnly, 0xff0000ffu, 0xff0000ffu},
+        {"as it is again", swfcore::ColorTransform(), 0xff0000ffu, 0xffffffffu},
+    };
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.what);
+        data->draw(source, scale, d.transform);
+        show();
+        EXPECT_TRUE(swftest::near_color(data->getPixel(2, 2), d.topLeft)) << std::hex << data->getPixel(2, 2);
+        EXPECT_TRUE(swftest::near_color(data->getPixel(13, 13), d.bottomRight)) << std::hex << data->getPixel(13, 13);
+        EXPECT_TRUE(
+            swftest::near_color(data->getPixel(13, 2), d.transform.channels[0].mul == 0.0f ? 0xff000000u : 0xffff0000u))
+            << std::hex << data->getPixel(13, 2);
+    }
+    show();
+    EXPECT_TRUE(swftest::near_color(data->getPixel(13, 13), 0xffffffffu)) << std::hex << data->getPixel(13, 13);
+}
+
 }  // namespace bitmap_pixel_gl
 
 namespace bitmap_pixel_gl {

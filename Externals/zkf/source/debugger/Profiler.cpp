@@ -23,12 +23,12 @@
 
 namespace zkf::debugger {
 
+std::atomic<int32_t> gProfilerBusy{0};
+thread_local constinit int32_t tProfilerEventDepth = 0;
+
 namespace {
 
 constexpr int32_t kMaxOpenEvents = ProfilerEventList::kMaxOpenEvents;
-
-// Events begun and not yet ended on the calling thread, recorded or not.
-thread_local int32_t sEventStackDepth = 0;
 
 // Unique over every profiler of the process, never 0.
 std::atomic<uint32_t> sLastCaptureId{0};
@@ -131,6 +131,7 @@ Profiler::Profiler() : Module("PROFILER", "")
 
 Profiler::~Profiler()
 {
+    SetBusyReason(kBusyCapture | kBusyHooks | kBusyHeapCheck, false);
     Unregister();
     ClearCapture();
 }
@@ -284,7 +285,7 @@ void Profiler::BeginEvent(const ProfilerEventDesc& desc)
 
 void Profiler::BeginEvent(const char* label, const char* detail, uint8_t flags, bool copyLabel)
 {
-    int32_t nesting = ++sEventStackDepth;
+    int32_t nesting = ++tProfilerEventDepth;
     if (BeginHook hook = mBeginHook.load(std::memory_order_relaxed)) {
         hook(label);
     }
@@ -379,12 +380,12 @@ ProfilerEvent* Profiler::Record(ProfilerThread& slot, ProfilerEventList& stack, 
 
 void Profiler::EndEvent()
 {
-    if (sEventStackDepth <= 0) {
+    if (tProfilerEventDepth <= 0) {
         // Reported, and counted anyway: the thread's later begins and ends
         // still pair up among themselves.
-        ZKF_ASSERT_MSG(sEventStackDepth > 0, "sEventStackDepth.get() > 0");
+        ZKF_ASSERT_MSG(tProfilerEventDepth > 0, "sEventStackDepth.get() > 0");
     }
-    --sEventStackDepth;
+    --tProfilerEventDepth;
     if (EndHook hook = mEndHook.load(std::memory_order_relaxed)) {
         hook();
     }
@@ -446,6 +447,22 @@ void Profiler::SetEventHooks(BeginHook begin, EndHook end)
 {
     mBeginHook.store(begin, std::memory_order_relaxed);
     mEndHook.store(end, std::memory_order_relaxed);
+    SetBusyReason(kBusyHooks, begin != nullptr || end != nullptr);
+}
+
+void Profiler::SetHeapCheckMode(int32_t mode)
+{
+    mHeapCheckMode.store(mode, std::memory_order_relaxed);
+    SetBusyReason(kBusyHeapCheck, mode == 2);
+}
+
+void Profiler::SetBusyReason(uint32_t reasons, bool on)
+{
+    const uint32_t before = on ? mBusyReasons.fetch_or(reasons) : mBusyReasons.fetch_and(~reasons);
+    const uint32_t after = on ? before | reasons : before & ~reasons;
+    if ((before != 0) != (after != 0)) {
+        gProfilerBusy.fetch_add(after != 0 ? 1 : -1);
+    }
 }
 
 void Profiler::CheckHeap() const
@@ -471,6 +488,7 @@ bool Profiler::StartCapture()
         OnDropped();
     }
     mActiveCapture.store(NextCaptureId(), std::memory_order_release);
+    SetBusyReason(kBusyCapture, true);
     return true;
 }
 
@@ -481,6 +499,7 @@ bool Profiler::StopRecording()
         return false;
     }
     mActiveCapture.store(0, std::memory_order_release);
+    SetBusyReason(kBusyCapture, false);
     // Every slot's lock once: a thread that saw the capture running before
     // the store finishes its write first, and every later one sees it
     // stopped. After this, nothing writes into the capture.

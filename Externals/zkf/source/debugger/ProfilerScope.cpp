@@ -7,12 +7,12 @@
 
 namespace zkf::debugger {
 
-void ProfilerScope::Begin(const ProfilerEventDesc& desc)
+void ProfilerScope::BeginRecorded(const ProfilerEventDesc& desc)
 {
     Profiler::GetInstance()->BeginEvent(desc);
 }
 
-void ProfilerScope::End()
+void ProfilerScope::EndRecorded()
 {
     Profiler::GetInstance()->EndEvent();
 }

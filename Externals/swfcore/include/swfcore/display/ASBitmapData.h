@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include <boost/intrusive_ptr.hpp>
+#include <vector>
 
 #include "swfcore/core/Array.h"
 #include "swfcore/core/StrongRef.h"
@@ -12,10 +11,6 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
-
-namespace tessel::video {
-class CImage;
-}
 
 namespace swfcore {
 
@@ -57,7 +52,19 @@ public:
     void draw(Character* source, const Matrix& matrix, const ColorTransform& colorTransform);
     // 0xAARRGGBB of the last read-back picture, (0, 0) being the drawing's
     // top-left pixel; 0 outside it or before any read-back.
-    uint32_t getPixel(int32_t x, int32_t y);
+    // Inline: scripts read pictures pixel by pixel.
+    uint32_t getPixel(int32_t x, int32_t y)
+    {
+        mReadBack = true;
+        // Coordinates are any 32-bit integers a script gives: the row is
+        // worked out wide so that no subtraction overflows.
+        const int64_t row = int64_t(mHeight) - int64_t(y) - 1;
+        if (x < 0 || row < 0 || x >= int64_t(mPictureWidth) || row >= int64_t(mPictureHeight)) {
+            return 0;
+        }
+        const uint8_t* p = mPicture.data() + (size_t(row) * size_t(mPictureWidth) + size_t(x)) * 4;
+        return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+    }
     void flushDraws() override;
 
     int32_t getWidth() const { return mWidth; }
@@ -80,8 +87,15 @@ private:
     bool mReadBack = false;
     // Only objects with a target of their own are drawn into.
     bool mOwnsTarget = false;
-    // Stored bottom row first, as the target holds it.
-    boost::intrusive_ptr<tessel::video::CImage> mImage;
+    // The last picture read back, R, G, B, A bytes in rows of
+    // mPictureWidth pixels, bottom row first as the target holds it; 0 x 0
+    // before any read-back.
+    std::vector<uint8_t> mPicture;
+    int32_t mPictureWidth = 0;
+    int32_t mPictureHeight = 0;
+    // What the next read-back reads into, kept from read to read: it
+    // becomes the picture only when the read succeeds.
+    std::vector<uint8_t> mReadBuffer;
 };
 
 // Adds BitmapData, Bitmap and BitmapDataChannel to a flash.display

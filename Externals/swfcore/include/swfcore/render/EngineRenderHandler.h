@@ -91,9 +91,26 @@ struct EngineFillState {
     float width = 1.0f;
 };
 
+// What the fill of one side was last made from (fillColor or fillBitmap and
+// their arguments under the colour transform of the time).
+struct EngineFillInputs {
+    enum Call : int32_t { kNone = 0, kColor = 1, kBitmap = 2 };
+    int32_t call = kNone;
+    ColorTransform colorTransform;
+    RGBA color;
+    BitmapInfo* bitmap = nullptr;
+    Matrix bitmapMatrix;
+    int32_t clamp = 0;
+
+    bool sameAs(int32_t otherCall, const ColorTransform& otherTransform, const RGBA& otherColor,
+                BitmapInfo* otherBitmap, const Matrix& otherMatrix, int32_t otherClamp) const;
+    void set(int32_t newCall, const ColorTransform& newTransform, const RGBA& newColor, BitmapInfo* newBitmap,
+             const Matrix& newMatrix, int32_t newClamp);
+};
+
 // A bitmap of the engine: a texture, or what will become one at the first
 // upload (an image or encoded file bytes), or an off-screen render target.
-class EngineBitmapInfo : public BitmapInfo {
+class EngineBitmapInfo final : public BitmapInfo {
 public:
     EngineBitmapInfo(tessel::video::IVideoDriver* driver, const BitmapDescription& description);
     ~EngineBitmapInfo() override;
@@ -241,7 +258,16 @@ public:
 
 private:
     void registerEffect(int32_t mode, tessel::video::CMaterialRenderer* renderer, const char* technique);
-    void buildFillVertices(const EngineFillState& fill, const float* points, const uint8_t* fringe, int32_t count);
+    // The fill's vertices, made where they are to go: for an indexed request
+    // (`indexCount` > 0) room reserved in the batch, to be committed with
+    // commitIndexed; otherwise the scratch.
+    EngineVertex* buildFillVertices(const EngineFillState& fill, const float* points, const uint8_t* fringe,
+                                    int32_t count, int32_t indexCount);
+    // Room for `count` vertices of an indexed run in the current batch (the
+    // batch flushed first when they would not fit); commitIndexed then adds
+    // the indices and counts them in.
+    EngineVertex* reserveIndexed(int32_t count, int32_t indexCount);
+    void commitIndexed(int32_t count, const uint16_t* indices, int32_t indexCount);
     void drawFill(const DrawRequest& request);
     void drawLineStrip(const DrawRequest& request);
     void resetBatches();
@@ -318,6 +344,7 @@ private:
     std::vector<EngineVertex> mScratch;
     EngineBitmapInfo* mWhite = nullptr;
     EngineFillState mFills[3];
+    EngineFillInputs mFillInputs[2];
 
     std::vector<EngineBitmapInfo*> mPool;
     boost::intrusive_ptr<tessel::video::IRenderBuffer> mDepthStencil;

@@ -19,11 +19,64 @@ struct PendingKey {
     bool operator==(const PendingKey& other) const { return low == other.low && high == other.high; }
 };
 
+// The drawing state a record keeps: the current state without its 3D
+// matrix, which only a record with has3D carries, in its list's matrices
+// (most records are flat, and smaller records copy faster).
+struct RecordState {
+    Matrix matrix;
+    ColorTransform colorTransform;
+    BitmapInfo* fillBitmap = nullptr;
+    Matrix fillBitmapMatrix;
+    RGBA color;
+    float lineWidth = 1.0f;
+    int32_t clamp = 0;
+    int32_t blendMode = 0;
+    bool has3D = false;
+    // With has3D: the index of the matrix in the list's matrices3D.
+    int32_t matrix3D = -1;
+
+    RecordState() = default;
+    explicit RecordState(const RenderState& state)
+        : matrix(state.matrix),
+          colorTransform(state.colorTransform),
+          fillBitmap(state.fillBitmap),
+          fillBitmapMatrix(state.fillBitmapMatrix),
+          color(state.color),
+          lineWidth(state.lineWidth),
+          clamp(state.clamp),
+          blendMode(state.blendMode),
+          has3D(state.has3D)
+    {
+    }
+    // Into `state`, whose 3D matrix is set only when this has one.
+    void restore(RenderState& state, const Matrix4x4* matrix3DOrNull) const
+    {
+        state.matrix = matrix;
+        state.colorTransform = colorTransform;
+        state.fillBitmap = fillBitmap;
+        state.fillBitmapMatrix = fillBitmapMatrix;
+        state.color = color;
+        state.lineWidth = lineWidth;
+        state.clamp = clamp;
+        state.blendMode = blendMode;
+        state.has3D = has3D;
+        if (matrix3DOrNull != nullptr) {
+            state.matrix3D = *matrix3DOrNull;
+        }
+    }
+};
+
 // One queued request with the state it was queued under.
 struct PendingRecord {
+    PendingRecord() = default;
+    PendingRecord(const PendingKey& key_, const DrawRequest& request_, const RenderState& state_)
+        : key(key_), request(request_), state(state_)
+    {
+    }
+
     PendingKey key;
     DrawRequest request;
-    RenderState state;
+    RecordState state;
 };
 
 // A run of records replayed together, with their box in stage pixels.
@@ -44,11 +97,19 @@ struct PendingEntry {
 struct PendingList {
     std::vector<PendingRecord> records;
     std::vector<PendingEntry> entries;
+    // The 3D matrices of the records that have one.
+    std::vector<Matrix4x4> matrices3D;
 
+    // The 3D matrix of a record, null when it has none.
+    const Matrix4x4* matrix3DOf(const PendingRecord& record) const
+    {
+        return record.state.has3D ? &matrices3D[size_t(record.state.matrix3D)] : nullptr;
+    }
     void clear()
     {
         records.clear();
         entries.clear();
+        matrices3D.clear();
     }
 };
 

@@ -123,7 +123,7 @@ public:
     void setRenderTargetPending(BitmapInfo* target);
     // A quad (4 vertices, 6 indices) drawn under a mask: as the visible
     // rectangle when it covers it, unchanged when its edges cross it.
-    void drawMinimizedQuad(const DrawRequest& quad, const RenderState& state);
+    void drawMinimizedQuad(const DrawRequest& quad, const Matrix& matrix);
 
     RenderState& state() { return mState; }
     float getEyeDistance() const { return mEyeDistance; }
@@ -183,7 +183,7 @@ protected:
 private:
     // The request's box in stage pixels under the current state.
     Rect stageBox(const DrawRequest& request) const;
-    void replayRecord(const PendingRecord& record, const PendingEntry& entry, bool masked);
+    void replayRecord(const PendingRecord& record, const Matrix4x4* matrix3D, const PendingEntry& entry, bool masked);
 };
 
 // The process's handler, null until library setup makes one; the bitmap

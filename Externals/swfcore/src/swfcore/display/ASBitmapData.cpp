@@ -20,8 +20,6 @@
 #include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/RGBA.h"
 #include "swfcore/swf/Rect.h"
-#include "tessel/video/CImage.h"
-#include "tessel/video/CTextureManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IVideoDriver.h"
@@ -173,34 +171,24 @@ void ASBitmapData::readBackTarget()
         return;
     }
     tessel::video::IVideoDriver* driver = target->getDriver();
-    boost::intrusive_ptr<tessel::video::CImage> image = tessel::video::CTextureManager::createImage(
-        tessel::video::EPF_R8G8B8A8, tessel::core::dimension2du(uint32_t(mWidth), uint32_t(mHeight)));
-    if (!image) {
-        return;
+    // Read into the spare buffer, kept from flush to flush (a frame of a
+    // 256 x 256 picture no longer allocates 256 KB); the rows arrive
+    // packed, in the target's order, as getPixel reads them.
+    const size_t bytes = size_t(mWidth) * size_t(mHeight) * 4;
+    if (mReadBuffer.size() != bytes) {
+        mReadBuffer.resize(bytes);
     }
     driver->pushRenderTarget(boost::intrusive_ptr<tessel::video::IRenderTarget>(target));
-    const bool read = driver->readPixelsChecked(tessel::core::recti(0, 0, mWidth, mHeight), tessel::video::EPF_R8G8B8A8,
-                                                image->getPitch(), image->getData(), kBitmapDataReadRowOrder, 0, false);
+    const bool read =
+        driver->readPixelsChecked(tessel::core::recti(0, 0, mWidth, mHeight), tessel::video::EPF_R8G8B8A8,
+                                  uint32_t(mWidth) * 4, mReadBuffer.data(), kBitmapDataReadRowOrder, 0, false);
     driver->popRenderTarget();
+    // A failed read leaves the previous picture as it was.
     if (read) {
-        mImage = image;
+        mPicture.swap(mReadBuffer);
+        mPictureWidth = mWidth;
+        mPictureHeight = mHeight;
     }
-}
-
-uint32_t ASBitmapData::getPixel(int32_t x, int32_t y)
-{
-    mReadBack = true;
-    if (!mImage) {
-        return 0;
-    }
-    // Coordinates are any 32-bit integers a script gives: the row is worked
-    // out wide so that no subtraction overflows.
-    const int64_t row = int64_t(mHeight) - int64_t(y) - 1;
-    if (x < 0 || row < 0 || x >= int64_t(mImage->getWidth()) || row >= int64_t(mImage->getHeight())) {
-        return 0;
-    }
-    const uint8_t* p = mImage->getData() + size_t(row) * mImage->getPitch() + size_t(x) * 4;
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
 }
 
 // ---- The script classes ----

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Clamp.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
@@ -87,6 +89,15 @@ RGBA debug_color_for_draw_call(int32_t n)
     c.g = kColors[n & 7][1];
     c.b = kColors[n & 7][2];
     return c;
+}
+
+// The engine's bitmap that `bitmap` is, or null. The class is final, so
+// its type's identity decides; every replayed fill asks, and a dynamic_cast
+// cost as much as building the fill's vertices.
+EngineBitmapInfo* engine_bitmap(BitmapInfo* bitmap)
+{
+    return bitmap != nullptr && typeid(*bitmap) == typeid(EngineBitmapInfo) ? static_cast<EngineBitmapInfo*>(bitmap)
+                                                                            : nullptr;
 }
 
 }  // namespace
@@ -421,34 +432,75 @@ void EngineRenderHandler::setBlendMode(int32_t mode)
 void EngineRenderHandler::fillFrom(EngineFillState& fill, const RGBA& color, BitmapInfo* bitmap,
                                    const Matrix& bitmapMatrix, int32_t kind)
 {
-    fill.colorTransform = mColorTransform;
-    fill.colorTransform.clamp();
-    fill.hasAdditive = false;
-    for (const auto& channel : fill.colorTransform.channels) {
-        fill.hasAdditive = fill.hasAdditive || channel.add > 0.0f;
+    // The colour transform clamped as ColorTransform::clamp does, and the
+    // additive test, in one pass: every replayed fill comes here.
+    bool additive = false;
+    for (int i = 0; i < 4; ++i) {
+        const ColorTransform::Channel& in = mColorTransform.channels[i];
+        ColorTransform::Channel& out = fill.colorTransform.channels[i];
+        out.mul = swfcore::clamp(in.mul, 0.0f, 1.0f);
+        out.add = swfcore::clamp(in.add, -255.0f, 255.0f);
+        additive = additive || out.add > 0.0f;
     }
+    fill.hasAdditive = additive;
     fill.kind = kind;
     fill.color = color;
     fill.bitmap = bitmap;
     fill.bitmapMatrix = bitmapMatrix;
 }
 
+bool EngineFillInputs::sameAs(int32_t otherCall, const ColorTransform& otherTransform, const RGBA& otherColor,
+                              BitmapInfo* otherBitmap, const Matrix& otherMatrix, int32_t otherClamp) const
+{
+    // Bit for bit: equal inputs give the same fill whatever their values.
+    return call == otherCall && bitmap == otherBitmap && clamp == otherClamp &&
+           std::memcmp(&colorTransform, &otherTransform, sizeof colorTransform) == 0 &&
+           std::memcmp(&color, &otherColor, sizeof color) == 0 &&
+           std::memcmp(&bitmapMatrix, &otherMatrix, sizeof bitmapMatrix) == 0;
+}
+
+void EngineFillInputs::set(int32_t newCall, const ColorTransform& newTransform, const RGBA& newColor,
+                           BitmapInfo* newBitmap, const Matrix& newMatrix, int32_t newClamp)
+{
+    call = newCall;
+    colorTransform = newTransform;
+    color = newColor;
+    bitmap = newBitmap;
+    bitmapMatrix = newMatrix;
+    clamp = newClamp;
+}
+
 void EngineRenderHandler::fillColor(int32_t side, const RGBA& color)
 {
-    EngineFillState& fill = mFills[side == 1 ? 1 : 0];
-    fillFrom(fill, color, mWhite, Matrix(), EngineFillState::kSolid);
+    const int32_t index = side == 1 ? 1 : 0;
+    EngineFillInputs& last = mFillInputs[index];
+    const Matrix identity;
+    if (last.sameAs(EngineFillInputs::kColor, mColorTransform, color, mWhite, identity, 0)) {
+        return;
+    }
+    EngineFillState& fill = mFills[index];
+    fillFrom(fill, color, mWhite, identity, EngineFillState::kSolid);
     fill.color = fill.colorTransform.apply(color);
+    last.set(EngineFillInputs::kColor, mColorTransform, color, mWhite, identity, 0);
 }
 
 void EngineRenderHandler::fillBitmap(int32_t side, BitmapInfo* bitmap, const Matrix& matrix, int32_t clamp)
 {
-    EngineFillState& fill = mFills[side == 1 ? 1 : 0];
+    const int32_t index = side == 1 ? 1 : 0;
+    EngineFillInputs& last = mFillInputs[index];
+    // Replayed fills of one bitmap under one colour transform come one
+    // after the other: the fill made for the first serves the rest.
+    if (last.sameAs(EngineFillInputs::kBitmap, mColorTransform, RGBA(), bitmap, matrix, clamp)) {
+        return;
+    }
+    EngineFillState& fill = mFills[index];
     fillFrom(fill, RGBA(), bitmap, matrix, clamp != 0 ? EngineFillState::kClamped : EngineFillState::kRepeated);
     const auto& ch = fill.colorTransform.channels;
     fill.color.r = clamp_byte(ch[0].mul * 255.0f);
     fill.color.g = clamp_byte(ch[1].mul * 255.0f);
     fill.color.b = clamp_byte(ch[2].mul * 255.0f);
     fill.color.a = clamp_byte(ch[3].mul * 255.0f);
+    last.set(EngineFillInputs::kBitmap, mColorTransform, RGBA(), bitmap, matrix, clamp);
 }
 
 void EngineRenderHandler::lineColor(const RGBA& color)
@@ -494,8 +546,8 @@ void EngineRenderHandler::to3D(EngineVertex* vertices, int32_t count)
     transformPoints3D(&vertices[0].x, int32_t(sizeof(EngineVertex)), count);
 }
 
-void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const float* points, const uint8_t* fringe,
-                                            int32_t count)
+EngineVertex* EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const float* points,
+                                                     const uint8_t* fringe, int32_t count, int32_t indexCount)
 {
     if (fill.hasAdditive) {
         const auto& ch = fill.colorTransform.channels;
@@ -504,14 +556,12 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         flush();
         mAdditiveEnabled = false;
     }
-    auto* bitmap = dynamic_cast<EngineBitmapInfo*>(fill.bitmap);
-    if (bitmap != nullptr) {
+    EngineBitmapInfo* bitmap = engine_bitmap(fill.bitmap);
+    if (bitmap != nullptr && !bitmap->hasTexture()) {
         bitmap->upload();
     }
     video::ITexture* texture = bitmap != nullptr ? bitmap->getTexture() : mWhiteTexture;
     setTexture(texture);
-    const Matrix& m = mMatrix;
-    mScratch.resize(size_t(count));
     const bool textured = fill.kind == EngineFillState::kRepeated || fill.kind == EngineFillState::kClamped;
     float uScale = 0.0f;
     float vScale = 0.0f;
@@ -519,18 +569,34 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         if (texture != nullptr) {
             texture->setWrapAll(fill.kind == EngineFillState::kRepeated ? video::ETW_REPEAT : video::ETW_CLAMP_TO_EDGE);
         }
-        const float w = float(fill.bitmap->getWidth());
-        const float h = float(fill.bitmap->getHeight());
+        // The engine's bitmap is final: its sizes are read without a
+        // virtual call.
+        const float w = float(bitmap != nullptr ? bitmap->getWidth() : fill.bitmap->getWidth());
+        const float h = float(bitmap != nullptr ? bitmap->getHeight() : fill.bitmap->getHeight());
         uScale = w != 0.0f ? fill.bitmap->uMax / w : 0.0f;
         vScale = h != 0.0f ? fill.bitmap->vMax / h : 0.0f;
     }
-    const Matrix& bm = fill.bitmapMatrix;
+    // Indexed vertices go straight into the batch, after anything above
+    // has flushed; strips are still to be stitched, so they wait in the
+    // scratch.
+    EngineVertex* out = nullptr;
+    if (indexCount > 0) {
+        out = reserveIndexed(count, indexCount);
+    } else {
+        mScratch.resize(size_t(count));
+        out = mScratch.data();
+    }
+    // Copies, so that the stores into the vertices (which could alias this
+    // handler's members) do not make the loop read them again.
+    const Matrix world = mMatrix;
+    const Matrix bm = fill.bitmapMatrix;
+    const RGBA color = fill.color;
     for (int32_t i = 0; i < count; ++i) {
         const float x = points[2 * i];
         const float y = points[2 * i + 1];
-        EngineVertex& v = mScratch[size_t(i)];
-        v.x = m.a * x + m.b * y + m.tx;
-        v.y = m.c * x + m.d * y + m.ty;
+        EngineVertex& v = out[i];
+        v.x = world.a * x + world.b * y + world.tx;
+        v.y = world.c * x + world.d * y + world.ty;
         v.z = 0.0f;
         if (textured) {
             v.u = (bm.a * x + bm.b * y + bm.tx) * uScale;
@@ -538,11 +604,12 @@ void EngineRenderHandler::buildFillVertices(const EngineFillState& fill, const f
         } else {
             v.u = v.v = 0.0f;
         }
-        v.color[0] = fill.color.r;
-        v.color[1] = fill.color.g;
-        v.color[2] = fill.color.b;
-        v.color[3] = fringe != nullptr && fringe[i] == 0 ? 0 : fill.color.a;
+        v.color[0] = color.r;
+        v.color[1] = color.g;
+        v.color[2] = color.b;
+        v.color[3] = fringe != nullptr && fringe[i] == 0 ? 0 : color.a;
     }
+    return out;
 }
 
 void EngineRenderHandler::growCapacity(int32_t vertices, int32_t indices)
@@ -625,6 +692,12 @@ void EngineRenderHandler::appendIndexed(const EngineVertex* vertices, int32_t co
     if (count <= 0 || indexCount <= 0) {
         return;
     }
+    std::memcpy(reserveIndexed(count, indexCount), vertices, size_t(count) * sizeof(EngineVertex));
+    commitIndexed(count, indices, indexCount);
+}
+
+EngineVertex* EngineRenderHandler::reserveIndexed(int32_t count, int32_t indexCount)
+{
     {
         const PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
         if (b.firstVertex + b.vertexCount + count >= mVertexCapacity ||
@@ -637,16 +710,22 @@ void EngineRenderHandler::appendIndexed(const EngineVertex* vertices, int32_t co
             mBatches[size_t(mCurrentBatch)].primitive = video::EPT_TRIANGLES;
         }
     }
-    PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
+    const PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
     const int32_t base = b.firstVertex + b.vertexCount;
     growCapacity(base + count + 1, b.firstIndex + b.indexCount + indexCount);
+    return &mVertices[size_t(base)];
+}
+
+void EngineRenderHandler::commitIndexed(int32_t count, const uint16_t* indices, int32_t indexCount)
+{
+    PrimitiveBatch& b = mBatches[size_t(mCurrentBatch)];
+    const int32_t base = b.firstVertex + b.vertexCount;
     uint16_t* out = &mIndices[size_t(b.firstIndex + b.indexCount)];
     for (int32_t k = 0; k < indexCount; ++k) {
         // An index past the request's vertices would read another request's.
         const int32_t index = indices[k] < count ? indices[k] : 0;
         out[k] = uint16_t(base + index);
     }
-    std::memcpy(&mVertices[size_t(base)], vertices, size_t(count) * sizeof(EngineVertex));
     b.vertexCount += count;
     b.indexCount += indexCount;
 }
@@ -682,13 +761,15 @@ void EngineRenderHandler::drawFill(const DrawRequest& request)
     if (fringe != nullptr && fringe[request.vertexCount] != 0 && mMatrix.b == 0.0f && mMatrix.c == 0.0f && flat) {
         return;
     }
-    buildFillVertices(fill, request.coordinates, fringe, request.vertexCount);
-    to3D(mScratch.data(), request.vertexCount);
-    if (request.indices != nullptr && request.indexCount > 0) {
-        appendIndexed(mScratch.data(), request.vertexCount, request.indices, request.indexCount);
+    const bool indexed = request.indices != nullptr && request.indexCount > 0;
+    EngineVertex* vertices =
+        buildFillVertices(fill, request.coordinates, fringe, request.vertexCount, indexed ? request.indexCount : 0);
+    to3D(vertices, request.vertexCount);
+    if (indexed) {
+        commitIndexed(request.vertexCount, request.indices, request.indexCount);
         return;
     }
-    appendStrip(mScratch.data(), request.vertexCount,
+    appendStrip(vertices, request.vertexCount,
                 request.kind == DrawRequest::kTriangleStrip ? video::EPT_TRIANGLE_STRIP : video::EPT_TRIANGLES);
 }
 
@@ -704,19 +785,22 @@ void EngineRenderHandler::drawLineStrip(const DrawRequest& request)
     }
     setTexture(mWhiteTexture);
     mScratch.resize(request.vertexCount);
-    const Matrix& m = mMatrix;
+    // Copies, as in buildFillVertices.
+    const Matrix m = mMatrix;
+    const RGBA color = mFills[2].color;
+    EngineVertex* out = mScratch.data();
     for (int32_t i = 0; i < request.vertexCount; ++i) {
         const float x = request.coordinates[2 * i];
         const float y = request.coordinates[2 * i + 1];
-        EngineVertex& v = mScratch[size_t(i)];
+        EngineVertex& v = out[i];
         v.u = v.v = 0.0f;
         v.x = m.a * x + m.b * y + m.tx;
         v.y = m.c * x + m.d * y + m.ty;
         v.z = 0.0f;
-        v.color[0] = mFills[2].color.r;
-        v.color[1] = mFills[2].color.g;
-        v.color[2] = mFills[2].color.b;
-        v.color[3] = mFills[2].color.a;
+        v.color[0] = color.r;
+        v.color[1] = color.g;
+        v.color[2] = color.b;
+        v.color[3] = color.a;
     }
     to3D(mScratch.data(), request.vertexCount);
     appendStrip(mScratch.data(), request.vertexCount, video::EPT_LINE_STRIP);
@@ -736,7 +820,7 @@ void EngineRenderHandler::drawBitmap(const Matrix& m, BitmapInfo* bitmap, const 
     if (mPixelSnap) {
         snapQuad(p[0], p[1], p[2], p[3], false);
     }
-    auto* engineBitmap = dynamic_cast<EngineBitmapInfo*>(bitmap);
+    EngineBitmapInfo* engineBitmap = engine_bitmap(bitmap);
     video::ITexture* texture = mWhiteTexture;
     if (engineBitmap != nullptr) {
         engineBitmap->upload();

@@ -21,6 +21,14 @@ namespace {
 // Entries of this many or fewer keep their replay order on the stack.
 constexpr int32_t kStackOrderEntries = 128;
 
+// The render category, looked up once: every queued request opens a scope
+// in it, and the categories live as long as the process.
+const zkf::debugger::ProfilerCategory& render_category()
+{
+    static const zkf::debugger::ProfilerCategory& category = get_profiler_category(SPC_RENDER);
+    return category;
+}
+
 // The direction of a vector, for the side choice of quadIntersectsRect.
 float batching_angle(float x, float y)
 {
@@ -48,6 +56,32 @@ bool line_crosses_rect(const float* p, const float* q, float xMin, float xMax, f
     const int atMin = classify(xMin);
     const int atMax = classify(xMax);
     return atMin != atMax || (atMin == 0 && atMax == 0);
+}
+
+// The request's box on the stage under a flat matrix (the same corners in
+// the same order as the 3D case of stageBox). Written into `box` in place:
+// every queued request passes here, and a box returned by value was built
+// in vector registers and read back through a stalled store.
+inline void flat_stage_box(const Matrix& m, const DrawRequest& request, Rect& box)
+{
+    const float xs[4] = {request.xMin, request.xMax, request.xMax, request.xMin};
+    const float ys[4] = {request.yMin, request.yMin, request.yMax, request.yMax};
+    float xMin = m.a * xs[0] + m.b * ys[0] + m.tx;
+    float yMin = m.c * xs[0] + m.d * ys[0] + m.ty;
+    float xMax = xMin;
+    float yMax = yMin;
+    for (int i = 1; i < 4; ++i) {
+        const float x = m.a * xs[i] + m.b * ys[i] + m.tx;
+        const float y = m.c * xs[i] + m.d * ys[i] + m.ty;
+        xMin = std::min(xMin, x);
+        yMin = std::min(yMin, y);
+        xMax = std::max(xMax, x);
+        yMax = std::max(yMax, y);
+    }
+    box.xMin = xMin;
+    box.xMax = xMax;
+    box.yMin = yMin;
+    box.yMax = yMax;
 }
 
 }  // namespace
@@ -197,6 +231,12 @@ bool quadIntersectsRect(const float* c0, const float* c1, const float* c2, const
 
 Rect RenderHandler::stageBox(const DrawRequest& request) const
 {
+    const bool threeD = !mIgnore3D && mTransforms.size() > 0;
+    if (!threeD) {
+        Rect box;
+        flat_stage_box(mState.matrix, request, box);
+        return box;
+    }
     float corners[4][3] = {{request.xMin, request.yMin, 0.0f},
                            {request.xMax, request.yMin, 0.0f},
                            {request.xMax, request.yMax, 0.0f},
@@ -204,13 +244,10 @@ Rect RenderHandler::stageBox(const DrawRequest& request) const
     for (auto& c : corners) {
         mState.matrix.transformPoint(c[0], c[1], c[0], c[1]);
     }
-    const bool threeD = !mIgnore3D && mTransforms.size() > 0;
-    if (threeD) {
-        transformPoints3D(&corners[0][0], int32_t(sizeof corners[0]), 4);
-        for (auto& c : corners) {
-            if (mRootMovie != nullptr) {
-                mRootMovie->projectToScreen(c[0], c[1], c[2], c[0], c[1]);
-            }
+    transformPoints3D(&corners[0][0], int32_t(sizeof corners[0]), 4);
+    for (auto& c : corners) {
+        if (mRootMovie != nullptr) {
+            mRootMovie->projectToScreen(c[0], c[1], c[2], c[0], c[1]);
         }
     }
     Rect box;
@@ -224,15 +261,21 @@ Rect RenderHandler::stageBox(const DrawRequest& request) const
 
 void RenderHandler::appendBatch(const DrawRequest& request)
 {
-    const zkf::debugger::ProfilerScope scope("[SwfCore] append batch", nullptr, get_profiler_category(SPC_RENDER));
-    const Rect box = stageBox(request);
+    const zkf::debugger::ProfilerScope scope("[SwfCore] append batch", nullptr, render_category());
     const bool threeD = !mIgnore3D && mTransforms.size() > 0;
+    Rect box;
+    if (threeD) {
+        box = stageBox(request);
+    } else {
+        flat_stage_box(mState.matrix, request, box);
+    }
     if (mImmediate || request.immediate != 0) {
         PendingList single;
-        PendingRecord record;
-        record.request = request;
-        record.state = mState;
-        single.records.push_back(record);
+        PendingRecord& record = single.records.emplace_back(PendingKey(), request, mState);
+        if (mState.has3D) {
+            record.state.matrix3D = 0;
+            single.matrices3D.push_back(mState.matrix3D);
+        }
         PendingEntry entry;
         entry.xMin = box.xMin;
         entry.xMax = box.xMax;
@@ -251,15 +294,14 @@ void RenderHandler::appendBatch(const DrawRequest& request)
     PendingList& list = displayObject && mRootMovie != nullptr && mRootMovie->keepsDisplayObjectsApart()
                             ? mDisplayObjectPending
                             : mPending;
-    PendingRecord record;
-    record.request = request;
-    record.state = mState;
-    record.key = pending_batch_key(request, mState);
-    if (threeD) {
+    // Made in place from its parts: a record is 256 bytes, and a frame
+    // queues thousands.
+    PendingRecord& record = list.records.emplace_back(pending_batch_key(request, mState), request, mState);
+    if (threeD || mState.has3D) {
         record.state.has3D = true;
-        record.state.matrix3D = *getTopTransform();
+        record.state.matrix3D = int32_t(list.matrices3D.size());
+        list.matrices3D.push_back(threeD ? *getTopTransform() : mState.matrix3D);
     }
-    list.records.push_back(record);
     const int32_t index = int32_t(list.records.size()) - 1;
     if (render_tweakables().moveToTop && !list.entries.empty() && !displayObject &&
         list.records[list.entries.back().firstRecord].key == record.key) {
@@ -284,8 +326,7 @@ void RenderHandler::appendBatch(const DrawRequest& request)
 
 void RenderHandler::renderPending(PendingList& list)
 {
-    const zkf::debugger::ProfilerScope scope("[SwfCore] render pending entries", nullptr,
-                                             get_profiler_category(SPC_RENDER));
+    const zkf::debugger::ProfilerScope scope("[SwfCore] render pending entries", nullptr, render_category());
     const RenderState saved = mState;
     const int32_t count = int32_t(list.entries.size());
     if (count > 0) {
@@ -299,18 +340,24 @@ void RenderHandler::renderPending(PendingList& list)
             order[i] = i;
         }
         if (tweakables.spatialBatching) {
-            const zkf::debugger::ProfilerScope sortScope("[SwfCore] sort pending entries", nullptr,
-                                                         get_profiler_category(SPC_RENDER));
+            const zkf::debugger::ProfilerScope sortScope("[SwfCore] sort pending entries", nullptr, render_category());
             pending_replay_order(list, tweakables.moveToTop, order.data());
         }
         const bool masked = mClipTop > 1;
         for (int32_t position = 0; position < count; ++position) {
             const PendingEntry entry = list.entries[order[position]];
             for (int32_t r = 0; r < entry.recordCount; ++r) {
-                // A display-object record may queue more; copy before the
-                // arrays can move.
-                const PendingRecord record = list.records[entry.firstRecord + r];
-                replayRecord(record, entry, masked);
+                const PendingRecord& stored = list.records[size_t(entry.firstRecord + r)];
+                if (stored.request.kind == DrawRequest::kDisplayObject) {
+                    // A display-object record may queue more; copy before
+                    // the arrays can move.
+                    const PendingRecord record = stored;
+                    const Matrix4x4* matrix3D = list.matrix3DOf(stored);
+                    const Matrix4x4 matrix = matrix3D != nullptr ? *matrix3D : Matrix4x4();
+                    replayRecord(record, matrix3D != nullptr ? &matrix : nullptr, entry, masked);
+                } else {
+                    replayRecord(stored, list.matrix3DOf(stored), entry, masked);
+                }
             }
         }
         if (tweakables.boundingBox) {
@@ -339,15 +386,16 @@ void RenderHandler::renderPending(PendingList& list)
     mState = saved;
 }
 
-void RenderHandler::replayRecord(const PendingRecord& record, const PendingEntry& entry, bool masked)
+void RenderHandler::replayRecord(const PendingRecord& record, const Matrix4x4* matrix3D, const PendingEntry& entry,
+                                 bool masked)
 {
-    const RenderState& state = record.state;
+    const RecordState& state = record.state;
     const DrawRequest& request = record.request;
     setBlendMode(state.blendMode);
     setMatrix(state.matrix);
     setColorTransform(state.colorTransform);
     if (state.has3D) {
-        pushTransform(state.matrix3D, nullptr);
+        pushTransform(*matrix3D, nullptr);
     } else {
         mIgnore3D = true;
     }
@@ -363,7 +411,7 @@ void RenderHandler::replayRecord(const PendingRecord& record, const PendingEntry
         const float entryArea = (entry.xMax - entry.xMin) * (entry.yMax - entry.yMin);
         if (masked && render_tweakables().minimizeMaskedQuads && !state.has3D && request.vertexCount == 4 &&
             request.indexCount == 6 && !(visibleArea > entryArea)) {
-            drawMinimizedQuad(request, state);
+            drawMinimizedQuad(request, state.matrix);
         } else {
             drawMesh(request);
         }
@@ -376,7 +424,7 @@ void RenderHandler::replayRecord(const PendingRecord& record, const PendingEntry
         break;
     case DrawRequest::kDisplayObject:
         mImmediate = true;
-        mState = state;
+        state.restore(mState, matrix3D);
         if (request.character != nullptr) {
             request.character->display();
         }
@@ -392,11 +440,11 @@ void RenderHandler::replayRecord(const PendingRecord& record, const PendingEntry
     }
 }
 
-void RenderHandler::drawMinimizedQuad(const DrawRequest& quad, const RenderState& state)
+void RenderHandler::drawMinimizedQuad(const DrawRequest& quad, const Matrix& matrix)
 {
     float corners[4][2];
     for (int32_t i = 0; i < 4; ++i) {
-        state.matrix.transformPoint(corners[i][0], corners[i][1], quad.coordinates[2 * i], quad.coordinates[2 * i + 1]);
+        matrix.transformPoint(corners[i][0], corners[i][1], quad.coordinates[2 * i], quad.coordinates[2 * i + 1]);
     }
     const Rect& v = mVisibleRect;
     if (quadIntersectsRect(corners[0], corners[1], corners[2], corners[3], v.xMin, v.xMax, v.yMin, v.yMax)) {
@@ -404,7 +452,7 @@ void RenderHandler::drawMinimizedQuad(const DrawRequest& quad, const RenderState
         return;
     }
     Matrix inverse;
-    inverse.setInverse(state.matrix);
+    inverse.setInverse(matrix);
     float points[8];
     const float stage[4][2] = {{v.xMin, v.yMin}, {v.xMax, v.yMin}, {v.xMin, v.yMax}, {v.xMax, v.yMax}};
     for (int32_t i = 0; i < 4; ++i) {

@@ -156,6 +156,13 @@ public:
     void setWrap(u32 axis, E_TEXTURE_WRAP mode);
     void setWrapAll(E_TEXTURE_WRAP mode)
     {
+        // Drawers set the wrap before every draw; when all three axes
+        // already hold it, nothing would change (bits 20, 23 and 26 of the
+        // state word are S, T and R).
+        const u32 wanted = u32(mode) * ((1u << 20) | (1u << 23) | (1u << 26));
+        if (u32(mode) < 8u && (m_s->stateWord & (0x1FFu << 20)) == wanted) {
+            return;
+        }
         setWrap(0, mode);
         setWrap(1, mode);
         setWrap(2, mode);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
@@ -577,20 +580,29 @@ bool isDigitAscii(char c)
     return c >= '0' && c <= '9';
 }
 
-}  // namespace
+// Names shorter than this are normalised on the stack.
+constexpr size_t kLocalKeyLength = 128;
+// What one thread's memo of looked-up names may hold (about 64 KB with the
+// map's nodes) before it starts again.
+constexpr size_t kMemoNamesPerThread = 1024;
 
-u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
+struct SNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+
+// A name as written to its semantic, one map per value of "full names only".
+using SSemanticMemo = std::unordered_map<std::string, u8, SNameHash, std::equal_to<>>;
+
+u8 semanticOfNormalisedName(const char* name, bool fullNamesOnly)
 {
-    if (!name) {
-        return ESPS_NONE;
-    }
     if (std::strncmp(name, "tessel_", 7) == 0) {
         name += 7;
     }
     // Uniform names are short: the key is built on the stack, and only a
     // longer name takes scratch memory, which must not fail the lookup.
     const size_t length = std::strlen(name);
-    char local[128];
+    char local[kLocalKeyLength];
     char* key = local;
     std::optional<core::SScopedProcessArray<char>> scratch;
     if (length >= sizeof(local)) {
@@ -625,6 +637,35 @@ u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
         }
     }
     return findSemanticKey(std::begin(SEMANTIC_NAMES), std::end(SEMANTIC_NAMES), whole);
+}
+
+}  // namespace
+
+u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
+{
+    if (!name) {
+        return ESPS_NONE;
+    }
+    // Every program link asks for each of its uniforms, and the same names
+    // come back program after program: each thread keeps what it found for
+    // the names as written. The answer depends on the name and the flag
+    // alone, so a remembered one is what normalising would give again. Long
+    // names are not kept (their lookup may fail for want of scratch memory).
+    const std::string_view written(name);
+    if (written.size() >= kLocalKeyLength) {
+        return semanticOfNormalisedName(name, fullNamesOnly);
+    }
+    thread_local SSemanticMemo memos[2];
+    SSemanticMemo& memo = memos[fullNamesOnly ? 1 : 0];
+    if (const auto found = memo.find(written); found != memo.end()) {
+        return found->second;
+    }
+    const u8 semantic = semanticOfNormalisedName(name, fullNamesOnly);
+    if (memo.size() >= kMemoNamesPerThread) {
+        memo.clear();
+    }
+    memo.emplace(written, semantic);
+    return semantic;
 }
 
 const char* getParameterSemanticSuffix(u8 semantic)

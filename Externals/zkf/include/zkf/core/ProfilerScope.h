@@ -1,8 +1,19 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "zkf/core/ProfilerCategory.h"
 
 namespace zkf::debugger {
+
+// Nonzero while some profiler needs to see every begin and end: a capture
+// runs, event hooks are installed or the heap is checked at every event.
+// Otherwise a scope only counts its thread's open events, inline. Defined
+// by the profiler.
+extern std::atomic<int32_t> gProfilerBusy;
+// Events begun and not yet ended on the calling thread, recorded or not.
+extern thread_local constinit int32_t tProfilerEventDepth;
 
 // What a scope hands to the profiler when it opens an event.
 struct ProfilerEventDesc {
@@ -53,8 +64,27 @@ protected:
     // For the scopes below, which decide what to begin themselves.
     explicit ProfilerScope(bool opened) : mOpened(opened) {}
 
-    static void Begin(const ProfilerEventDesc& desc);
-    static void End();
+    // A scope whose category is on but with nothing recording costs a load
+    // and a branch; the profiler is called only when it is busy (or, at an
+    // end, to report an end without a begin).
+    static void Begin(const ProfilerEventDesc& desc)
+    {
+        if (gProfilerBusy.load(std::memory_order_acquire) != 0) {
+            BeginRecorded(desc);
+            return;
+        }
+        ++tProfilerEventDepth;
+    }
+    static void End()
+    {
+        if (gProfilerBusy.load(std::memory_order_acquire) != 0 || tProfilerEventDepth <= 0) {
+            EndRecorded();
+            return;
+        }
+        --tProfilerEventDepth;
+    }
+    static void BeginRecorded(const ProfilerEventDesc& desc);
+    static void EndRecorded();
     bool IsOpened() const { return mOpened; }
 
 private:

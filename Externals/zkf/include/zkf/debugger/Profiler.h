@@ -105,7 +105,7 @@ public:
     void SetEventHooks(BeginHook begin, EndHook end);
     // 0 off, 1 once per update, 2 at every begin and end. The platform has no
     // heap-consistency check, so the check always passes.
-    void SetHeapCheckMode(int32_t mode) { mHeapCheckMode.store(mode, std::memory_order_relaxed); }
+    void SetHeapCheckMode(int32_t mode);
     int32_t GetHeapCheckMode() const { return mHeapCheckMode.load(std::memory_order_relaxed); }
 
     // Drops what the last capture stored and starts a new one. False when
@@ -160,6 +160,11 @@ public:
     static void SetExportHooks(const ProfilerExportHooks* hooks);
 
 private:
+    // Why this profiler needs every scope's begin and end (gProfilerBusy
+    // counts the profilers with any reason).
+    enum : uint32_t { kBusyCapture = 1, kBusyHooks = 2, kBusyHeapCheck = 4 };
+    void SetBusyReason(uint32_t reasons, bool on);
+
     ProfilerThread* GetCallerSlot();
     // Under the slot's lock: the stack the calling thread records into, null
     // when there is none.
@@ -191,6 +196,7 @@ private:
     // The sequential id of the thread that runs Update; 0 before the first.
     std::atomic<uint32_t> mMainThreadId{0};
     std::atomic<int32_t> mHeapCheckMode{0};
+    std::atomic<uint32_t> mBusyReasons{0};
     std::atomic<BeginHook> mBeginHook{nullptr};
     std::atomic<EndHook> mEndHook{nullptr};
     // Whether a tool was connected at the last Update (read on any thread).
