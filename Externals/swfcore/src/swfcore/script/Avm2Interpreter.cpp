@@ -41,7 +41,7 @@ T* avm2_make(Args&&... args)
     return new (swf_new(sizeof(T))) T(static_cast<Args&&>(args)...);
 }
 
-int32_t read_s24(const uint8_t* at)
+[[gnu::always_inline]] inline int32_t read_s24(const uint8_t* at)
 {
     const int32_t raw = int32_t(at[0]) | (int32_t(at[1]) << 8) | (int32_t(at[2]) << 16);
     return (raw & 0x800000) != 0 ? raw - 0x1000000 : raw;
@@ -61,7 +61,7 @@ int32_t avm2_find_own_member(ASObject* object, const char* name)
 
 // The integer instructions' conversion: the number truncated and taken
 // modulo 2^32, so that int arithmetic wraps; NaN and the infinities give 0.
-int32_t avm2_wrap_int(double value)
+[[gnu::always_inline]] inline int32_t avm2_wrap_int(double value)
 {
     // Inside the int range (NaN fails both tests) the cast truncates.
     if (value >= -2147483648.0 && value < 2147483648.0) {
@@ -81,13 +81,13 @@ int32_t avm2_wrap_int(double value)
     return int32_t(uint32_t(low));
 }
 
-int32_t avm2_wrap_int(const ASValue& value)
+[[gnu::always_inline]] inline int32_t avm2_wrap_int(const ASValue& value)
 {
     return avm2_wrap_int(value.toNumber());
 }
 
 // Sums, differences and products of two ints, wrapped to 32 bits.
-double avm2_int_result(int64_t value)
+[[gnu::always_inline]] inline double avm2_int_result(int64_t value)
 {
     return double(int32_t(uint32_t(uint64_t(value))));
 }
@@ -199,18 +199,20 @@ public:
             mStack.resize(room);
         }
         s = mStack.data();
+        mStackSize = mStack.size();
+        mRegisterCount = uint32_t(mRegisters.size());
     }
 
     void run();
 
 private:
     // Ends the call with a line naming the fault and where it happened.
-    void fault(const char* what) const
+    [[gnu::noinline, gnu::cold]] void fault(const char* what) const
     {
         log_error("AVM2 %s: %s at offset %d\n", mAbc != nullptr ? mAbc->getString(mFunction->name).c_str() : "?", what,
                   mOpcodeAt);
     }
-    bool u30(uint32_t& value)
+    [[gnu::always_inline]] bool u30(uint32_t& value)
     {
         // Most operands are one byte.
         if (pc < mSize && mCode[pc] < 0x80) {
@@ -223,7 +225,7 @@ private:
         }
         return true;
     }
-    bool u8(uint32_t& value)
+    [[gnu::always_inline]] bool u8(uint32_t& value)
     {
         if (pc >= mSize) {
             fault("operand past the end of the code");
@@ -233,7 +235,7 @@ private:
         return true;
     }
     // Counts come from operands as large as 32 bits: compared unnarrowed.
-    bool need(int64_t count)
+    [[gnu::always_inline]] bool need(int64_t count)
     {
         if (int64_t(sp) < count) {
             fault("pop from an empty stack");
@@ -244,7 +246,7 @@ private:
     // Kept in line in the loop, which pushes in most instructions.
     [[gnu::always_inline]] void push(const ASValue& value)
     {
-        if (sp == mStack.size()) {
+        if (sp == mStackSize) {
             grow(1);
         }
         s[sp++] = value;
@@ -253,17 +255,18 @@ private:
     {
         mStack.resize(mStack.size() * 2 + more);
         s = mStack.data();
+        mStackSize = mStack.size();
     }
-    void drop() { s[--sp].setUndefined(); }
-    bool reg(uint32_t index)
+    [[gnu::always_inline]] void drop() { s[--sp].setUndefined(); }
+    [[gnu::always_inline]] bool reg(uint32_t index)
     {
-        if (index >= uint32_t(mRegisters.size())) {
+        if (index >= mRegisterCount) {
             fault("register outside the frame");
             return false;
         }
         return true;
     }
-    bool jumpTo(int64_t target)
+    [[gnu::always_inline]] bool jumpTo(int64_t target)
     {
         if (target < 0 || target > mSize) {
             fault("branch outside the code");
@@ -273,7 +276,7 @@ private:
         return true;
     }
     // A branch: the s24 operand, counted from the end of the instruction.
-    bool branch(bool taken)
+    [[gnu::always_inline]] bool branch(bool taken)
     {
         if (pc + 3 > mSize) {
             fault("operand past the end of the code");
@@ -284,7 +287,7 @@ private:
         return taken ? jumpTo(int64_t(pc) + offset) : true;
     }
     // The multiname operand: its name id and text; false outside the pool.
-    bool multiname(uint32_t& index, int32_t& nameId, const String*& name)
+    [[gnu::always_inline]] bool multiname(uint32_t& index, int32_t& nameId, const String*& name)
     {
         if (!u30(index)) {
             return false;
@@ -362,6 +365,12 @@ private:
     const uint8_t* mCode;
     int32_t mSize;
     int32_t mOpcodeAt = 0;
+    // The sizes of the stack and the registers, kept here so that the checks
+    // of every push and register read load one field (the registers are
+    // never resized while the method runs; the stack only by grow and an
+    // exception's dispatch).
+    int32_t mStackSize = 0;
+    uint32_t mRegisterCount = 0;
     // The loop's registers: operand stack base and depth, program counter.
     ASValue* s = nullptr;
     int32_t sp = 0;
@@ -519,6 +528,7 @@ bool Avm2Run::throwValue(const ASValue& exception, int32_t offset, bool clearSta
 {
     const int32_t target = mFunction->dispatchException(exception, offset, mStack, sp, mScopes, clearStack, mEnv);
     s = mStack.data();
+    mStackSize = mStack.size();
     return target >= 0 && jumpTo(target);
 }
 
@@ -570,12 +580,17 @@ void Avm2Run::run()
     uint32_t b = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    while (pc < mSize) {
-        if (mPlayer != nullptr && !mPlayer->takeInstruction()) {
+    // The code, its size and the player stay put while the method runs: held
+    // here, they are not read again after every store to a value.
+    const uint8_t* const code = mCode;
+    const int32_t size = mSize;
+    Player* const player = mPlayer;
+    while (pc < size) {
+        if (player != nullptr && !player->takeInstruction()) {
             return;
         }
         mOpcodeAt = pc;
-        const uint8_t op = mCode[pc++];
+        const uint8_t op = code[pc++];
         switch (op) {
         case 0x02:  // nop
         case 0x09:  // label
@@ -1219,7 +1234,13 @@ void Avm2Run::run()
             if (!need(2)) {
                 return;
             }
-            add();
+            // Two numbers, the loops' common case, are added in line.
+            if (s[sp - 2].tag() == ASValue::kNumber && s[sp - 1].tag() == ASValue::kNumber) {
+                s[sp - 2].setNumber(s[sp - 2].toNumber() + s[sp - 1].toNumber());
+                drop();
+            } else {
+                add();
+            }
             break;
         case 0xA1:
         case 0xA2:
