@@ -58,17 +58,37 @@ public:
         // the field of the kind is copied: a wider read of a value just
         // written would wait for the writes to reach the cache.
         if (other.mTag <= kNumber && !holdsReference()) {
-            mTag = other.mTag;
-            mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
-            if (other.mTag == kNumber) {
-                mNumber = other.mNumber;
-            } else {
-                mBool = other.mBool;
-            }
+            copyPlain(other);
             return *this;
         }
         return assign(other);
     }
+    // Plain values hold nothing counted: undefined, booleans and numbers.
+    // The interpreters' fast paths test for them and then change them in
+    // place with the plain forms below, which have no reference to drop.
+    bool isPlain() const { return mTag <= kNumber; }
+    // Over a value that holds nothing counted, from a plain one: as
+    // operator= does it.
+    [[gnu::always_inline]] void copyPlain(const ASValue& other)
+    {
+        mTag = other.mTag;
+        mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
+        if (other.mTag == kNumber) {
+            mNumber = other.mNumber;
+        } else {
+            mBool = other.mBool;
+        }
+    }
+    // Over a value that holds nothing counted: as setNumber, setUndefined.
+    void setPlainNumber(double value)
+    {
+        mTag = kNumber;
+        mNumber = value;
+    }
+    void setPlainUndefined() { mTag = kUndefined; }
+    // The payload of a number, a boolean (the tag tested first).
+    double plainNumber() const { return mNumber; }
+    bool plainBool() const { return mBool; }
     // Exchanges payloads and flags as they are.
     void swap(ASValue& other) noexcept;
 

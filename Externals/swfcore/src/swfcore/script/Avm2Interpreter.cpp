@@ -1,6 +1,7 @@
 #include "swfcore/script/Avm2Interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -394,6 +395,7 @@ private:
     bool hasNext2();
     bool throwValue(const ASValue& exception, int32_t offset, bool clearStack);
     static void add(ASValue& a, const ASValue& b);
+    void runPlain();
 
     as_3_function* mFunction;
     abc_def* mAbc;
@@ -591,6 +593,283 @@ void Avm2Run::add(ASValue& a, const ASValue& b)
     }
 }
 
+// The instructions runPlain() may take: moves and arithmetic of plain
+// values, branches and no-ops.
+constexpr std::array<bool, 256> kPlainOps = [] {
+    std::array<bool, 256> plain{};
+    for (const uint8_t op : {0x02, 0x09, 0x82, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x15, 0x16, 0x17, 0x18, 0x21,
+                             0x24, 0x26, 0x27, 0x29, 0x2A, 0x2D, 0x62, 0x63, 0x75, 0x84, 0x91, 0x92, 0x93, 0x94, 0xA0,
+                             0xA1, 0xA2, 0xC0, 0xC1, 0xC2, 0xC3, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7}) {
+        plain[op] = true;
+    }
+    return plain;
+}();
+
+// Runs instructions on plain values (undefined, booleans, numbers) for as
+// long as it can: the common inner loops of scripts. It calls nothing, so
+// that its frame lives in machine registers (run() calls out in many of its
+// cases, and a register allocator spills the frame around such a large
+// loop). It stops, with nothing done, at the first instruction it cannot
+// take as a plain one -- another instruction, a value that holds a
+// reference, an operand, register, stack or branch fault, a full stack, the
+// end of the budget -- which run() then executes by its general rules, with
+// the same result.
+void Avm2Run::runPlain()
+{
+    Frame f = mFrame;
+    ASValue* const r = mRegisters.data();
+    const int32_t* const ints = mAbc->getIntPool().data();
+    const uint32_t intCount = uint32_t(mAbc->getIntPool().size());
+    Player* const player = mPlayer;
+    // The budget is counted here and stored on the way out: nothing else
+    // runs meanwhile.
+    const int64_t budget = player != nullptr ? player->getInstructionBudget() : -1;
+    int64_t left = budget;
+    // A one-byte u30 operand, as run() reads most of them.
+    const auto smallOperand = [&f](uint32_t& value) {
+        if (f.pc + 1 >= f.size || f.code[f.pc + 1] >= 0x80) {
+            return false;
+        }
+        value = f.code[f.pc + 1];
+        return true;
+    };
+    // The target of the s24 branch after the opcode, in the code or not.
+    const auto branchTarget = [&f](int32_t& target) {
+        if (f.pc + 4 > f.size) {
+            return false;
+        }
+        const int64_t to = int64_t(f.pc) + 4 + read_s24(f.code + f.pc + 1);
+        if (to < 0 || to > f.size) {
+            return false;
+        }
+        target = int32_t(to);
+        return true;
+    };
+    while (f.pc < f.size && left != 0) {
+        const uint8_t op = f.code[f.pc];
+        uint32_t a = 0;
+        switch (op) {
+        case 0x02:
+        case 0x09:
+        case 0x82:
+            f.pc += 1;
+            break;
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x18: {
+            int32_t target = 0;
+            if (f.sp < 2 || f.s[f.sp - 2].tag() != ASValue::kNumber || f.s[f.sp - 1].tag() != ASValue::kNumber ||
+                !branchTarget(target)) {
+                goto out;
+            }
+            const double x = f.s[f.sp - 2].plainNumber();
+            const double y = f.s[f.sp - 1].plainNumber();
+            bool taken = false;
+            switch (op) {
+            case 0x0C:
+                taken = !(x < y);
+                break;
+            case 0x0D:
+                taken = !(x <= y);
+                break;
+            case 0x0E:
+                taken = !(x > y);
+                break;
+            case 0x0F:
+                taken = !(x >= y);
+                break;
+            case 0x15:
+                taken = x < y;
+                break;
+            case 0x16:
+                taken = x <= y;
+                break;
+            case 0x17:
+                taken = x > y;
+                break;
+            default:
+                taken = x >= y;
+                break;
+            }
+            f.s[--f.sp].setPlainUndefined();
+            f.s[--f.sp].setPlainUndefined();
+            f.pc = taken ? target : f.pc + 4;
+            break;
+        }
+        case 0x10: {
+            int32_t target = 0;
+            if (!branchTarget(target)) {
+                goto out;
+            }
+            f.pc = target;
+            break;
+        }
+        case 0x11:
+        case 0x12: {
+            int32_t target = 0;
+            if (f.sp < 1 || f.s[f.sp - 1].tag() != ASValue::kBoolean || !branchTarget(target)) {
+                goto out;
+            }
+            const bool taken = f.s[f.sp - 1].plainBool() == (op == 0x11);
+            f.s[--f.sp].setPlainUndefined();
+            f.pc = taken ? target : f.pc + 4;
+            break;
+        }
+        case 0x21:
+        case 0x26:
+        case 0x27:
+            if (f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+                goto out;
+            }
+            f.s[f.sp++].copyPlain(op == 0x21 ? ASValue() : ASValue(op == 0x26));
+            f.pc += 1;
+            break;
+        case 0x24:  // pushbyte
+            if (f.pc + 1 >= f.size || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+                goto out;
+            }
+            f.s[f.sp++].copyPlain(ASValue(int32_t(int8_t(f.code[f.pc + 1]))));
+            f.pc += 2;
+            break;
+        case 0x2D:  // pushint
+            if (!smallOperand(a) || a >= intCount || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+                goto out;
+            }
+            f.s[f.sp++].copyPlain(ASValue(double(ints[a])));
+            f.pc += 2;
+            break;
+        case 0x29:  // pop
+            if (f.sp < 1 || !f.s[f.sp - 1].isPlain()) {
+                goto out;
+            }
+            f.s[--f.sp].setPlainUndefined();
+            f.pc += 1;
+            break;
+        case 0x2A:  // dup
+            if (f.sp < 1 || f.sp == f.stackSize || !f.s[f.sp - 1].isPlain() || !f.s[f.sp].isPlain()) {
+                goto out;
+            }
+            f.s[f.sp].copyPlain(f.s[f.sp - 1]);
+            ++f.sp;
+            f.pc += 1;
+            break;
+        case 0x62:
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3: {  // getlocal
+            int32_t length = 1;
+            if (op == 0x62) {
+                if (!smallOperand(a)) {
+                    goto out;
+                }
+                length = 2;
+            } else {
+                a = op - 0xD0;
+            }
+            if (a >= f.registerCount || !r[a].isPlain() || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+                goto out;
+            }
+            f.s[f.sp++].copyPlain(r[a]);
+            f.pc += length;
+            break;
+        }
+        case 0x63:
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7: {  // setlocal
+            int32_t length = 1;
+            if (op == 0x63) {
+                if (!smallOperand(a)) {
+                    goto out;
+                }
+                length = 2;
+            } else {
+                a = op - 0xD4;
+            }
+            if (a >= f.registerCount || !r[a].isPlain() || f.sp < 1 || !f.s[f.sp - 1].isPlain()) {
+                goto out;
+            }
+            r[a].copyPlain(f.s[f.sp - 1]);
+            f.s[--f.sp].setPlainUndefined();
+            f.pc += length;
+            break;
+        }
+        case 0x75:
+        case 0x84:
+        case 0x91:
+        case 0x93:
+        case 0xC0:
+        case 0xC1: {  // convert_d, coerce_d, increment, decrement, their int forms
+            if (f.sp < 1 || f.s[f.sp - 1].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            ASValue& v = f.s[f.sp - 1];
+            const double x = v.plainNumber();
+            if (op >= 0xC0) {
+                // Only what avm2_wrap_int takes by its first test.
+                if (!(x >= -2147483648.0 && x < 2147483648.0)) {
+                    goto out;
+                }
+                v.setPlainNumber(avm2_int_result(int64_t(int32_t(x)) + (op == 0xC0 ? 1 : -1)));
+            } else {
+                v.setPlainNumber(op == 0x91 ? x + 1 : op == 0x93 ? x - 1 : x);
+            }
+            f.pc += 1;
+            break;
+        }
+        case 0x92:
+        case 0x94:
+        case 0xC2:
+        case 0xC3: {  // inclocal, declocal, inclocal_i, declocal_i
+            if (!smallOperand(a) || a >= f.registerCount || r[a].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            const double x = r[a].plainNumber();
+            const int32_t step = op == 0x92 || op == 0xC2 ? 1 : -1;
+            if (op >= 0xC2) {
+                if (!(x >= -2147483648.0 && x < 2147483648.0)) {
+                    goto out;
+                }
+                r[a].setPlainNumber(avm2_int_result(int64_t(int32_t(x)) + step));
+            } else {
+                r[a].setPlainNumber(x + step);
+            }
+            f.pc += 2;
+            break;
+        }
+        case 0xA0:
+        case 0xA1:
+        case 0xA2: {  // add, subtract, multiply of two numbers
+            if (f.sp < 2 || f.s[f.sp - 2].tag() != ASValue::kNumber || f.s[f.sp - 1].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            const double x = f.s[f.sp - 2].plainNumber();
+            const double y = f.s[f.sp - 1].plainNumber();
+            f.s[f.sp - 2].setPlainNumber(op == 0xA0 ? x + y : op == 0xA1 ? x - y : x * y);
+            f.s[--f.sp].setPlainUndefined();
+            f.pc += 1;
+            break;
+        }
+        default:
+            goto out;
+        }
+        left -= left > 0 ? 1 : 0;
+    }
+out:
+    if (left != budget) {
+        // Only a budget above zero is counted down; it was not yet reported.
+        player->setInstructionBudget(left);
+    }
+    mFrame = f;
+}
+
 void Avm2Run::run()
 {
     ClassRegistry* registry = mAbc != nullptr ? mAbc->getRegistry() : nullptr;
@@ -608,6 +887,14 @@ void Avm2Run::run()
     // again after every store to a value.
     Player* const player = mPlayer;
     while (f.pc < f.size) {
+        if (kPlainOps[f.code[f.pc]]) {
+            mFrame = f;
+            runPlain();
+            f = mFrame;
+            if (f.pc >= f.size) {
+                break;
+            }
+        }
         if (player != nullptr && !player->takeInstruction()) {
             return;
         }
