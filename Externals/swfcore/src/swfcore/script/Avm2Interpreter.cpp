@@ -616,7 +616,14 @@ constexpr std::array<bool, 256> kPlainOps = [] {
 // the same result.
 void Avm2Run::runPlain()
 {
-    Frame f = mFrame;
+    // The frame as plain locals, which stay in machine registers.
+    const uint8_t* const code = mFrame.code;
+    ASValue* const s = mFrame.s;
+    const int32_t size = mFrame.size;
+    const int32_t stackSize = mFrame.stackSize;
+    const uint32_t registerCount = mFrame.registerCount;
+    int32_t pc = mFrame.pc;
+    int32_t sp = mFrame.sp;
     ASValue* const r = mRegisters.data();
     const int32_t* const ints = mAbc->getIntPool().data();
     const uint32_t intCount = uint32_t(mAbc->getIntPool().size());
@@ -624,193 +631,202 @@ void Avm2Run::runPlain()
     // The budget is counted here and stored on the way out: nothing else
     // runs meanwhile.
     const int64_t budget = player != nullptr ? player->getInstructionBudget() : -1;
-    int64_t left = budget;
+    // No budget (below zero) counts down from a count no loop reaches.
+    int64_t left = budget < 0 ? INT64_MAX : budget;
     // A one-byte u30 operand, as run() reads most of them.
-    const auto smallOperand = [&f](uint32_t& value) {
-        if (f.pc + 1 >= f.size || f.code[f.pc + 1] >= 0x80) {
+    const auto smallOperand = [&](uint32_t& value) {
+        if (pc + 1 >= size || code[pc + 1] >= 0x80) {
             return false;
         }
-        value = f.code[f.pc + 1];
+        value = code[pc + 1];
         return true;
     };
     // The target of the s24 branch after the opcode, in the code or not.
-    const auto branchTarget = [&f](int32_t& target) {
-        if (f.pc + 4 > f.size) {
+    const auto branchTarget = [&](int32_t& target) {
+        if (pc + 4 > size) {
             return false;
         }
-        const int64_t to = int64_t(f.pc) + 4 + read_s24(f.code + f.pc + 1);
-        if (to < 0 || to > f.size) {
+        const int64_t to = int64_t(pc) + 4 + read_s24(code + pc + 1);
+        if (to < 0 || to > size) {
             return false;
         }
         target = int32_t(to);
         return true;
     };
-    while (f.pc < f.size && left != 0) {
-        const uint8_t op = f.code[f.pc];
+    // ifnlt ... ifge on two numbers.
+    const auto compareAndBranch = [&](auto test) {
+        int32_t target = 0;
+        if (sp < 2 || s[sp - 2].tag() != ASValue::kNumber || s[sp - 1].tag() != ASValue::kNumber ||
+            !branchTarget(target)) {
+            return false;
+        }
+        const bool taken = test(s[sp - 2].plainNumber(), s[sp - 1].plainNumber());
+        s[--sp].setPlainUndefined();
+        s[--sp].setPlainUndefined();
+        pc = taken ? target : pc + 4;
+        return true;
+    };
+    // getlocal, setlocal of register `index`, the instruction `length` long.
+    const auto getLocal = [&](uint32_t index, int32_t length) {
+        if (index >= registerCount || !r[index].isPlain() || sp == stackSize || !s[sp].isPlain()) {
+            return false;
+        }
+        s[sp++].copyPlain(r[index]);
+        pc += length;
+        return true;
+    };
+    const auto setLocal = [&](uint32_t index, int32_t length) {
+        if (index >= registerCount || !r[index].isPlain() || sp < 1 || !s[sp - 1].isPlain()) {
+            return false;
+        }
+        r[index].copyPlain(s[sp - 1]);
+        s[--sp].setPlainUndefined();
+        pc += length;
+        return true;
+    };
+    while (pc < size && left != 0) {
+        const uint8_t op = code[pc];
         uint32_t a = 0;
         switch (op) {
         case 0x02:
         case 0x09:
         case 0x82:
-            f.pc += 1;
+            pc += 1;
             break;
+        // Each on its own, the comparison in line.
         case 0x0C:
-        case 0x0D:
-        case 0x0E:
-        case 0x0F:
-        case 0x15:
-        case 0x16:
-        case 0x17:
-        case 0x18: {
-            int32_t target = 0;
-            if (f.sp < 2 || f.s[f.sp - 2].tag() != ASValue::kNumber || f.s[f.sp - 1].tag() != ASValue::kNumber ||
-                !branchTarget(target)) {
+            if (!compareAndBranch([](double x, double y) { return !(x < y); })) {
                 goto out;
             }
-            const double x = f.s[f.sp - 2].plainNumber();
-            const double y = f.s[f.sp - 1].plainNumber();
-            bool taken = false;
-            switch (op) {
-            case 0x0C:
-                taken = !(x < y);
-                break;
-            case 0x0D:
-                taken = !(x <= y);
-                break;
-            case 0x0E:
-                taken = !(x > y);
-                break;
-            case 0x0F:
-                taken = !(x >= y);
-                break;
-            case 0x15:
-                taken = x < y;
-                break;
-            case 0x16:
-                taken = x <= y;
-                break;
-            case 0x17:
-                taken = x > y;
-                break;
-            default:
-                taken = x >= y;
-                break;
-            }
-            f.s[--f.sp].setPlainUndefined();
-            f.s[--f.sp].setPlainUndefined();
-            f.pc = taken ? target : f.pc + 4;
             break;
-        }
+        case 0x0D:
+            if (!compareAndBranch([](double x, double y) { return !(x <= y); })) {
+                goto out;
+            }
+            break;
+        case 0x0E:
+            if (!compareAndBranch([](double x, double y) { return !(x > y); })) {
+                goto out;
+            }
+            break;
+        case 0x0F:
+            if (!compareAndBranch([](double x, double y) { return !(x >= y); })) {
+                goto out;
+            }
+            break;
+        case 0x15:
+            if (!compareAndBranch([](double x, double y) { return x < y; })) {
+                goto out;
+            }
+            break;
+        case 0x16:
+            if (!compareAndBranch([](double x, double y) { return x <= y; })) {
+                goto out;
+            }
+            break;
+        case 0x17:
+            if (!compareAndBranch([](double x, double y) { return x > y; })) {
+                goto out;
+            }
+            break;
+        case 0x18:
+            if (!compareAndBranch([](double x, double y) { return x >= y; })) {
+                goto out;
+            }
+            break;
         case 0x10: {
             int32_t target = 0;
             if (!branchTarget(target)) {
                 goto out;
             }
-            f.pc = target;
+            pc = target;
             break;
         }
         case 0x11:
         case 0x12: {
             int32_t target = 0;
-            if (f.sp < 1 || f.s[f.sp - 1].tag() != ASValue::kBoolean || !branchTarget(target)) {
+            if (sp < 1 || s[sp - 1].tag() != ASValue::kBoolean || !branchTarget(target)) {
                 goto out;
             }
-            const bool taken = f.s[f.sp - 1].plainBool() == (op == 0x11);
-            f.s[--f.sp].setPlainUndefined();
-            f.pc = taken ? target : f.pc + 4;
+            const bool taken = s[sp - 1].plainBool() == (op == 0x11);
+            s[--sp].setPlainUndefined();
+            pc = taken ? target : pc + 4;
             break;
         }
         case 0x21:
         case 0x26:
         case 0x27:
-            if (f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+            if (sp == stackSize || !s[sp].isPlain()) {
                 goto out;
             }
-            f.s[f.sp++].copyPlain(op == 0x21 ? ASValue() : ASValue(op == 0x26));
-            f.pc += 1;
+            s[sp++].copyPlain(op == 0x21 ? ASValue() : ASValue(op == 0x26));
+            pc += 1;
             break;
         case 0x24:  // pushbyte
-            if (f.pc + 1 >= f.size || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+            if (pc + 1 >= size || sp == stackSize || !s[sp].isPlain()) {
                 goto out;
             }
-            f.s[f.sp++].copyPlain(ASValue(int32_t(int8_t(f.code[f.pc + 1]))));
-            f.pc += 2;
+            s[sp++].copyPlain(ASValue(int32_t(int8_t(code[pc + 1]))));
+            pc += 2;
             break;
         case 0x2D:  // pushint
-            if (!smallOperand(a) || a >= intCount || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+            if (!smallOperand(a) || a >= intCount || sp == stackSize || !s[sp].isPlain()) {
                 goto out;
             }
-            f.s[f.sp++].copyPlain(ASValue(double(ints[a])));
-            f.pc += 2;
+            s[sp++].copyPlain(ASValue(double(ints[a])));
+            pc += 2;
             break;
         case 0x29:  // pop
-            if (f.sp < 1 || !f.s[f.sp - 1].isPlain()) {
+            if (sp < 1 || !s[sp - 1].isPlain()) {
                 goto out;
             }
-            f.s[--f.sp].setPlainUndefined();
-            f.pc += 1;
+            s[--sp].setPlainUndefined();
+            pc += 1;
             break;
         case 0x2A:  // dup
-            if (f.sp < 1 || f.sp == f.stackSize || !f.s[f.sp - 1].isPlain() || !f.s[f.sp].isPlain()) {
+            if (sp < 1 || sp == stackSize || !s[sp - 1].isPlain() || !s[sp].isPlain()) {
                 goto out;
             }
-            f.s[f.sp].copyPlain(f.s[f.sp - 1]);
-            ++f.sp;
-            f.pc += 1;
+            s[sp].copyPlain(s[sp - 1]);
+            ++sp;
+            pc += 1;
             break;
-        case 0x62:
+        case 0x62:  // getlocal
+            if (!smallOperand(a) || !getLocal(a, 2)) {
+                goto out;
+            }
+            break;
         case 0xD0:
         case 0xD1:
         case 0xD2:
-        case 0xD3: {  // getlocal
-            int32_t length = 1;
-            if (op == 0x62) {
-                if (!smallOperand(a)) {
-                    goto out;
-                }
-                length = 2;
-            } else {
-                a = op - 0xD0;
-            }
-            if (a >= f.registerCount || !r[a].isPlain() || f.sp == f.stackSize || !f.s[f.sp].isPlain()) {
+        case 0xD3:
+            if (!getLocal(op - 0xD0, 1)) {
                 goto out;
             }
-            f.s[f.sp++].copyPlain(r[a]);
-            f.pc += length;
             break;
-        }
-        case 0x63:
+        case 0x63:  // setlocal
+            if (!smallOperand(a) || !setLocal(a, 2)) {
+                goto out;
+            }
+            break;
         case 0xD4:
         case 0xD5:
         case 0xD6:
-        case 0xD7: {  // setlocal
-            int32_t length = 1;
-            if (op == 0x63) {
-                if (!smallOperand(a)) {
-                    goto out;
-                }
-                length = 2;
-            } else {
-                a = op - 0xD4;
-            }
-            if (a >= f.registerCount || !r[a].isPlain() || f.sp < 1 || !f.s[f.sp - 1].isPlain()) {
+        case 0xD7:
+            if (!setLocal(op - 0xD4, 1)) {
                 goto out;
             }
-            r[a].copyPlain(f.s[f.sp - 1]);
-            f.s[--f.sp].setPlainUndefined();
-            f.pc += length;
             break;
-        }
         case 0x75:
         case 0x84:
         case 0x91:
         case 0x93:
         case 0xC0:
         case 0xC1: {  // convert_d, coerce_d, increment, decrement, their int forms
-            if (f.sp < 1 || f.s[f.sp - 1].tag() != ASValue::kNumber) {
+            if (sp < 1 || s[sp - 1].tag() != ASValue::kNumber) {
                 goto out;
             }
-            ASValue& v = f.s[f.sp - 1];
+            ASValue& v = s[sp - 1];
             const double x = v.plainNumber();
             if (op >= 0xC0) {
                 // Only what avm2_wrap_int takes by its first test.
@@ -821,14 +837,14 @@ void Avm2Run::runPlain()
             } else {
                 v.setPlainNumber(op == 0x91 ? x + 1 : op == 0x93 ? x - 1 : x);
             }
-            f.pc += 1;
+            pc += 1;
             break;
         }
         case 0x92:
         case 0x94:
         case 0xC2:
         case 0xC3: {  // inclocal, declocal, inclocal_i, declocal_i
-            if (!smallOperand(a) || a >= f.registerCount || r[a].tag() != ASValue::kNumber) {
+            if (!smallOperand(a) || a >= registerCount || r[a].tag() != ASValue::kNumber) {
                 goto out;
             }
             const double x = r[a].plainNumber();
@@ -841,33 +857,34 @@ void Avm2Run::runPlain()
             } else {
                 r[a].setPlainNumber(x + step);
             }
-            f.pc += 2;
+            pc += 2;
             break;
         }
         case 0xA0:
         case 0xA1:
         case 0xA2: {  // add, subtract, multiply of two numbers
-            if (f.sp < 2 || f.s[f.sp - 2].tag() != ASValue::kNumber || f.s[f.sp - 1].tag() != ASValue::kNumber) {
+            if (sp < 2 || s[sp - 2].tag() != ASValue::kNumber || s[sp - 1].tag() != ASValue::kNumber) {
                 goto out;
             }
-            const double x = f.s[f.sp - 2].plainNumber();
-            const double y = f.s[f.sp - 1].plainNumber();
-            f.s[f.sp - 2].setPlainNumber(op == 0xA0 ? x + y : op == 0xA1 ? x - y : x * y);
-            f.s[--f.sp].setPlainUndefined();
-            f.pc += 1;
+            const double x = s[sp - 2].plainNumber();
+            const double y = s[sp - 1].plainNumber();
+            s[sp - 2].setPlainNumber(op == 0xA0 ? x + y : op == 0xA1 ? x - y : x * y);
+            s[--sp].setPlainUndefined();
+            pc += 1;
             break;
         }
         default:
             goto out;
         }
-        left -= left > 0 ? 1 : 0;
+        --left;
     }
 out:
-    if (left != budget) {
+    if (budget > 0 && left != budget) {
         // Only a budget above zero is counted down; it was not yet reported.
         player->setInstructionBudget(left);
     }
-    mFrame = f;
+    mFrame.pc = pc;
+    mFrame.sp = sp;
 }
 
 void Avm2Run::run()
