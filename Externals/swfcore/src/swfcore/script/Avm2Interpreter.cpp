@@ -905,9 +905,15 @@ void Avm2Run::run()
     Player* const player = mPlayer;
     while (f.pc < f.size) {
         if (kPlainOps[f.code[f.pc]]) {
-            mFrame = f;
+            // Field by field: it changes only these, and a wide copy read
+            // back over its narrow stores would stall.
+            mFrame.s = f.s;
+            mFrame.stackSize = f.stackSize;
+            mFrame.pc = f.pc;
+            mFrame.sp = f.sp;
             runPlain();
-            f = mFrame;
+            f.pc = mFrame.pc;
+            f.sp = mFrame.sp;
             if (f.pc >= f.size) {
                 break;
             }
