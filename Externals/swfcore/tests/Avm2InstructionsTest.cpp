@@ -247,6 +247,48 @@ TEST(Avm2Instructions, CountTowardTheInstructionBudget)
     EXPECT_EQ(player.getInstructionBudget(), 0);
 }
 
+// Loops over numbers take a shorter path than other values. A register
+// that holds an object, in the middle of such a loop, sends each of its
+// instructions back to the general rules: the results, the instructions
+// counted and the end of the budget are the same either way.
+TEST(Avm2Instructions, NumberLoopsCountAndComputeAsTheGeneralRules)
+{
+    const auto loop = [](const char* third) {
+        return script(std::string(third) +
+                      "\n setlocal3\n pushbyte 0\n setlocal1\n pushbyte 0\n setlocal2\ntop:\n getlocal3\n pop\n"
+                      " getlocal1\n getlocal2\n add\n setlocal1\n inclocal_i 2\n getlocal2\n pushbyte 10\n"
+                      " iflt top\n getlocal1\n TRACE\n getlocal1\n pushstring \"!\"\n add\n TRACE");
+    };
+    const struct {
+        const char* name;
+        int64_t budget;
+        const char* trace;
+    } cases[] = {
+        {"no budget", -1, "45\n45!\n"},
+        {"a budget the loop stays within", 10000, "45\n45!\n"},
+        {"a budget spent in the loop", 40, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t left[2] = {0, 0};
+        const char* thirds[2] = {"pushbyte 7", "newobject 0"};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(thirds[i]);
+            ScopedLibrary library;
+            Player player;
+            auto abc = swftest::read_abc(player, swftest::assemble_abc(loop(thirds[i]), false), false);
+            player.setInstructionBudget(c.budget);
+            swftest::run_entry_script(player, *abc);
+            const swftest::Printed printed = swftest::take_prints(library.host);
+            EXPECT_EQ(printed.out, c.trace);
+            EXPECT_EQ(printed.errors, *c.trace == 0 ? "error: script instruction budget spent\n" : "");
+            left[i] = player.getInstructionBudget();
+        }
+        EXPECT_EQ(left[0], left[1]);
+        EXPECT_EQ(left[0] == 0, *c.trace == 0);
+    }
+}
+
 // Code cut or out of bounds in the new instructions ends the call with an
 // error line, never reads past the code or the pools.
 TEST(Avm2Instructions, HostileOperandsEndTheCallWithALogLine)
@@ -272,6 +314,11 @@ TEST(Avm2Instructions, HostileOperandsEndTheCallWithALogLine)
         {"hasnext with one operand", {0x24, 0x00, 0x1F}},
         {"in on an empty stack", {0xB4}},
         {"finddef multiname 0", {0x5F, 0x00}},
+        {"iflt past the code after numbers", {0x24, 0x01, 0x24, 0x02, 0x15, 0x7F, 0x00, 0x00}},
+        {"jump operand cut", {0x24, 0x01, 0x29, 0x10, 0x01}},
+        {"getlocal beyond the frame after numbers", {0x24, 0x01, 0x29, 0x62, 0x09}},
+        {"pushint outside the pool", {0x24, 0x01, 0x29, 0x2D, 0x63}},
+        {"add with one number", {0x24, 0x01, 0xA0}},
     };
     const std::string skeleton = script("findpropstrict \"trace\"\n pop");
     for (const auto& c : cases) {

@@ -246,6 +246,39 @@ TEST(Array, GrowthAndRemoval)
     EXPECT_EQ(copy.size(), 2);
 }
 
+// The in-line paths (shrinking, pushing within the capacity) and the grown
+// ones give the same elements at each edge: an element of its own pushed
+// into a full array, a negative size, regrowing within the capacity.
+TEST(Array, ResizeAndPushAtTheCapacityEdges)
+{
+    ScopedLibrary library;
+    zktest::AssertRecorder recorder;
+    Array<String> names;
+    names.reserve(2);
+    names.push_back("a name longer than the inline sixteen bytes");
+    names.push_back("two");
+    ASSERT_EQ(names.capacity(), 2);
+    names.push_back(names[0]);  // full: the buffer moves while the element is copied
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names.capacity(), 4);
+    EXPECT_STREQ(names[2].c_str(), "a name longer than the inline sixteen bytes");
+    EXPECT_STREQ(names[0].c_str(), "a name longer than the inline sixteen bytes");
+    names.resize(1);
+    EXPECT_EQ(names.size(), 1);
+    names.resize(3);  // within the capacity: new elements are empty again
+    EXPECT_STREQ(names[1].c_str(), "");
+    EXPECT_STREQ(names[2].c_str(), "");
+    names.resize(3);
+    EXPECT_EQ(names.size(), 3);
+    names.resize(-4);
+    EXPECT_EQ(names.size(), 0);
+    EXPECT_EQ(names.capacity(), 4);
+    names.resize(9);  // 9 + 4
+    EXPECT_EQ(names.capacity(), 13);
+    EXPECT_STREQ(names[8].c_str(), "");
+    EXPECT_EQ(recorder.Count(), 0);
+}
+
 // Storage that spills: elements stay in it up to its capacity, then move to
 // the heap with their values, and the storage is never written again.
 TEST(Array, SpillingStorageMovesToTheHeapWhenOutgrown)

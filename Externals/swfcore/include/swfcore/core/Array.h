@@ -114,61 +114,40 @@ public:
     }
 
     // Releases the elements from n on, or default-constructs new ones up to
-    // n, growing the buffer to n + n / 2 when n exceeds the capacity.
-    void resize(int32_t n)
+    // n, growing the buffer to n + n / 2 when n exceeds the capacity. The
+    // shrinking is kept in line, as is push_back within the capacity: the
+    // script interpreters pop and push with them in every instruction, and
+    // a large program unit otherwise leaves them as calls.
+    [[gnu::always_inline]] void resize(int32_t n)
     {
-        if (n < 0) {
-            n = 0;
-        }
-        if (n < mSize) {
+        if (n >= 0 && n <= mSize) {
             destroyRange(n, mSize);
             mSize = n;
             return;
         }
-        if (n > mCapacity) {
-            reserve(n + n / 2);
-            if (n > mCapacity) {
-                detail::report_array_fault("size beyond the capacity", n, mCapacity);
-                n = mCapacity;
-            }
-        }
-        for (int32_t i = mSize; i < n; ++i) {
-            new (mData + i) T();
-        }
-        mSize = n;
+        resizeUp(n);
     }
 
-    void push_back(const T& x)
+    [[gnu::always_inline]] void push_back(const T& x)
     {
-        if (mSize + 1 > mCapacity) {
-            // `x` may be one of the elements, which the new buffer moves.
-            const bool inside = &x >= mData && &x < mData + mSize;
-            const int32_t index = inside ? int32_t(&x - mData) : -1;
-            reserve((mSize + 1) + (mSize + 1) / 2);
-            if (mSize + 1 > mCapacity) {
-                detail::report_array_fault("size beyond the capacity", mSize + 1, mCapacity);
-                return;
-            }
-            if (inside) {
-                new (mData + mSize) T(mData[index]);
-                ++mSize;
-                return;
-            }
+        if (mSize < mCapacity) {
+            new (mData + mSize) T(x);
+            ++mSize;
+            return;
         }
-        new (mData + mSize) T(x);
-        ++mSize;
+        pushBackGrowing(x);
     }
 
     // Element i; an index outside the array is reported and answers a
     // scratch element, so no access reaches memory outside the elements.
-    T& operator[](int32_t i)
+    [[gnu::always_inline]] T& operator[](int32_t i)
     {
         if (i >= 0 && i < mSize) {
             return mData[i];
         }
         return outside(i);
     }
-    const T& operator[](int32_t i) const
+    [[gnu::always_inline]] const T& operator[](int32_t i) const
     {
         if (i >= 0 && i < mSize) {
             return mData[i];
@@ -240,7 +219,39 @@ private:
         }
     }
 
-    T& outside(int32_t i) const
+    [[gnu::noinline]] void resizeUp(int32_t n)
+    {
+        if (n < 0) {
+            destroyRange(0, mSize);
+            mSize = 0;
+            return;
+        }
+        if (n > mCapacity) {
+            reserve(n + n / 2);
+            if (n > mCapacity) {
+                detail::report_array_fault("size beyond the capacity", n, mCapacity);
+                n = mCapacity;
+            }
+        }
+        for (int32_t i = mSize; i < n; ++i) {
+            new (mData + i) T();
+        }
+        mSize = n;
+    }
+    [[gnu::noinline]] void pushBackGrowing(const T& x)
+    {
+        // `x` may be one of the elements, which the new buffer moves.
+        const bool inside = &x >= mData && &x < mData + mSize;
+        const int32_t index = inside ? int32_t(&x - mData) : -1;
+        reserve((mSize + 1) + (mSize + 1) / 2);
+        if (mSize + 1 > mCapacity) {
+            detail::report_array_fault("size beyond the capacity", mSize + 1, mCapacity);
+            return;
+        }
+        new (mData + mSize) T(inside ? mData[index] : x);
+        ++mSize;
+    }
+    [[gnu::noinline, gnu::cold]] T& outside(int32_t i) const
     {
         detail::report_array_fault("index outside the elements", i, mSize);
         static T sScratch;

@@ -15,7 +15,11 @@ class String;
 // native calls: a small tagged record that owns what it holds (owned string
 // copies, counted object references, a property's target and property
 // object). It is copied by value everywhere; copying runs the assignment
-// rules below, so a bound property is read while it is copied.
+// rules below, so a bound property is read while it is copied. The copies,
+// setters and conversions of the plain kinds are forced in line: the
+// interpreters run them in every instruction, and an optimising build of
+// large program units otherwise leaves them as calls (at about twice the
+// cost of the instruction).
 class ASValue {
 public:
     enum Tag : uint8_t {
@@ -41,12 +45,12 @@ public:
     explicit ASValue(const uint16_t* text);
     // An owned copy of the text; null gives the empty text.
     explicit ASValue(const char* text);
-    ASValue(const ASValue& other) : ASValue() { *this = other; }
+    [[gnu::always_inline]] ASValue(const ASValue& other) : ASValue() { *this = other; }
     // Takes the other's payload and flags as they are (no property is read)
     // and leaves it undefined; containers use it to move their elements.
     ASValue(ASValue&& other) noexcept;
-    ~ASValue() { dropRefs(); }
-    ASValue& operator=(const ASValue& other)
+    [[gnu::always_inline]] ~ASValue() { dropRefs(); }
+    [[gnu::always_inline]] ASValue& operator=(const ASValue& other)
     {
         // Undefined, booleans and numbers carry nothing counted: copied in
         // place over a value that holds nothing counted either (the
@@ -54,17 +58,37 @@ public:
         // the field of the kind is copied: a wider read of a value just
         // written would wait for the writes to reach the cache.
         if (other.mTag <= kNumber && !holdsReference()) {
-            mTag = other.mTag;
-            mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
-            if (other.mTag == kNumber) {
-                mNumber = other.mNumber;
-            } else {
-                mBool = other.mBool;
-            }
+            copyPlain(other);
             return *this;
         }
         return assign(other);
     }
+    // Plain values hold nothing counted: undefined, booleans and numbers.
+    // The interpreters' fast paths test for them and then change them in
+    // place with the plain forms below, which have no reference to drop.
+    bool isPlain() const { return mTag <= kNumber; }
+    // Over a value that holds nothing counted, from a plain one: as
+    // operator= does it.
+    [[gnu::always_inline]] void copyPlain(const ASValue& other)
+    {
+        mTag = other.mTag;
+        mFlags = other.mTag == kUndefined ? 0 : other.mFlags;
+        if (other.mTag == kNumber) {
+            mNumber = other.mNumber;
+        } else {
+            mBool = other.mBool;
+        }
+    }
+    // Over a value that holds nothing counted: as setNumber, setUndefined.
+    void setPlainNumber(double value)
+    {
+        mTag = kNumber;
+        mNumber = value;
+    }
+    void setPlainUndefined() { mTag = kUndefined; }
+    // The payload of a number, a boolean (the tag tested first).
+    double plainNumber() const { return mNumber; }
+    bool plainBool() const { return mBool; }
     // Exchanges payloads and flags as they are.
     void swap(ASValue& other) noexcept;
 
@@ -73,24 +97,24 @@ public:
     void setFlags(uint8_t flags) { mFlags = flags; }
 
     // Releases the payload; the tag is left for the caller to set.
-    void dropRefs()
+    [[gnu::always_inline]] void dropRefs()
     {
         if (holdsReference()) {
             releaseReference();
         }
     }
-    void setUndefined()
+    [[gnu::always_inline]] void setUndefined()
     {
         dropRefs();
         mTag = kUndefined;
     }
-    void setNumber(double value)
+    [[gnu::always_inline]] void setNumber(double value)
     {
         dropRefs();
         mTag = kNumber;
         mNumber = value;
     }
-    void setBool(bool value)
+    [[gnu::always_inline]] void setBool(bool value)
     {
         dropRefs();
         mTag = kBoolean;
@@ -127,9 +151,9 @@ public:
     const char* toCString() const;
     // The held string, or `scratch` filled with the converted text.
     const String& toString(String& scratch) const;
-    double toNumber() const { return mTag == kNumber ? mNumber : convertToNumber(); }
+    [[gnu::always_inline]] double toNumber() const { return mTag == kNumber ? mNumber : convertToNumber(); }
     int32_t toInt() const;
-    bool toBool() const { return mTag == kBoolean ? mBool : convertToBool(); }
+    [[gnu::always_inline]] bool toBool() const { return mTag == kBoolean ? mBool : convertToBool(); }
     // Null for a getter/setter pair.
     const char* typeOf() const;
     bool equals(const ASValue& other) const;

@@ -70,12 +70,12 @@ public:
     void run();
 
 private:
-    Array<ASValue>& stack() { return mEnv.stack(); }
+    [[gnu::always_inline]] Array<ASValue>& stack() { return mEnv.stack(); }
     // Makes at least n values of this execution addressable: operands an
     // action misses read undefined, added below the values there are. The
     // values below the execution's first one (a caller's) are never read
     // or popped.
-    void need(int32_t n)
+    [[gnu::always_inline]] void need(int32_t n)
     {
         if (stack().size() - mBase < n) {
             padStack(n);
@@ -83,7 +83,7 @@ private:
     }
     void padStack(int32_t n);
     // The value `depth` below the top (0 is A); need() first.
-    ASValue& operand(int32_t depth) { return stack()[stack().size() - 1 - depth]; }
+    [[gnu::always_inline]] ASValue& operand(int32_t depth) { return stack()[stack().size() - 1 - depth]; }
     // Stores into the value `depth` below the top. A property is read
     // first: its getter may run on this environment and move the stack, so
     // the slot is looked up only afterwards.
@@ -97,14 +97,14 @@ private:
         }
         operand(depth) = value;
     }
-    void pop(int32_t n)
+    [[gnu::always_inline]] void pop(int32_t n)
     {
         const int32_t size = stack().size() - n;
         stack().resize(size > mBase ? size : mBase);
     }
     // A value that holds no property goes straight onto a stack with room
     // for it; the environment's push does the rest.
-    void push(const ASValue& value)
+    [[gnu::always_inline]] void push(const ASValue& value)
     {
         Array<ASValue>& values = stack();
         if (value.tag() != ASValue::kProperty && values.size() < values.capacity()) {
@@ -121,7 +121,7 @@ private:
     }
     // Every read of the code lies inside start to stop, which the loop and
     // each action check, so the bytes are read without a second test.
-    int32_t u16(int32_t at) const { return mCode[at] | (mCode[at + 1] << 8); }
+    [[gnu::always_inline]] int32_t u16(int32_t at) const { return mCode[at] | (mCode[at + 1] << 8); }
     // The zero-terminated text at `at`, within the record ending at `end`;
     // `at` moves past the terminator (to `end` without one).
     String text(int32_t& at, int32_t end) const;
@@ -130,12 +130,14 @@ private:
         ASObject* target = mEnv.getTarget();
         return target != nullptr ? target->getSpriteControl() : nullptr;
     }
-    ASValue* registerSlot(int32_t n);
+    [[gnu::always_inline]] ASValue* registerSlot(int32_t n);
     bool jumpTo(int32_t offset, int32_t next, int32_t& pc);
 
-    bool doNumberAction(uint8_t code);
+    [[gnu::always_inline]] bool doNumberAction(uint8_t code);
     void doSimple(uint8_t code);
-    void doPush(int32_t at, int32_t end);
+    // Kept in line in the loop; the literal's interning is not.
+    [[gnu::always_inline]] void doPush(int32_t at, int32_t end);
+    [[gnu::noinline]] void pushLiteral(int32_t typeAt, int32_t& at, int32_t end);
     void doGetUrl(const String& url, const ASValue& target);
     void doGotoFrame2(uint8_t flags);
     void doStartDrag();
@@ -187,7 +189,7 @@ String ActionRun::text(int32_t& at, int32_t end) const
     return result;
 }
 
-ASValue* ActionRun::registerSlot(int32_t n)
+inline ASValue* ActionRun::registerSlot(int32_t n)
 {
     if (mIsFunction2) {
         Array<ASValue>& registers = mEnv.localRegisters();
@@ -217,8 +219,11 @@ void ActionRun::run()
     // Every action, jumped to or not, spends one instruction of the
     // Player's budget, so loops of any shape end with it.
     Player* player = mEnv.getPlayer();
+    // The end of the section never moves while it runs: held here, it is not
+    // read again after every store to a value.
+    const int32_t stop = mStop;
     int32_t pc = mStart;
-    while (pc < mStop && !mEnded) {
+    while (pc < stop && !mEnded) {
         if (player != nullptr && !player->takeInstruction()) {
             break;
         }
@@ -870,7 +875,33 @@ void ActionRun::doSimple(uint8_t code)
     }
 }
 
-void ActionRun::doPush(int32_t at, int32_t end)
+// A text literal of a Push record, interned on its first run; the record
+// is then rewritten to name its entry in the literal table.
+void ActionRun::pushLiteral(int32_t typeAt, int32_t& at, int32_t end)
+{
+    Array<const String*>& literals = mBuffer.literals();
+    const String literal = text(at, end);
+    Player* player = mEnv.getPlayer();
+    const String* interned = player != nullptr ? player->internString(literal) : nullptr;
+    if (interned == nullptr) {
+        pushSlot().setString(literal);
+        return;
+    }
+    pushSlot().setString(*interned);
+    // The record now names the literal, so the next run pushes it without
+    // interning it again; it keeps its length, the index taking the place
+    // of the first two bytes of the text.
+    const bool terminated = at - typeAt == literal.length() + 2;
+    if (literal.length() > 0 && terminated && literals.size() < ActionBuffer::kMaxLiterals) {
+        const int32_t index = literals.size();
+        literals.push_back(interned);
+        mCode[typeAt] = 10;
+        mCode[typeAt + 1] = uint8_t(index);
+        mCode[typeAt + 2] = uint8_t(index >> 8);
+    }
+}
+
+inline void ActionRun::doPush(int32_t at, int32_t end)
 {
     Array<const String*>& dictionary = mBuffer.dictionary();
     Array<const String*>& literals = mBuffer.literals();
@@ -879,28 +910,9 @@ void ActionRun::doPush(int32_t at, int32_t end)
         const uint8_t type = mCode[at++];
         const int32_t left = end - at;
         switch (type) {
-        case 0: {
-            const String literal = text(at, end);
-            Player* player = mEnv.getPlayer();
-            const String* interned = player != nullptr ? player->internString(literal) : nullptr;
-            if (interned == nullptr) {
-                pushSlot().setString(literal);
-                break;
-            }
-            pushSlot().setString(*interned);
-            // The record now names the literal, so the next run pushes it
-            // without interning it again; it keeps its length, the index
-            // taking the place of the first two bytes of the text.
-            const bool terminated = at - typeAt == literal.length() + 2;
-            if (literal.length() > 0 && terminated && literals.size() < ActionBuffer::kMaxLiterals) {
-                const int32_t index = literals.size();
-                literals.push_back(interned);
-                mCode[typeAt] = 10;
-                mCode[typeAt + 1] = uint8_t(index);
-                mCode[typeAt + 2] = uint8_t(index >> 8);
-            }
+        case 0:
+            pushLiteral(typeAt, at, end);
             break;
-        }
         case 1: {
             if (left < 4) {
                 return;

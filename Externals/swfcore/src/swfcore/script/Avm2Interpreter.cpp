@@ -1,6 +1,7 @@
 #include "swfcore/script/Avm2Interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@ T* avm2_make(Args&&... args)
     return new (swf_new(sizeof(T))) T(static_cast<Args&&>(args)...);
 }
 
-int32_t read_s24(const uint8_t* at)
+[[gnu::always_inline]] inline int32_t read_s24(const uint8_t* at)
 {
     const int32_t raw = int32_t(at[0]) | (int32_t(at[1]) << 8) | (int32_t(at[2]) << 16);
     return (raw & 0x800000) != 0 ? raw - 0x1000000 : raw;
@@ -61,7 +62,7 @@ int32_t avm2_find_own_member(ASObject* object, const char* name)
 
 // The integer instructions' conversion: the number truncated and taken
 // modulo 2^32, so that int arithmetic wraps; NaN and the infinities give 0.
-int32_t avm2_wrap_int(double value)
+[[gnu::always_inline]] inline int32_t avm2_wrap_int(double value)
 {
     // Inside the int range (NaN fails both tests) the cast truncates.
     if (value >= -2147483648.0 && value < 2147483648.0) {
@@ -81,13 +82,13 @@ int32_t avm2_wrap_int(double value)
     return int32_t(uint32_t(low));
 }
 
-int32_t avm2_wrap_int(const ASValue& value)
+[[gnu::always_inline]] inline int32_t avm2_wrap_int(const ASValue& value)
 {
     return avm2_wrap_int(value.toNumber());
 }
 
 // Sums, differences and products of two ints, wrapped to 32 bits.
-double avm2_int_result(int64_t value)
+[[gnu::always_inline]] inline double avm2_int_result(int64_t value)
 {
     return double(int32_t(uint32_t(uint64_t(value))));
 }
@@ -184,109 +185,134 @@ public:
           mStack(stack),
           mScopes(scopes),
           mResult(result),
-          mEnv(env),
-          mCode(function->code.data()),
-          mSize(function->code.size())
+          mEnv(env)
     {
+        mFrame.code = function->code.data();
+        mFrame.size = function->code.size();
         // The declared max_stack is not trusted: a method pushes at most one
         // value per byte of its code before it loops (push grows the stack
         // past that), so a hostile max_stack cannot make every call build
         // and clear a frame of 65535 values.
         const int32_t declared = function->maxStack < kMinStack ? kMinStack : function->maxStack;
-        const int32_t bound = mSize > kMinStack ? mSize : kMinStack;
+        const int32_t bound = mFrame.size > kMinStack ? mFrame.size : kMinStack;
         const int32_t room = declared < bound ? declared : bound;
         if (mStack.size() < room) {
             mStack.resize(room);
         }
-        s = mStack.data();
+        mFrame.s = mStack.data();
+        mFrame.stackSize = mStack.size();
+        mFrame.registerCount = uint32_t(mRegisters.size());
     }
 
     void run();
 
 private:
+    // The loop's registers. run() keeps its own copy in a local, which the
+    // compiler holds in machine registers: as fields of this object they
+    // would be read again after every store to a value (a value's tag is a
+    // byte, and a byte store may alias anything). The helpers below that
+    // are not in line work on mFrame, which run() fills before calling them
+    // and reads back after.
+    struct Frame {
+        const uint8_t* code = nullptr;
+        ASValue* s = nullptr;  // operand stack base
+        int32_t size = 0;      // of the code
+        int32_t pc = 0;
+        int32_t sp = 0;  // operand stack depth
+        int32_t stackSize = 0;
+        uint32_t registerCount = 0;  // never changes while the method runs
+    };
+
     // Ends the call with a line naming the fault and where it happened.
-    void fault(const char* what) const
+    [[gnu::noinline, gnu::cold]] void fault(const char* what) const
     {
         log_error("AVM2 %s: %s at offset %d\n", mAbc != nullptr ? mAbc->getString(mFunction->name).c_str() : "?", what,
                   mOpcodeAt);
     }
-    bool u30(uint32_t& value)
+    [[gnu::always_inline]] bool u30(Frame& f, uint32_t& value)
     {
         // Most operands are one byte.
-        if (pc < mSize && mCode[pc] < 0x80) {
-            value = mCode[pc++];
+        if (f.pc < f.size && f.code[f.pc] < 0x80) {
+            value = f.code[f.pc++];
             return true;
         }
-        if (!read_u30(mCode, mSize, pc, value)) {
+        // Read through a copy: the frame's address must not escape, or it
+        // could not live in machine registers.
+        int32_t at = f.pc;
+        const bool read = read_u30(f.code, f.size, at, value);
+        f.pc = at;
+        if (!read) {
             fault("operand past the end of the code");
             return false;
         }
         return true;
     }
-    bool u8(uint32_t& value)
+    [[gnu::always_inline]] bool u8(Frame& f, uint32_t& value)
     {
-        if (pc >= mSize) {
+        if (f.pc >= f.size) {
             fault("operand past the end of the code");
             return false;
         }
-        value = mCode[pc++];
+        value = f.code[f.pc++];
         return true;
     }
     // Counts come from operands as large as 32 bits: compared unnarrowed.
-    bool need(int64_t count)
+    [[gnu::always_inline]] bool need(const Frame& f, int64_t count)
     {
-        if (int64_t(sp) < count) {
+        if (int64_t(f.sp) < count) {
             fault("pop from an empty stack");
             return false;
         }
         return true;
     }
     // Kept in line in the loop, which pushes in most instructions.
-    [[gnu::always_inline]] void push(const ASValue& value)
+    [[gnu::always_inline]] void push(Frame& f, const ASValue& value)
     {
-        if (sp == mStack.size()) {
-            grow(1);
+        if (f.sp == f.stackSize) {
+            f.s = grow(1);
+            f.stackSize = mStack.size();
         }
-        s[sp++] = value;
+        f.s[f.sp++] = value;
     }
-    void grow(int32_t more)
+    // Doubles the stack; gives its new base.
+    [[gnu::noinline]] ASValue* grow(int32_t more)
     {
         mStack.resize(mStack.size() * 2 + more);
-        s = mStack.data();
+        return mStack.data();
     }
-    void drop() { s[--sp].setUndefined(); }
-    bool reg(uint32_t index)
+    [[gnu::always_inline]] void drop(Frame& f) { f.s[--f.sp].setUndefined(); }
+    [[gnu::always_inline]] bool reg(const Frame& f, uint32_t index)
     {
-        if (index >= uint32_t(mRegisters.size())) {
+        if (index >= f.registerCount) {
             fault("register outside the frame");
             return false;
         }
         return true;
     }
-    bool jumpTo(int64_t target)
+    [[gnu::always_inline]] bool jumpTo(Frame& f, int64_t target)
     {
-        if (target < 0 || target > mSize) {
+        if (target < 0 || target > f.size) {
             fault("branch outside the code");
             return false;
         }
-        pc = int32_t(target);
+        f.pc = int32_t(target);
         return true;
     }
     // A branch: the s24 operand, counted from the end of the instruction.
-    bool branch(bool taken)
+    [[gnu::always_inline]] bool branch(Frame& f, bool taken)
     {
-        if (pc + 3 > mSize) {
+        if (f.pc + 3 > f.size) {
             fault("operand past the end of the code");
             return false;
         }
-        const int32_t offset = read_s24(mCode + pc);
-        pc += 3;
-        return taken ? jumpTo(int64_t(pc) + offset) : true;
+        const int32_t offset = read_s24(f.code + f.pc);
+        f.pc += 3;
+        return taken ? jumpTo(f, int64_t(f.pc) + offset) : true;
     }
     // The multiname operand: its name id and text; false outside the pool.
-    bool multiname(uint32_t& index, int32_t& nameId, const String*& name)
+    [[gnu::always_inline]] bool multiname(Frame& f, uint32_t& index, int32_t& nameId, const String*& name)
     {
-        if (!u30(index)) {
+        if (!u30(f, index)) {
             return false;
         }
         if (index == 0 || index >= uint32_t(mAbc->getNameIds().size())) {
@@ -341,7 +367,26 @@ private:
         text += name.c_str();
         mAbc->getRegistry()->reportMissing("method", String(""), String(text.c_str()));
     }
-    bool popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv);
+    [[gnu::always_inline]] bool popCall(Frame& f, uint32_t argc, ASValue& receiver, ASEnvironment& callEnv)
+    {
+        if (!need(f, int64_t(argc) + 1)) {
+            return false;
+        }
+        int32_t depth = f.sp;
+        as_3_function::popArguments(receiver, callEnv, f.s, depth, int32_t(argc));
+        f.sp = depth;
+        return true;
+    }
+    // Calls a helper that is not in line, on mFrame filled from and read
+    // back into run()'s copy.
+    template <typename Helper>
+    [[gnu::always_inline]] bool outOfLine(Frame& f, Helper helper)
+    {
+        mFrame = f;
+        const bool ok = helper();
+        f = mFrame;
+        return ok;
+    }
     // callproplex (`lex`) calls with a null this.
     bool callProperty(bool keep, bool lex = false);
     bool constructProperty();
@@ -349,7 +394,8 @@ private:
     bool callSuper(bool keep, bool constructor);
     bool hasNext2();
     bool throwValue(const ASValue& exception, int32_t offset, bool clearStack);
-    bool add();
+    static void add(ASValue& a, const ASValue& b);
+    void runPlain();
 
     as_3_function* mFunction;
     abc_def* mAbc;
@@ -359,39 +405,26 @@ private:
     Array<StrongRef<ASObject>>& mScopes;
     ASValue& mResult;
     ASEnvironment* mEnv;
-    const uint8_t* mCode;
-    int32_t mSize;
     int32_t mOpcodeAt = 0;
-    // The loop's registers: operand stack base and depth, program counter.
-    ASValue* s = nullptr;
-    int32_t sp = 0;
-    int32_t pc = 0;
+    Frame mFrame;
 };
-
-bool Avm2Run::popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv)
-{
-    if (!need(int64_t(argc) + 1)) {
-        return false;
-    }
-    as_3_function::popArguments(receiver, callEnv, s, sp, int32_t(argc));
-    return true;
-}
 
 bool Avm2Run::callProperty(bool keep, bool lex)
 {
+    Frame& f = mFrame;
     uint32_t index = 0;
     uint32_t argc = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    if (!multiname(index, nameId, name) || !u30(argc)) {
+    if (!multiname(f, index, nameId, name) || !u30(f, argc)) {
         return false;
     }
-    if (!need(int64_t(argc) + 1)) {
+    if (!need(f, int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
     ASValue receiver;
-    popCall(argc, receiver, callEnv);
+    popCall(f, argc, receiver, callEnv);
     const int32_t first = callEnv.stackSize() - 1;
     ASValue property;
     as_3_function::getProperty(receiver, nameId, *name, property, false);
@@ -416,7 +449,7 @@ bool Avm2Run::callProperty(bool keep, bool lex)
                     int32_t(argc), first, name->c_str());
     }
     if (keep) {
-        push(result);
+        push(f, result);
         return true;
     }
     ASValue exception;
@@ -428,16 +461,17 @@ bool Avm2Run::callProperty(bool keep, bool lex)
 
 bool Avm2Run::constructProperty()
 {
+    Frame& f = mFrame;
     uint32_t index = 0;
     uint32_t argc = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    if (!multiname(index, nameId, name) || !u30(argc) || !need(int64_t(argc) + 1)) {
+    if (!multiname(f, index, nameId, name) || !u30(f, argc) || !need(f, int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
     ASValue receiver;
-    popCall(argc, receiver, callEnv);
+    popCall(f, argc, receiver, callEnv);
     const int32_t first = callEnv.stackSize() - 1;
     ASValue property;
     as_3_function::getProperty(receiver, nameId, *name, property, false);
@@ -455,29 +489,30 @@ bool Avm2Run::constructProperty()
         if (asClass == nullptr && !property.isFunction()) {
             registry.reportMissing("class", mAbc->getNamespaceName(int32_t(index)), *name);
         }
-        push(ASValue());
+        push(f, ASValue());
         return true;
     }
     ASValue result;
     call_method(result, property, &callEnv, ASValue(instance.get()), int32_t(argc), first, "constructor");
-    push(result.isUndefined() ? ASValue(instance.get()) : result);
+    push(f, result.isUndefined() ? ASValue(instance.get()) : result);
     return true;
 }
 
 bool Avm2Run::construct()
 {
+    Frame& f = mFrame;
     uint32_t argc = 0;
-    if (!u30(argc) || !need(int64_t(argc) + 1)) {
+    if (!u30(f, argc) || !need(f, int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
     ASValue constructor;
-    popCall(argc, constructor, callEnv);
+    popCall(f, argc, constructor, callEnv);
     const int32_t first = callEnv.stackSize() - 1;
     ASClass* asClass = as_class_cast(constructor.toObject());
     StrongRef<ASObject> instance(asClass != nullptr ? asClass->createInstance(mPlayer) : nullptr);
     if (!instance) {
-        push(ASValue());
+        push(f, ASValue());
         return true;
     }
     asClass->initInstance(instance.get());
@@ -485,66 +520,68 @@ bool Avm2Run::construct()
         ASValue ignored;
         call_method(ignored, ASValue(body), &callEnv, ASValue(instance.get()), int32_t(argc), first, "constructor");
     }
-    push(ASValue(instance.get()));
+    push(f, ASValue(instance.get()));
     return true;
 }
 
 bool Avm2Run::callSuper(bool keep, bool constructor)
 {
+    Frame& f = mFrame;
     uint32_t index = 0;
     uint32_t argc = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    if (!constructor && !multiname(index, nameId, name)) {
+    if (!constructor && !multiname(f, index, nameId, name)) {
         return false;
     }
-    if (!u30(argc) || !need(int64_t(argc) + 1)) {
+    if (!u30(f, argc) || !need(f, int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
     ASValue receiver;
-    popCall(argc, receiver, callEnv);
+    popCall(f, argc, receiver, callEnv);
     ASValue result;
     if (ASFunction* base = mFunction->getSuperFunction()) {
         call_method(result, ASValue(base), &callEnv, receiver, int32_t(argc), callEnv.stackSize() - 1,
                     constructor ? "constructor" : name->c_str());
     }
     if (keep) {
-        push(result);
+        push(f, result);
     }
     return true;
 }
 
 bool Avm2Run::throwValue(const ASValue& exception, int32_t offset, bool clearStack)
 {
-    const int32_t target = mFunction->dispatchException(exception, offset, mStack, sp, mScopes, clearStack, mEnv);
-    s = mStack.data();
-    return target >= 0 && jumpTo(target);
+    Frame& f = mFrame;
+    const int32_t target = mFunction->dispatchException(exception, offset, mStack, f.sp, mScopes, clearStack, mEnv);
+    f.s = mStack.data();
+    f.stackSize = mStack.size();
+    return target >= 0 && jumpTo(f, target);
 }
 
 bool Avm2Run::hasNext2()
 {
+    Frame& f = mFrame;
     uint32_t objectRegister = 0;
     uint32_t indexRegister = 0;
-    if (!u30(objectRegister) || !u30(indexRegister) || !reg(objectRegister) || !reg(indexRegister)) {
+    if (!u30(f, objectRegister) || !u30(f, indexRegister) || !reg(f, objectRegister) || !reg(f, indexRegister)) {
         return false;
     }
     ASObject* object = mRegisters.data()[objectRegister].toObject();
     if (object == nullptr || object->members().capacity() == 0) {
-        push(ASValue(false));
+        push(f, ASValue(false));
         return true;
     }
     ASValue& index = mRegisters.data()[indexRegister];
     const int32_t next = avm2_next_entry(object, index);
     index.setNumber(next + 1);
-    push(ASValue(next >= 0));
+    push(f, ASValue(next >= 0));
     return true;
 }
 
-bool Avm2Run::add()
+void Avm2Run::add(ASValue& a, const ASValue& b)
 {
-    ASValue& a = s[sp - 2];
-    const ASValue& b = s[sp - 1];
     if (a.isString() || b.isString()) {
         String left;
         String right;
@@ -554,8 +591,300 @@ bool Avm2Run::add()
     } else {
         a.setNumber(a.toNumber() + b.toNumber());
     }
-    drop();
-    return true;
+}
+
+// The instructions runPlain() may take: moves and arithmetic of plain
+// values, branches and no-ops.
+constexpr std::array<bool, 256> kPlainOps = [] {
+    std::array<bool, 256> plain{};
+    for (const uint8_t op : {0x02, 0x09, 0x82, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x15, 0x16, 0x17, 0x18, 0x21,
+                             0x24, 0x26, 0x27, 0x29, 0x2A, 0x2D, 0x62, 0x63, 0x75, 0x84, 0x91, 0x92, 0x93, 0x94, 0xA0,
+                             0xA1, 0xA2, 0xC0, 0xC1, 0xC2, 0xC3, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7}) {
+        plain[op] = true;
+    }
+    return plain;
+}();
+
+// Runs instructions on plain values (undefined, booleans, numbers) for as
+// long as it can: the common inner loops of scripts. It calls nothing, so
+// that its frame lives in machine registers (run() calls out in many of its
+// cases, and a register allocator spills the frame around such a large
+// loop). It stops, with nothing done, at the first instruction it cannot
+// take as a plain one -- another instruction, a value that holds a
+// reference, an operand, register, stack or branch fault, a full stack, the
+// end of the budget -- which run() then executes by its general rules, with
+// the same result.
+void Avm2Run::runPlain()
+{
+    // The frame as plain locals, which stay in machine registers.
+    const uint8_t* const code = mFrame.code;
+    ASValue* const s = mFrame.s;
+    const int32_t size = mFrame.size;
+    const int32_t stackSize = mFrame.stackSize;
+    const uint32_t registerCount = mFrame.registerCount;
+    int32_t pc = mFrame.pc;
+    int32_t sp = mFrame.sp;
+    ASValue* const r = mRegisters.data();
+    const int32_t* const ints = mAbc->getIntPool().data();
+    const uint32_t intCount = uint32_t(mAbc->getIntPool().size());
+    Player* const player = mPlayer;
+    // The budget is counted here and stored on the way out: nothing else
+    // runs meanwhile.
+    const int64_t budget = player != nullptr ? player->getInstructionBudget() : -1;
+    // No budget (below zero) counts down from a count no loop reaches.
+    int64_t left = budget < 0 ? INT64_MAX : budget;
+    // A one-byte u30 operand, as run() reads most of them.
+    const auto smallOperand = [&](uint32_t& value) {
+        if (pc + 1 >= size || code[pc + 1] >= 0x80) {
+            return false;
+        }
+        value = code[pc + 1];
+        return true;
+    };
+    // The target of the s24 branch after the opcode, in the code or not.
+    const auto branchTarget = [&](int32_t& target) {
+        if (pc + 4 > size) {
+            return false;
+        }
+        const int64_t to = int64_t(pc) + 4 + read_s24(code + pc + 1);
+        if (to < 0 || to > size) {
+            return false;
+        }
+        target = int32_t(to);
+        return true;
+    };
+    // ifnlt ... ifge on two numbers.
+    const auto compareAndBranch = [&](auto test) {
+        int32_t target = 0;
+        if (sp < 2 || s[sp - 2].tag() != ASValue::kNumber || s[sp - 1].tag() != ASValue::kNumber ||
+            !branchTarget(target)) {
+            return false;
+        }
+        const bool taken = test(s[sp - 2].plainNumber(), s[sp - 1].plainNumber());
+        s[--sp].setPlainUndefined();
+        s[--sp].setPlainUndefined();
+        pc = taken ? target : pc + 4;
+        return true;
+    };
+    // getlocal, setlocal of register `index`, the instruction `length` long.
+    const auto getLocal = [&](uint32_t index, int32_t length) {
+        if (index >= registerCount || !r[index].isPlain() || sp == stackSize || !s[sp].isPlain()) {
+            return false;
+        }
+        s[sp++].copyPlain(r[index]);
+        pc += length;
+        return true;
+    };
+    const auto setLocal = [&](uint32_t index, int32_t length) {
+        if (index >= registerCount || !r[index].isPlain() || sp < 1 || !s[sp - 1].isPlain()) {
+            return false;
+        }
+        r[index].copyPlain(s[sp - 1]);
+        s[--sp].setPlainUndefined();
+        pc += length;
+        return true;
+    };
+    while (pc < size && left != 0) {
+        const uint8_t op = code[pc];
+        uint32_t a = 0;
+        switch (op) {
+        case 0x02:
+        case 0x09:
+        case 0x82:
+            pc += 1;
+            break;
+        // Each on its own, the comparison in line.
+        case 0x0C:
+            if (!compareAndBranch([](double x, double y) { return !(x < y); })) {
+                goto out;
+            }
+            break;
+        case 0x0D:
+            if (!compareAndBranch([](double x, double y) { return !(x <= y); })) {
+                goto out;
+            }
+            break;
+        case 0x0E:
+            if (!compareAndBranch([](double x, double y) { return !(x > y); })) {
+                goto out;
+            }
+            break;
+        case 0x0F:
+            if (!compareAndBranch([](double x, double y) { return !(x >= y); })) {
+                goto out;
+            }
+            break;
+        case 0x15:
+            if (!compareAndBranch([](double x, double y) { return x < y; })) {
+                goto out;
+            }
+            break;
+        case 0x16:
+            if (!compareAndBranch([](double x, double y) { return x <= y; })) {
+                goto out;
+            }
+            break;
+        case 0x17:
+            if (!compareAndBranch([](double x, double y) { return x > y; })) {
+                goto out;
+            }
+            break;
+        case 0x18:
+            if (!compareAndBranch([](double x, double y) { return x >= y; })) {
+                goto out;
+            }
+            break;
+        case 0x10: {
+            int32_t target = 0;
+            if (!branchTarget(target)) {
+                goto out;
+            }
+            pc = target;
+            break;
+        }
+        case 0x11:
+        case 0x12: {
+            int32_t target = 0;
+            if (sp < 1 || s[sp - 1].tag() != ASValue::kBoolean || !branchTarget(target)) {
+                goto out;
+            }
+            const bool taken = s[sp - 1].plainBool() == (op == 0x11);
+            s[--sp].setPlainUndefined();
+            pc = taken ? target : pc + 4;
+            break;
+        }
+        case 0x21:
+        case 0x26:
+        case 0x27:
+            if (sp == stackSize || !s[sp].isPlain()) {
+                goto out;
+            }
+            s[sp++].copyPlain(op == 0x21 ? ASValue() : ASValue(op == 0x26));
+            pc += 1;
+            break;
+        case 0x24:  // pushbyte
+            if (pc + 1 >= size || sp == stackSize || !s[sp].isPlain()) {
+                goto out;
+            }
+            s[sp++].copyPlain(ASValue(int32_t(int8_t(code[pc + 1]))));
+            pc += 2;
+            break;
+        case 0x2D:  // pushint
+            if (!smallOperand(a) || a >= intCount || sp == stackSize || !s[sp].isPlain()) {
+                goto out;
+            }
+            s[sp++].copyPlain(ASValue(double(ints[a])));
+            pc += 2;
+            break;
+        case 0x29:  // pop
+            if (sp < 1 || !s[sp - 1].isPlain()) {
+                goto out;
+            }
+            s[--sp].setPlainUndefined();
+            pc += 1;
+            break;
+        case 0x2A:  // dup
+            if (sp < 1 || sp == stackSize || !s[sp - 1].isPlain() || !s[sp].isPlain()) {
+                goto out;
+            }
+            s[sp].copyPlain(s[sp - 1]);
+            ++sp;
+            pc += 1;
+            break;
+        case 0x62:  // getlocal
+            if (!smallOperand(a) || !getLocal(a, 2)) {
+                goto out;
+            }
+            break;
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+            if (!getLocal(op - 0xD0, 1)) {
+                goto out;
+            }
+            break;
+        case 0x63:  // setlocal
+            if (!smallOperand(a) || !setLocal(a, 2)) {
+                goto out;
+            }
+            break;
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+            if (!setLocal(op - 0xD4, 1)) {
+                goto out;
+            }
+            break;
+        case 0x75:
+        case 0x84:
+        case 0x91:
+        case 0x93:
+        case 0xC0:
+        case 0xC1: {  // convert_d, coerce_d, increment, decrement, their int forms
+            if (sp < 1 || s[sp - 1].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            ASValue& v = s[sp - 1];
+            const double x = v.plainNumber();
+            if (op >= 0xC0) {
+                // Only what avm2_wrap_int takes by its first test.
+                if (!(x >= -2147483648.0 && x < 2147483648.0)) {
+                    goto out;
+                }
+                v.setPlainNumber(avm2_int_result(int64_t(int32_t(x)) + (op == 0xC0 ? 1 : -1)));
+            } else {
+                v.setPlainNumber(op == 0x91 ? x + 1 : op == 0x93 ? x - 1 : x);
+            }
+            pc += 1;
+            break;
+        }
+        case 0x92:
+        case 0x94:
+        case 0xC2:
+        case 0xC3: {  // inclocal, declocal, inclocal_i, declocal_i
+            if (!smallOperand(a) || a >= registerCount || r[a].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            const double x = r[a].plainNumber();
+            const int32_t step = op == 0x92 || op == 0xC2 ? 1 : -1;
+            if (op >= 0xC2) {
+                if (!(x >= -2147483648.0 && x < 2147483648.0)) {
+                    goto out;
+                }
+                r[a].setPlainNumber(avm2_int_result(int64_t(int32_t(x)) + step));
+            } else {
+                r[a].setPlainNumber(x + step);
+            }
+            pc += 2;
+            break;
+        }
+        case 0xA0:
+        case 0xA1:
+        case 0xA2: {  // add, subtract, multiply of two numbers
+            if (sp < 2 || s[sp - 2].tag() != ASValue::kNumber || s[sp - 1].tag() != ASValue::kNumber) {
+                goto out;
+            }
+            const double x = s[sp - 2].plainNumber();
+            const double y = s[sp - 1].plainNumber();
+            s[sp - 2].setPlainNumber(op == 0xA0 ? x + y : op == 0xA1 ? x - y : x * y);
+            s[--sp].setPlainUndefined();
+            pc += 1;
+            break;
+        }
+        default:
+            goto out;
+        }
+        --left;
+    }
+out:
+    if (budget > 0 && left != budget) {
+        // Only a budget above zero is counted down; it was not yet reported.
+        player->setInstructionBudget(left);
+    }
+    mFrame.pc = pc;
+    mFrame.sp = sp;
 }
 
 void Avm2Run::run()
@@ -564,39 +893,57 @@ void Avm2Run::run()
     if (registry == nullptr) {
         return;
     }
+    Frame f = mFrame;
     // Register numbers are checked before every use.
     ASValue* r = mRegisters.data();
     uint32_t a = 0;
     uint32_t b = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    while (pc < mSize) {
-        if (mPlayer != nullptr && !mPlayer->takeInstruction()) {
+    // The player stays put while the method runs: held here, it is not read
+    // again after every store to a value.
+    Player* const player = mPlayer;
+    while (f.pc < f.size) {
+        if (kPlainOps[f.code[f.pc]]) {
+            // Field by field: it changes only these, and a wide copy read
+            // back over its narrow stores would stall.
+            mFrame.s = f.s;
+            mFrame.stackSize = f.stackSize;
+            mFrame.pc = f.pc;
+            mFrame.sp = f.sp;
+            runPlain();
+            f.pc = mFrame.pc;
+            f.sp = mFrame.sp;
+            if (f.pc >= f.size) {
+                break;
+            }
+        }
+        if (player != nullptr && !player->takeInstruction()) {
             return;
         }
-        mOpcodeAt = pc;
-        const uint8_t op = mCode[pc++];
+        mOpcodeAt = f.pc;
+        const uint8_t op = f.code[f.pc++];
         switch (op) {
         case 0x02:  // nop
         case 0x09:  // label
         case 0x82:  // coerce_a
             break;
         case 0x03: {  // throw
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            ASValue exception = s[sp - 1];
-            drop();
-            if (!throwValue(exception, mOpcodeAt, true)) {
+            ASValue exception = f.s[f.sp - 1];
+            drop(f);
+            if (!outOfLine(f, [&] { return throwValue(exception, mOpcodeAt, true); })) {
                 return;
             }
             break;
         }
         case 0x04: {  // getsuper
-            if (!multiname(a, nameId, name) || !need(1)) {
+            if (!multiname(f, a, nameId, name) || !need(f, 1)) {
                 return;
             }
-            ASValue receiver = s[sp - 1];
+            ASValue receiver = f.s[f.sp - 1];
             ASValue result;
             if (ASFunction* base = mFunction->getSuperFunction()) {
                 ASEnvironment callEnv(mPlayer, 1);
@@ -609,30 +956,30 @@ void Avm2Run::run()
                     result.setUndefined();
                 }
             }
-            s[sp - 1] = result;
+            f.s[f.sp - 1] = result;
             break;
         }
         case 0x05: {  // setsuper
-            if (!multiname(a, nameId, name) || !need(2)) {
+            if (!multiname(f, a, nameId, name) || !need(f, 2)) {
                 return;
             }
             if (ASFunction* base = mFunction->getSuperFunction()) {
                 ASEnvironment callEnv(mPlayer, 1);
-                callEnv.push(s[sp - 1]);
+                callEnv.push(f.s[f.sp - 1]);
                 ASValue ignored;
-                call_method(ignored, ASValue(base), &callEnv, s[sp - 2], 1, callEnv.stackSize() - 1, name->c_str());
-            } else if (ASObject* object = s[sp - 2].toObject(); object != nullptr) {
+                call_method(ignored, ASValue(base), &callEnv, f.s[f.sp - 2], 1, callEnv.stackSize() - 1, name->c_str());
+            } else if (ASObject* object = f.s[f.sp - 2].toObject(); object != nullptr) {
                 const int32_t standard = get_standard_member_index(*name);
                 if (standard >= 0) {
-                    object->setStandardMember(standard, s[sp - 1]);
+                    object->setStandardMember(standard, f.s[f.sp - 1]);
                 }
             }
-            drop();
-            drop();
+            drop(f);
+            drop(f);
             break;
         }
         case 0x08:  // kill
-            if (!u30(a) || !reg(a)) {
+            if (!u30(f, a) || !reg(f, a)) {
                 return;
             }
             r[a].setUndefined();
@@ -645,13 +992,13 @@ void Avm2Run::run()
         case 0x16:
         case 0x17:
         case 0x18: {
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            const double x = s[sp - 2].toNumber();
-            const double y = s[sp - 1].toNumber();
-            drop();
-            drop();
+            const double x = f.s[f.sp - 2].toNumber();
+            const double y = f.s[f.sp - 1].toNumber();
+            drop(f);
+            drop(f);
             bool taken = false;
             switch (op) {
             case 0x0C:
@@ -679,24 +1026,24 @@ void Avm2Run::run()
                 taken = x >= y;
                 break;
             }
-            if (!branch(taken)) {
+            if (!branch(f, taken)) {
                 return;
             }
             break;
         }
         case 0x10:  // jump
-            if (!branch(true)) {
+            if (!branch(f, true)) {
                 return;
             }
             break;
         case 0x11:
         case 0x12: {  // iftrue, iffalse
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            const bool value = s[sp - 1].toBool();
-            drop();
-            if (!branch(value == (op == 0x11))) {
+            const bool value = f.s[f.sp - 1].toBool();
+            drop(f);
+            if (!branch(f, value == (op == 0x11))) {
                 return;
             }
             break;
@@ -705,37 +1052,38 @@ void Avm2Run::run()
         case 0x14:
         case 0x19:
         case 0x1A: {  // ifeq, ifne, ifstricteq, ifstrictne: all loose
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            const bool equal = s[sp - 2].equals(s[sp - 1]);
-            drop();
-            drop();
-            if (!branch(equal == (op == 0x13 || op == 0x19))) {
+            const bool equal = f.s[f.sp - 2].equals(f.s[f.sp - 1]);
+            drop(f);
+            drop(f);
+            if (!branch(f, equal == (op == 0x13 || op == 0x19))) {
                 return;
             }
             break;
         }
         case 0x1B: {  // lookupswitch
             const int32_t base = mOpcodeAt;
-            if (pc + 3 > mSize) {
+            if (f.pc + 3 > f.size) {
                 fault("operand past the end of the code");
                 return;
             }
-            const int32_t fallback = read_s24(mCode + pc);
-            pc += 3;
+            const int32_t fallback = read_s24(f.code + f.pc);
+            f.pc += 3;
             uint32_t cases = 0;
-            if (!u30(cases) || int64_t(pc) + (int64_t(cases) + 1) * 3 > mSize) {
+            if (!u30(f, cases) || int64_t(f.pc) + (int64_t(cases) + 1) * 3 > f.size) {
                 fault("operand past the end of the code");
                 return;
             }
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            const int32_t index = s[sp - 1].toInt();
-            drop();
-            const int32_t offset = index >= 0 && uint32_t(index) <= cases ? read_s24(mCode + pc + index * 3) : fallback;
-            if (!jumpTo(int64_t(base) + offset)) {
+            const int32_t index = f.s[f.sp - 1].toInt();
+            drop(f);
+            const int32_t offset =
+                index >= 0 && uint32_t(index) <= cases ? read_s24(f.code + f.pc + index * 3) : fallback;
+            if (!jumpTo(f, int64_t(base) + offset)) {
                 return;
             }
             break;
@@ -749,68 +1097,69 @@ void Avm2Run::run()
             break;
         case 0x1E:
         case 0x23: {  // nextname, nextvalue
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            ASObject* object = s[sp - 2].toObject();
+            ASObject* object = f.s[f.sp - 2].toObject();
             ASValue result;
             if (object != nullptr) {
-                const int32_t entry = object->members().capacity() > 0 ? avm2_iteration_entry(object, s[sp - 1]) : -1;
+                const int32_t entry =
+                    object->members().capacity() > 0 ? avm2_iteration_entry(object, f.s[f.sp - 1]) : -1;
                 if (op == 0x1E) {
                     result.setString(entry >= 0 ? *object->members().entryAt(entry).key : String(""));
                 } else if (entry >= 0) {
                     result = object->members().entryAt(entry).value;
                 }
             }
-            drop();
-            s[sp - 1] = result;
+            drop(f);
+            f.s[f.sp - 1] = result;
             break;
         }
         case 0x20:
-            push(ASValue(static_cast<ASObject*>(nullptr)));
+            push(f, ASValue(static_cast<ASObject*>(nullptr)));
             break;
         case 0x21:
-            push(ASValue());
+            push(f, ASValue());
             break;
         case 0x24:  // pushbyte
-            if (!u8(a)) {
+            if (!u8(f, a)) {
                 return;
             }
-            push(ASValue(int32_t(int8_t(a))));
+            push(f, ASValue(int32_t(int8_t(a))));
             break;
         case 0x25:  // pushshort: the u30 as read
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
-            push(ASValue(double(a)));
+            push(f, ASValue(double(a)));
             break;
         case 0x26:
         case 0x27:
-            push(ASValue(op == 0x26));
+            push(f, ASValue(op == 0x26));
             break;
         case 0x28:
-            push(ASValue(get_nan()));
+            push(f, ASValue(get_nan()));
             break;
         case 0x29:  // pop
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            drop();
+            drop(f);
             break;
         case 0x2A:  // dup
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            push(ASValue(s[sp - 1]));
+            push(f, ASValue(f.s[f.sp - 1]));
             break;
         case 0x2B:  // swap
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            s[sp - 1].swap(s[sp - 2]);
+            f.s[f.sp - 1].swap(f.s[f.sp - 2]);
             break;
         case 0x2C:  // pushstring
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             if (a >= uint32_t(mAbc->getStringPool().size())) {
@@ -820,55 +1169,55 @@ void Avm2Run::run()
             {
                 ASValue text;
                 text.setString(mAbc->getString(int32_t(a)));
-                push(text);
+                push(f, text);
             }
             break;
         case 0x2D:  // pushint
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             if (a >= uint32_t(mAbc->getIntPool().size())) {
                 fault("integer outside the pool");
                 return;
             }
-            push(ASValue(double(mAbc->getIntPool()[int32_t(a)])));
+            push(f, ASValue(double(mAbc->getIntPool()[int32_t(a)])));
             break;
         case 0x2F:  // pushdouble
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             if (a >= uint32_t(mAbc->getDoublePool().size())) {
                 fault("double outside the pool");
                 return;
             }
-            push(ASValue(mAbc->getDoublePool()[int32_t(a)]));
+            push(f, ASValue(mAbc->getDoublePool()[int32_t(a)]));
             break;
         case 0x1C:  // pushwith: a scope like any other here
         case 0x30:  // pushscope
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
-            drop();
+            mScopes.push_back(StrongRef<ASObject>(f.s[f.sp - 1].toObject()));
+            drop(f);
             break;
         case 0x1F: {  // hasnext: the next position, 0 at the end
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            ASObject* object = s[sp - 2].toObject();
+            ASObject* object = f.s[f.sp - 2].toObject();
             const int32_t next =
-                object != nullptr && object->members().capacity() > 0 ? avm2_next_entry(object, s[sp - 1]) : -1;
-            drop();
-            s[sp - 1].setNumber(next + 1);
+                object != nullptr && object->members().capacity() > 0 ? avm2_next_entry(object, f.s[f.sp - 1]) : -1;
+            drop(f);
+            f.s[f.sp - 1].setNumber(next + 1);
             break;
         }
         case 0x32:  // hasnext2
-            if (!hasNext2()) {
+            if (!outOfLine(f, [&] { return hasNext2(); })) {
                 return;
             }
             break;
         case 0x40: {  // newfunction
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             as_3_function* method = a < uint32_t(mAbc->getMethodCount()) ? mAbc->getMethod(int32_t(a)) : nullptr;
@@ -877,23 +1226,23 @@ void Avm2Run::run()
                 return;
             }
             StrongRef<ASObject> closure(avm2_make<MethodClosure>(mPlayer, method, mRegisters[0].toObject()));
-            push(ASValue(closure.get()));
+            push(f, ASValue(closure.get()));
             break;
         }
         case 0x42:
-            if (!construct()) {
+            if (!outOfLine(f, [&] { return construct(); })) {
                 return;
             }
             break;
         case 0x45:
         case 0x4E:
-            if (!callSuper(op == 0x45, false)) {
+            if (!outOfLine(f, [&] { return callSuper(op == 0x45, false); })) {
                 return;
             }
             break;
         case 0x46:
         case 0x4F:
-            if (!callProperty(op == 0x46)) {
+            if (!outOfLine(f, [&] { return callProperty(op == 0x46); })) {
                 return;
             }
             break;
@@ -901,52 +1250,52 @@ void Avm2Run::run()
             mResult.setUndefined();
             return;
         case 0x48:
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            mResult = s[sp - 1];
-            drop();
+            mResult = f.s[f.sp - 1];
+            drop(f);
             return;
         case 0x49:
-            if (!callSuper(false, true)) {
+            if (!outOfLine(f, [&] { return callSuper(false, true); })) {
                 return;
             }
             break;
         case 0x4A:
-            if (!constructProperty()) {
+            if (!outOfLine(f, [&] { return constructProperty(); })) {
                 return;
             }
             break;
         case 0x55: {  // newobject
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
-            if (a > uint32_t(sp) / 2) {
+            if (a > uint32_t(f.sp) / 2) {
                 fault("pop from an empty stack");
                 return;
             }
             StrongRef<ASObject> object(avm2_make<ASObject>(mPlayer));
             for (uint32_t i = 0; i < a; ++i) {
-                const ASValue& key = s[sp - 2];
-                object->setMember(key.isString() ? key.getStringRef() : String(""), s[sp - 1]);
-                drop();
-                drop();
+                const ASValue& key = f.s[f.sp - 2];
+                object->setMember(key.isString() ? key.getStringRef() : String(""), f.s[f.sp - 1]);
+                drop(f);
+                drop(f);
             }
-            push(ASValue(object.get()));
+            push(f, ASValue(object.get()));
             break;
         }
         case 0x56: {  // newarray
-            if (!u30(a) || !need(int64_t(a))) {
+            if (!u30(f, a) || !need(f, int64_t(a))) {
                 return;
             }
             StrongRef<ASObject> array = createArray(mPlayer);
-            for (int32_t i = sp - int32_t(a); i < sp; ++i) {
-                append_element(array.get(), s[i]);
+            for (int32_t i = f.sp - int32_t(a); i < f.sp; ++i) {
+                append_element(array.get(), f.s[i]);
             }
             for (uint32_t i = 0; i < a; ++i) {
-                drop();
+                drop(f);
             }
-            push(ASValue(array.get()));
+            push(f, ASValue(array.get()));
             break;
         }
         case 0x57: {  // newactivation
@@ -960,11 +1309,11 @@ void Avm2Run::run()
                 scope->setTraits(traits);
                 mAbc->installTraits(scope.get(), *traits);
             }
-            push(ASValue(scope.get()));
+            push(f, ASValue(scope.get()));
             break;
         }
         case 0x58: {  // newclass
-            if (!u30(a) || !need(1)) {
+            if (!u30(f, a) || !need(f, 1)) {
                 return;
             }
             if (a >= uint32_t(mAbc->getClassCount())) {
@@ -974,11 +1323,11 @@ void Avm2Run::run()
             const int32_t classMultiname = mAbc->getInstanceInfo(int32_t(a)).name;
             ASClass* made = registry->lookupClass(mAbc->getNamespaceName(classMultiname),
                                                   registry->getName(mAbc->getNameIds()[classMultiname]), true);
-            s[sp - 1].setObject(made);
+            f.s[f.sp - 1].setObject(made);
             break;
         }
         case 0x5A: {  // newcatch: a fresh scope whose slot 1 the handler fills
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             StrongRef<ASObject> scope(avm2_make<ScriptScope>(mPlayer));
@@ -990,13 +1339,13 @@ void Avm2Run::run()
                 scope->setTraits(traits);
                 mAbc->installTraits(scope.get(), *traits);
             }
-            push(ASValue(scope.get()));
+            push(f, ASValue(scope.get()));
             break;
         }
         case 0x5D:
         case 0x5E:
         case 0x60: {  // findpropstrict, findproperty, getlex
-            if (!multiname(a, nameId, name)) {
+            if (!multiname(f, a, nameId, name)) {
                 return;
             }
             ASObject* found = mFunction->findProperty(mScopes, int32_t(a), *name);
@@ -1008,25 +1357,25 @@ void Avm2Run::run()
             if (op == 0x60) {
                 ASValue value;
                 as_3_function::getProperty(ASValue(found), nameId, *name, value, true);
-                push(value);
+                push(f, value);
             } else {
-                push(ASValue(found));
+                push(f, ASValue(found));
             }
             break;
         }
         case 0x61:
         case 0x68: {  // setproperty, initproperty
-            if (!multiname(a, nameId, name)) {
+            if (!multiname(f, a, nameId, name)) {
                 return;
             }
             const bool late = isLateName(a);
-            if (!need(late ? 3 : 2)) {
+            if (!need(f, late ? 3 : 2)) {
                 return;
             }
-            const ASValue& value = s[sp - 1];
-            ASObject* object = s[sp - (late ? 3 : 2)].toObject();
+            const ASValue& value = f.s[f.sp - 1];
+            ASObject* object = f.s[f.sp - (late ? 3 : 2)].toObject();
             if (object != nullptr && late) {
-                const ASValue& key = s[sp - 2];
+                const ASValue& key = f.s[f.sp - 2];
                 if (key.toObject() != nullptr) {
                     object->setMemberByValue(key, value);
                 } else {
@@ -1038,46 +1387,46 @@ void Avm2Run::run()
                 object->setMemberAt(nameId, *name, value);
             }
             for (int i = late ? 3 : 2; i > 0; --i) {
-                drop();
+                drop(f);
             }
             break;
         }
         case 0x62:  // getlocal
-            if (!u30(a) || !reg(a)) {
+            if (!u30(f, a) || !reg(f, a)) {
                 return;
             }
-            push(r[a]);
+            push(f, r[a]);
             break;
         case 0x63:  // setlocal
-            if (!u30(a) || !reg(a) || !need(1)) {
+            if (!u30(f, a) || !reg(f, a) || !need(f, 1)) {
                 return;
             }
-            r[a] = s[sp - 1];
-            drop();
+            r[a] = f.s[f.sp - 1];
+            drop(f);
             break;
         case 0x64:  // getglobalscope
-            push(ASValue(mScopes.empty() ? nullptr : mScopes[0].get()));
+            push(f, ASValue(mScopes.empty() ? nullptr : mScopes[0].get()));
             break;
         case 0x65:  // getscopeobject: one byte, counted from the bottom
-            if (!u8(a)) {
+            if (!u8(f, a)) {
                 return;
             }
-            push(ASValue(a < uint32_t(mScopes.size()) ? mScopes[int32_t(a)].get() : nullptr));
+            push(f, ASValue(a < uint32_t(mScopes.size()) ? mScopes[int32_t(a)].get() : nullptr));
             break;
         case 0x66:
         case 0x6A: {  // getproperty, deleteproperty
-            if (!multiname(a, nameId, name)) {
+            if (!multiname(f, a, nameId, name)) {
                 return;
             }
             const bool late = isLateName(a);
-            if (!need(late ? 2 : 1)) {
+            if (!need(f, late ? 2 : 1)) {
                 return;
             }
-            ASValue& target = s[sp - (late ? 2 : 1)];
+            ASValue& target = f.s[f.sp - (late ? 2 : 1)];
             ASObject* object = target.toObject();
             ASValue result;
             if (late) {
-                const ASValue& key = s[sp - 1];
+                const ASValue& key = f.s[f.sp - 1];
                 String scratch;
                 if (key.isString() || (op == 0x6A && key.toObject() == nullptr)) {
                     const String& text = key.toString(scratch);
@@ -1096,50 +1445,51 @@ void Avm2Run::run()
                 } else if (op == 0x6A) {
                     result.setBool(false);
                 }
-                drop();
+                drop(f);
             } else if (op == 0x6A) {
                 result.setBool(object != nullptr && object->deleteMember(*name));
             } else {
                 as_3_function::getProperty(target, nameId, *name, result, true);
             }
-            s[sp - 1] = result;
+            f.s[f.sp - 1] = result;
             break;
         }
         case 0x6C: {  // getslot
-            if (!u30(a) || !need(1)) {
+            if (!u30(f, a) || !need(f, 1)) {
                 return;
             }
             ASValue result;
-            if (!readSlot(s[sp - 1].toObject(), a, result)) {
+            if (!readSlot(f.s[f.sp - 1].toObject(), a, result)) {
                 return;
             }
-            s[sp - 1] = result;
+            f.s[f.sp - 1] = result;
             break;
         }
         case 0x6D: {  // setslot
-            if (!u30(a) || !need(2) || !writeSlot(s[sp - 2].toObject(), a, s[sp - 1])) {
+            if (!u30(f, a) || !need(f, 2) || !writeSlot(f.s[f.sp - 2].toObject(), a, f.s[f.sp - 1])) {
                 return;
             }
-            drop();
-            drop();
+            drop(f);
+            drop(f);
             break;
         }
         case 0x6E: {  // getglobalslot: a slot of the global scope object
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             ASValue result;
             if (!readSlot(mScopes.empty() ? nullptr : mScopes[0].get(), a, result)) {
                 return;
             }
-            push(result);
+            push(f, result);
             break;
         }
         case 0x6F: {  // setglobalslot
-            if (!u30(a) || !need(1) || !writeSlot(mScopes.empty() ? nullptr : mScopes[0].get(), a, s[sp - 1])) {
+            if (!u30(f, a) || !need(f, 1) ||
+                !writeSlot(mScopes.empty() ? nullptr : mScopes[0].get(), a, f.s[f.sp - 1])) {
                 return;
             }
-            drop();
+            drop(f);
             break;
         }
         case 0x73:
@@ -1152,10 +1502,10 @@ void Avm2Run::run()
         case 0x93:
         case 0x96:
         case 0x97: {  // one operand, replaced in place
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            ASValue& v = s[sp - 1];
+            ASValue& v = f.s[f.sp - 1];
             switch (op) {
             case 0x73:
                 v.setNumber(v.toInt());
@@ -1194,7 +1544,7 @@ void Avm2Run::run()
             break;
         }
         case 0x80: {  // coerce: finds the type, leaves the operand
-            if (!multiname(a, nameId, name) || !need(1)) {
+            if (!multiname(f, a, nameId, name) || !need(f, 1)) {
                 return;
             }
             mFunction->findProperty(mScopes, int32_t(a), *name);
@@ -1202,24 +1552,31 @@ void Avm2Run::run()
         }
         case 0x87:
         case 0xB3: {  // astypelate, istypelate
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            ASClass* asClass = as_class_cast(s[sp - 1].toObject());
-            const bool holds = avm2_is_type(s[sp - 2], asClass);
-            drop();
+            ASClass* asClass = as_class_cast(f.s[f.sp - 1].toObject());
+            const bool holds = avm2_is_type(f.s[f.sp - 2], asClass);
+            drop(f);
             if (op == 0xB3) {
-                s[sp - 1].setBool(holds);
+                f.s[f.sp - 1].setBool(holds);
             } else if (!holds) {
-                s[sp - 1].setObject(nullptr);
+                f.s[f.sp - 1].setObject(nullptr);
             }
             break;
         }
         case 0xA0:
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            add();
+            // Two numbers, the loops' common case, are added in line.
+            if (f.s[f.sp - 2].tag() == ASValue::kNumber && f.s[f.sp - 1].tag() == ASValue::kNumber) {
+                f.s[f.sp - 2].setNumber(f.s[f.sp - 2].toNumber() + f.s[f.sp - 1].toNumber());
+                drop(f);
+            } else {
+                add(f.s[f.sp - 2], f.s[f.sp - 1]);
+                drop(f);
+            }
             break;
         case 0xA1:
         case 0xA2:
@@ -1242,11 +1599,11 @@ void Avm2Run::run()
         case 0xC5:
         case 0xC6:
         case 0xC7: {  // two operands, the result in the lower one
-            if (!need(2)) {
+            if (!need(f, 2)) {
                 return;
             }
-            ASValue& x = s[sp - 2];
-            const ASValue& y = s[sp - 1];
+            ASValue& x = f.s[f.sp - 2];
+            const ASValue& y = f.s[f.sp - 1];
             switch (op) {
             case 0xA1:
                 x.setNumber(x.toNumber() - y.toNumber());
@@ -1326,31 +1683,31 @@ void Avm2Run::run()
                 x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) * avm2_wrap_int(y)));
                 break;
             }
-            drop();
+            drop(f);
             break;
         }
         case 0xD0:
         case 0xD1:
         case 0xD2:
         case 0xD3:
-            if (!reg(op - 0xD0)) {
+            if (!reg(f, op - 0xD0)) {
                 return;
             }
-            push(r[op - 0xD0]);
+            push(f, r[op - 0xD0]);
             break;
         case 0xD4:
         case 0xD5:
         case 0xD6:
         case 0xD7:
-            if (!reg(op - 0xD4) || !need(1)) {
+            if (!reg(f, op - 0xD4) || !need(f, 1)) {
                 return;
             }
-            r[op - 0xD4] = s[sp - 1];
-            drop();
+            r[op - 0xD4] = f.s[f.sp - 1];
+            drop(f);
             break;
         case 0xEF: {  // debug: kind, name (string index), register, extra
             uint32_t registerNumber = 0;
-            if (!u8(a) || !u30(a) || !u8(registerNumber) || !u30(b)) {
+            if (!u8(f, a) || !u30(f, a) || !u8(f, registerNumber) || !u30(f, b)) {
                 return;
             }
             if (registerNumber + 1 < uint32_t(DebuggerModule::kNamedRegisters)) {
@@ -1359,7 +1716,7 @@ void Avm2Run::run()
             break;
         }
         case 0xF0:  // debugline
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             DebuggerModule::setFrameLine(mPlayer, int32_t(a));
@@ -1368,37 +1725,37 @@ void Avm2Run::run()
             }
             break;
         case 0xF1:  // debugfile
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             DebuggerModule::setFrameFile(mPlayer, mAbc->getString(int32_t(a)));
             break;
         case 0x2E:  // pushuint
-            if (!u30(a)) {
+            if (!u30(f, a)) {
                 return;
             }
             if (a >= uint32_t(mAbc->getUIntPool().size())) {
                 fault("unsigned integer outside the pool");
                 return;
             }
-            push(ASValue(double(mAbc->getUIntPool()[int32_t(a)])));
+            push(f, ASValue(double(mAbc->getUIntPool()[int32_t(a)])));
             break;
         case 0x41: {  // call: function, this, arguments
-            if (!u30(b) || !need(int64_t(b) + 2)) {
+            if (!u30(f, b) || !need(f, int64_t(b) + 2)) {
                 return;
             }
             ASEnvironment callEnv(mPlayer, int32_t(b) + 1);
             ASValue receiver;
-            popCall(b, receiver, callEnv);
+            popCall(f, b, receiver, callEnv);
             ASValue result;
-            if (s[sp - 1].isFunction()) {
-                call_method(result, s[sp - 1], &callEnv, receiver, int32_t(b), callEnv.stackSize() - 1, "call");
+            if (f.s[f.sp - 1].isFunction()) {
+                call_method(result, f.s[f.sp - 1], &callEnv, receiver, int32_t(b), callEnv.stackSize() - 1, "call");
             }
-            s[sp - 1] = result;
+            f.s[f.sp - 1] = result;
             break;
         }
         case 0x44: {  // callstatic: a method of the block by its index
-            if (!u30(a) || !u30(b) || !need(int64_t(b) + 1)) {
+            if (!u30(f, a) || !u30(f, b) || !need(f, int64_t(b) + 1)) {
                 return;
             }
             as_3_function* method = a < uint32_t(mAbc->getMethodCount()) ? mAbc->getMethod(int32_t(a)) : nullptr;
@@ -1408,34 +1765,34 @@ void Avm2Run::run()
             }
             ASEnvironment callEnv(mPlayer, int32_t(b) + 1);
             ASValue receiver;
-            popCall(b, receiver, callEnv);
+            popCall(f, b, receiver, callEnv);
             ASValue result;
             call_method(result, ASValue(static_cast<ASObject*>(method)), &callEnv, receiver, int32_t(b),
                         callEnv.stackSize() - 1, mAbc->getString(method->name).c_str());
-            push(result);
+            push(f, result);
             break;
         }
         case 0x4C:  // callproplex
-            if (!callProperty(true, true)) {
+            if (!outOfLine(f, [&] { return callProperty(true, true); })) {
                 return;
             }
             break;
         case 0x53:  // applytype: the base type stands for its instantiation
-            if (!u30(a) || !need(int64_t(a) + 1)) {
+            if (!u30(f, a) || !need(f, int64_t(a) + 1)) {
                 return;
             }
             for (uint32_t i = 0; i < a; ++i) {
-                drop();
+                drop(f);
             }
             break;
         case 0x5F: {  // finddef: a definition of the block, past any scope
-            if (!multiname(a, nameId, name)) {
+            if (!multiname(f, a, nameId, name)) {
                 return;
             }
             const Array<StrongRef<ASObject>> noScopes;
             ASObject* found = mFunction->findProperty(noScopes, int32_t(a), *name);
-            push(ASValue(found != nullptr || mScopes.empty() ? found
-                                                             : mFunction->findProperty(mScopes, int32_t(a), *name)));
+            push(f, ASValue(found != nullptr || mScopes.empty() ? found
+                                                                : mFunction->findProperty(mScopes, int32_t(a), *name)));
             break;
         }
         case 0x70:
@@ -1450,10 +1807,10 @@ void Avm2Run::run()
         case 0xC0:
         case 0xC1:
         case 0xC4: {  // one operand, replaced in place
-            if (!need(1)) {
+            if (!need(f, 1)) {
                 return;
             }
-            ASValue& v = s[sp - 1];
+            ASValue& v = f.s[f.sp - 1];
             switch (op) {
             case 0x70: {  // convert_s: null and undefined give their names
                 String scratch;
@@ -1498,10 +1855,10 @@ void Avm2Run::run()
         }
         case 0x86:
         case 0xB2: {  // astype, istype: the type named by the operand
-            if (!multiname(a, nameId, name) || !need(1)) {
+            if (!multiname(f, a, nameId, name) || !need(f, 1)) {
                 return;
             }
-            ASValue& v = s[sp - 1];
+            ASValue& v = f.s[f.sp - 1];
             ASClass* asClass = registry->lookupClass(mAbc->getNamespaceName(int32_t(a)), *name, false);
             if (op == 0xB2) {
                 v.setBool(avm2_is_type(v, asClass));
@@ -1515,7 +1872,7 @@ void Avm2Run::run()
         case 0x94:
         case 0xC2:
         case 0xC3: {  // inclocal, declocal, inclocal_i, declocal_i
-            if (!u30(a) || !reg(a)) {
+            if (!u30(f, a) || !reg(f, a)) {
                 return;
             }
             const int32_t step = op == 0x92 || op == 0xC2 ? 1 : -1;
