@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,105 @@ TEST_F(GUITrueTypeFontTest, AWarmTextLoadsNoGlyphAgain)
     EXPECT_TRUE(driver->destinations.empty());
     EXPECT_TRUE(font->attach(fontFace.get(), 18));
     EXPECT_EQ(font->getDimension(L"T").Height, 18);
+}
+
+// The advances of the characters below 256 are remembered per font; every
+// setting they depend on forgets them. Each state measures every such
+// character, cold and warm, against the rules applied to FreeType's own
+// bitmaps, and the whole range at once, wide and in UTF-8.
+TEST_F(GUITrueTypeFontTest, Latin1AdvancesFollowEveryChangeOfFaceSizeSpacingAndOutline)
+{
+    const std::string monoPath = zktest::SystemFont("DejaVuSansMono.ttf");
+    FT_Face mono = nullptr;
+    ASSERT_EQ(FT_New_Face(library, monoPath.c_str(), 0, &mono), 0);
+    boost::intrusive_ptr<gui::CGUITTFontFace> monoFace(new gui::CGUITTFontFace());
+    ASSERT_TRUE(monoFace->load(monoPath.c_str()));
+
+    // Bitmap width plus left of each code point's glyph; -1 without one.
+    auto inkAdvances = [&](FT_Face ft, u32 size) {
+        std::vector<s32> out(256, -1);
+        FT_Set_Pixel_Sizes(ft, 0, size);
+        for (u32 c = 1; c < 256; ++c) {
+            const FT_UInt index = FT_Get_Char_Index(ft, c);
+            if (index != 0 && FT_Load_Glyph(ft, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+                out[c] = static_cast<s32>(ft->glyph->bitmap.width) + ft->glyph->bitmap_left;
+            }
+        }
+        return out;
+    };
+    const boost::intrusive_ptr<gui::CGUITTFont> font = Font(20);
+    std::wstring all;
+    std::string allUtf8;
+    for (u32 c = 1; c < 256; ++c) {
+        all += static_cast<wchar_t>(c);
+        if (c < 0x80) {
+            allUtf8 += static_cast<char>(c);
+        } else {
+            allUtf8 += static_cast<char>(0xC0 | (c >> 6));
+            allUtf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        FT_Face face;
+        u32 size;
+        s32 spacing;
+        s32 missingWidth;
+        bool outlined;
+    } states[] = {
+        {"attached", [] {}, face, 20, 0, 0, false},
+        {"spacing", [&] { font->setCharacterSpacing(3); }, face, 20, 3, 0, false},
+        {"missing width", [&] { font->setMissingCharWidth(7); }, face, 20, 3, 7, false},
+        {"no missing width", [&] { font->setMissingCharWidth(0); }, face, 20, 3, 0, false},
+        {"outlined", [&] { font->setOutline(1, video::SColor(0xFF0000FFu)); }, face, 20, 3, 0, true},
+        {"another size", [&] { font->attach(fontFace.get(), 27); }, face, 27, 3, 0, false},
+        {"another face", [&] { font->attach(monoFace.get(), 27); }, mono, 27, 3, 0, false},
+        {"released and attached again",
+         [&] {
+             font->releaseGlyphTextures();
+             EXPECT_EQ(font->getDimension(L"A"), core::dimension2di(0, 0));
+             font->attach(fontFace.get(), 20);
+         },
+         face, 20, 3, 0, false},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        state.change();
+        const std::vector<s32> ink = inkAdvances(state.face, state.size);
+        const auto size = static_cast<s32>(state.size);
+        s32 total = 0;
+        for (u32 c = 1; c < 256; ++c) {
+            s32 expected = 0;
+            if (ink[c] > 0) {
+                expected = ink[c] + state.spacing;
+            } else if (c < 0x20) {
+                expected = 0;
+            } else if (state.missingWidth > 0) {
+                expected = state.missingWidth;
+            } else {
+                expected = size / 2 + state.spacing;
+            }
+            total += expected;
+            const std::wstring one(1, static_cast<wchar_t>(c));
+            EXPECT_EQ(font->getDimension(one.c_str()), core::dimension2di(expected, size)) << c;
+            EXPECT_EQ(font->getDimension(one.c_str()), core::dimension2di(expected, size)) << c;
+            EXPECT_EQ(font->getAdvanceForChar(c), expected) << c;
+        }
+        EXPECT_EQ(font->getDimension(all.c_str()), core::dimension2di(total, size));
+        EXPECT_EQ(font->getDimensionUtf8(allUtf8.c_str()), core::dimension2di(total, size));
+        // Measuring warm still leaves every glyph, and outline, cached.
+        for (u32 c = 1; c < 256; ++c) {
+            const u32 n = FT_Get_Char_Index(state.face, c);
+            if (n == 0 || ink[c] < 0) {
+                continue;
+            }
+            EXPECT_TRUE(font->getGlyphs()[n - 1].isCached) << c;
+            EXPECT_EQ(font->getOutlineGlyphs()[n - 1].isCached, state.outlined) << c;
+        }
+    }
+    FT_Done_Face(mono);
 }
 
 TEST_F(GUITrueTypeFontTest, DrawingIntoATextureKeepsItsContentUnlessTheDriverDoes)

@@ -80,7 +80,11 @@ public:
     // pixel of size thick; glyphs cached already keep theirs.
     void setOutline(s32 factor, video::SColor color) override;
     // Extra pixels after every glyph; a negative value stores 0.
-    void setCharacterSpacing(s32 spacing) override { CharacterSpacing = spacing < 0 ? 0 : spacing; }
+    void setCharacterSpacing(s32 spacing) override
+    {
+        CharacterSpacing = spacing < 0 ? 0 : spacing;
+        forgetLatin1Advances();
+    }
     s32 getCharacterSpacing() const override { return CharacterSpacing; }
 
     // The tallest glyph bitmap of the text, 0 for an empty text.
@@ -95,7 +99,11 @@ public:
     // draws again after the next attach.
     virtual void releaseGlyphTextures();
     // The advance of characters that have no visible glyph; 0: half the size.
-    virtual void setMissingCharWidth(s32 width) { MissingCharWidth = width; }
+    virtual void setMissingCharWidth(s32 width)
+    {
+        MissingCharWidth = width;
+        forgetLatin1Advances();
+    }
     virtual s32 getMissingCharWidth() const { return MissingCharWidth; }
     // Takes `face` at `pixelSize` with outlines of `outlineStrength` (1/64
     // pixel) in `outlineColour`; starts over when attached already. False
@@ -122,6 +130,11 @@ public:
 
 private:
     s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs[0].size; }
+    void forgetLatin1Advances() const { Latin1Advance.fill(kUnknownAdvance); }
+    // The advance of `codePoint`, whose glyph index is `n`.
+    s32 advanceOf(u32 codePoint, u32 n) const;
+    struct WideText;
+    struct Utf8Text;
     void drawGlyph(const STTGlyphRecord& glyph, const core::vector2di& pen, const core::recti* clip,
                    video::SColor color) const;
     void drawGlyphToTexture(const STTGlyphRecord& glyph, video::ITexture* texture, const core::vector2di& pen,
@@ -132,12 +145,20 @@ private:
     void endTextureDrawing() const;
     // Both passes over the code points; `toTexture` draws each outline glyph
     // in a render pass of its own.
-    void drawCodePoints(const std::vector<u32>& codePoints, const core::recti& position, video::SColor color,
-                        bool hcenter, bool vcenter, const core::recti* clip, video::ITexture* toTexture);
-    void drawCodePointsToTexture(const std::vector<u32>& codePoints, video::ITexture* texture,
-                                 const core::recti& position, video::SColor color, bool hcenter, bool vcenter);
-    core::dimension2di measure(const std::vector<u32>& codePoints) const;
-    s32 characterAt(const std::vector<u32>& codePoints, s32 pixelX) const;
+    // `Text` is a cursor over a text's code points (wide or UTF-8), copied
+    // to walk the text again.
+    template <class Text>
+    void drawCodePoints(Text codePoints, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
+                        const core::recti* clip, video::ITexture* toTexture);
+    template <class Text>
+    void drawCodePointsToTexture(Text codePoints, video::ITexture* texture, const core::recti& position,
+                                 video::SColor color, bool hcenter, bool vcenter);
+    template <class Text>
+    core::dimension2di measure(Text codePoints) const;
+    template <class Text>
+    s32 characterAt(Text codePoints, s32 pixelX) const;
+    template <class Text>
+    s32 maxCharHeight(Text codePoints) const;
 
     boost::intrusive_ptr<video::IVideoDriver> Driver;
     // Glyph index n at n - 1; looking glyphs up caches them, so measuring
@@ -149,6 +170,12 @@ private:
     // character map on every measure and draw. Emptied by attach.
     static constexpr u32 kUnknownGlyphIndex = 0xFFFFFFFFu;
     mutable std::array<u32, 256> Latin1GlyphIndex{};
+    // The advance of each code point below 256 once its glyph (and outline
+    // glyph) is cached, kUnknownAdvance before: a warm measure reads one
+    // entry a character. Forgotten by attach, releaseGlyphTextures,
+    // setOutline and the spacing and missing-width setters.
+    static constexpr s32 kUnknownAdvance = -0x7FFFFFFF - 1;
+    mutable std::array<s32, 256> Latin1Advance{};
     boost::intrusive_ptr<CGUITTFontFace> Face;
     bool UserFlag = false;
     bool Transparency = false;
