@@ -373,6 +373,40 @@ TEST_F(GUITrueTypeFontTest, AWarmTextLoadsNoGlyphAgain)
     EXPECT_EQ(font->getDimension(L"T").Height, 18);
 }
 
+// Fonts of two sizes share one face and take turns rasterising: each glyph
+// has its own font's size, also when the face's size was set past the fonts.
+TEST_F(GUITrueTypeFontTest, FontsOfTwoSizesOverOneFaceRasteriseEachAtItsOwnSize)
+{
+    const boost::intrusive_ptr<gui::CGUITTFont> small = Font(16);
+    const boost::intrusive_ptr<gui::CGUITTFont> large = Font(31);
+    const struct {
+        gui::CGUITTFont* font;
+        u32 size;
+        wchar_t c;
+        u32 sizeSetBefore;  // 0: none
+    } lookups[] = {
+        {small.get(), 16, L'H', 0},  {large.get(), 31, L'H', 0},  {small.get(), 16, L'g', 0},
+        {small.get(), 16, L'W', 0},  {large.get(), 31, L'g', 0},  {large.get(), 31, L'W', 40},
+        {small.get(), 16, L'&', 16}, {small.get(), 16, L'Q', 40}, {large.get(), 31, L'Q', 0},
+    };
+    for (const auto& lookup : lookups) {
+        if (lookup.sizeSetBefore != 0) {
+            FT_Set_Pixel_Sizes(static_cast<FT_Face>(fontFace->getFace()), 0, lookup.sizeSetBefore);
+        }
+        const u32 n = lookup.font->getGlyphIndexForChar(static_cast<u32>(lookup.c));
+        ASSERT_GT(n, 0u);
+        const SFreeTypeReference reference = Reference(static_cast<u32>(lookup.c), lookup.size);
+        const gui::STTGlyphRecord& glyph = lookup.font->getGlyphs()[n - 1];
+        SCOPED_TRACE(std::string(1, static_cast<char>(lookup.c)) + " at " + std::to_string(lookup.size));
+        EXPECT_TRUE(glyph.isCached);
+        EXPECT_EQ(glyph.size, static_cast<s32>(lookup.size));
+        EXPECT_EQ(glyph.bitmapWidth, reference.width);
+        EXPECT_EQ(glyph.bitmapRows, reference.rows);
+        EXPECT_EQ(glyph.top, reference.top);
+        EXPECT_EQ(glyph.left, reference.left);
+    }
+}
+
 // The advances of the characters below 256 are remembered per font; every
 // setting they depend on forgets them. Each state measures every such
 // character, cold and warm, against the rules applied to FreeType's own

@@ -102,8 +102,9 @@ void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDr
     if (ftFace == nullptr || textures == nullptr) {
         return;
     }
-    // Fonts of other sizes share the face: its size is set for each glyph.
-    FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(size));
+    // Fonts of other sizes share the face: the size is set when another
+    // one was in use.
+    face->usePixelSize(static_cast<u32>(size));
     ++gGlyphLoads;
     if (FT_Load_Glyph(ftFace, glyphIndex, kLoadFlags) != 0) {
         return;
