@@ -407,6 +407,73 @@ TEST_F(GUITrueTypeFontTest, FontsOfTwoSizesOverOneFaceRasteriseEachAtItsOwnSize)
     }
 }
 
+// Every glyph index has a record from attach on, whether a text used it or
+// not: the face's size, uncached, the outline settings of the moment. A
+// record stays in place while other glyphs are cached; releasing gives its
+// texture back, and the next attach starts with fresh records.
+TEST_F(GUITrueTypeFontTest, GlyphRecordsReadAsAttachedAndKeepTheirPlaceUntilReleased)
+{
+    const boost::intrusive_ptr<gui::CGUITTFont> font = Font(20);
+    const auto count = static_cast<size_t>(face->num_glyphs);
+    ASSERT_GT(count, 1000u);
+    ASSERT_EQ(font->getGlyphs().size(), count);
+    ASSERT_EQ(font->getOutlineGlyphs().size(), count);
+    auto expectBlank = [&](const gui::STTGlyphRecord& record, s32 size, s32 strength, u32 colour) {
+        EXPECT_FALSE(record.isCached);
+        EXPECT_EQ(record.size, size);
+        EXPECT_EQ(record.bitmapWidth, 0);
+        EXPECT_EQ(record.textureWidth, 0);
+        EXPECT_FALSE(record.texture);
+        EXPECT_EQ(record.outlineStrength, strength);
+        EXPECT_EQ(record.outlineColour.color, colour);
+    };
+    for (const size_t i : {size_t{0}, size_t{31}, size_t{32}, count / 2, count - 1}) {
+        SCOPED_TRACE(i);
+        expectBlank(font->getGlyphs()[i], 20, 0, 0);
+        expectBlank(font->getOutlineGlyphs()[i], 20, 0, 0);
+    }
+
+    const u32 a = font->getGlyphIndexForChar('A');
+    ASSERT_GT(a, 0u);
+    const gui::STTGlyphRecord* record = &font->getGlyphs()[a - 1];
+    ASSERT_TRUE(record->isCached);
+    const boost::intrusive_ptr<video::ITexture> texture = record->texture;
+    ASSERT_TRUE(texture);
+    // Records set apart before the outline and after: all take it.
+    font->setOutline(2, video::SColor(0xFF00FF00u));
+    for (const size_t i : {size_t{a - 1}, size_t{0}, count / 2, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].outlineStrength, 40);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].outlineColour.color, 0xFF00FF00u);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].isCached, false);
+    }
+    // Glyphs all over the face: records of many pages are made.
+    for (u32 c = 0x20; c < 0x2000; ++c) {
+        font->getGlyphIndexForChar(c);
+    }
+    EXPECT_EQ(&font->getGlyphs()[a - 1], record);
+    EXPECT_EQ(record->texture, texture);
+    EXPECT_TRUE(font->getOutlineGlyphs()[a - 1].isCached);
+    EXPECT_EQ(font->getOutlineGlyphs()[count - 1].outlineStrength, 40);
+
+    const s32 heldBefore = texture->getReferenceCount();
+    font->releaseGlyphTextures();
+    EXPECT_EQ(texture->getReferenceCount(), heldBefore - 1);
+    EXPECT_TRUE(font->getGlyphs().empty());
+    EXPECT_TRUE(font->getOutlineGlyphs().empty());
+
+    ASSERT_TRUE(font->attach(fontFace.get(), 30, 64, video::SColor(0xFFFF0000u)));
+    ASSERT_EQ(font->getGlyphs().size(), count);
+    expectBlank(font->getGlyphs()[a - 1], 30, 0, 0);
+    expectBlank(font->getOutlineGlyphs()[a - 1], 30, 64, 0xFFFF0000u);
+    EXPECT_EQ(font->getGlyphIndexForChar('A'), a);
+    const SFreeTypeReference reference = Reference('A', 30);
+    EXPECT_EQ(font->getGlyphs()[a - 1].bitmapWidth, reference.width);
+    EXPECT_EQ(font->getGlyphs()[a - 1].bitmapRows, reference.rows);
+    EXPECT_TRUE(font->getOutlineGlyphs()[a - 1].isCached);
+    EXPECT_NE(font->getGlyphs()[a - 1].texture, texture);
+}
+
 // The advances of the characters below 256 are remembered per font; every
 // setting they depend on forgets them. Each state measures every such
 // character, cold and warm, against the rules applied to FreeType's own

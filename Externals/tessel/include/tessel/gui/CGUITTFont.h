@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -49,6 +50,43 @@ struct STTGlyphRecord {
     // the coverage. A glyph FreeType cannot load or render as an outline
     // stays uncached and is tried again on the next lookup.
     void cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDriver* driver, bool bold);
+};
+
+// The glyph records of a font by glyph index, made a page at a time on first
+// use: a face has thousands of glyphs and a text uses a few dozen, so that
+// attaching writes only the page table. A record reads the same whether its
+// page was made or not (made pages start as copies of the blank record), and
+// stays where it is until the table is assigned or cleared.
+class CGUITTGlyphRecords {
+public:
+    size_t size() const { return Count; }
+    bool empty() const { return Count == 0; }
+    // The record of glyph index i + 1, i below size(); makes its page.
+    STTGlyphRecord& operator[](size_t i) const;
+    // What every record not yet changed holds.
+    const STTGlyphRecord& blank() const { return Blank; }
+    // `count` records like `blank`; the old ones are dropped.
+    void assign(size_t count, const STTGlyphRecord& blank);
+    void clear() { assign(0, STTGlyphRecord{}); }
+    // Applies `change` to the blank record and to every record made.
+    template <class Change>
+    void changeEach(Change change)
+    {
+        change(Blank);
+        for (const std::unique_ptr<STTGlyphRecord[]>& page : Pages) {
+            if (page) {
+                for (size_t i = 0; i < kPageSize; ++i) {
+                    change(page[i]);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kPageSize = 32;
+    size_t Count = 0;
+    STTGlyphRecord Blank;
+    mutable std::vector<std::unique_ptr<STTGlyphRecord[]>> Pages;
 };
 
 // A GUI font drawing a FreeType face at one pixel size: each glyph is
@@ -116,8 +154,8 @@ public:
     // Attached to a face, with glyph records to draw from.
     bool isValid() const { return Face && !Glyphs.empty(); }
     u32 getPixelSize() const { return static_cast<u32>(pixelSize()); }
-    const std::vector<STTGlyphRecord>& getGlyphs() const { return Glyphs; }
-    const std::vector<STTGlyphRecord>& getOutlineGlyphs() const { return OutlineGlyphs; }
+    const CGUITTGlyphRecords& getGlyphs() const { return Glyphs; }
+    const CGUITTGlyphRecords& getOutlineGlyphs() const { return OutlineGlyphs; }
     // The glyph index of `codePoint`, 0 for none; caches the glyph (and its
     // outline) on first use.
     u32 getGlyphIndexForChar(u32 codePoint) const;
@@ -129,7 +167,7 @@ public:
     static u64 getGlyphLoadCount();
 
 private:
-    s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs[0].size; }
+    s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs.blank().size; }
     void forgetLatin1Advances() const { Latin1Advance.fill(kUnknownAdvance); }
     // The advance of `codePoint`, whose glyph index is `n`.
     s32 advanceOf(u32 codePoint, u32 n) const;
@@ -163,8 +201,8 @@ private:
     boost::intrusive_ptr<video::IVideoDriver> Driver;
     // Glyph index n at n - 1; looking glyphs up caches them, so measuring
     // writes here too.
-    mutable std::vector<STTGlyphRecord> Glyphs;
-    mutable std::vector<STTGlyphRecord> OutlineGlyphs;
+    mutable CGUITTGlyphRecords Glyphs;
+    mutable CGUITTGlyphRecords OutlineGlyphs;
     // The face's glyph index of each code point below 256 once asked for
     // (kUnknownGlyphIndex before): the common characters skip FreeType's
     // character map on every measure and draw. Emptied by attach.

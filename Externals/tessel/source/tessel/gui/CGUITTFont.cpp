@@ -155,6 +155,24 @@ void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDr
     isCached = true;
 }
 
+STTGlyphRecord& CGUITTGlyphRecords::operator[](size_t i) const
+{
+    std::unique_ptr<STTGlyphRecord[]>& page = Pages[i / kPageSize];
+    if (!page) {
+        page = std::make_unique<STTGlyphRecord[]>(kPageSize);
+        std::fill(page.get(), page.get() + kPageSize, Blank);
+    }
+    return page[i % kPageSize];
+}
+
+void CGUITTGlyphRecords::assign(size_t count, const STTGlyphRecord& blank)
+{
+    Pages.clear();
+    Pages.resize((count + kPageSize - 1) / kPageSize);
+    Count = count;
+    Blank = blank;
+}
+
 u64 CGUITTFont::getGlyphLoadCount()
 {
     return gGlyphLoads.load();
@@ -188,26 +206,20 @@ bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, s32 outlineStrength
     releaseGlyphTextures();
     forgetLatin1Advances();
     const auto count = static_cast<size_t>(std::max<FT_Long>(static_cast<FT_Face>(face->getFace())->num_glyphs, 0));
-    Glyphs.resize(count);
-    OutlineGlyphs.resize(count);
-    for (STTGlyphRecord& glyph : Glyphs) {
-        glyph.size = static_cast<s32>(pixelSize);
-        glyph.isCached = false;
-    }
-    for (STTGlyphRecord& glyph : OutlineGlyphs) {
-        glyph.size = static_cast<s32>(pixelSize);
-        glyph.isCached = false;
-        glyph.outlineStrength = outlineStrength;
-        glyph.outlineColour = outlineColour;
-    }
+    STTGlyphRecord blank;
+    blank.size = static_cast<s32>(pixelSize);
+    Glyphs.assign(count, blank);
+    blank.outlineStrength = outlineStrength;
+    blank.outlineColour = outlineColour;
+    OutlineGlyphs.assign(count, blank);
     return true;
 }
 
 void CGUITTFont::releaseGlyphTextures()
 {
     forgetLatin1Advances();
-    for (std::vector<STTGlyphRecord>* records : {&Glyphs, &OutlineGlyphs}) {
-        for (STTGlyphRecord& glyph : *records) {
+    for (CGUITTGlyphRecords* records : {&Glyphs, &OutlineGlyphs}) {
+        records->changeEach([](STTGlyphRecord& glyph) {
             glyph.isCached = false;
             if (glyph.texture) {
                 video::CTextureManager::releaseReference(glyph.texture);
@@ -215,7 +227,7 @@ void CGUITTFont::releaseGlyphTextures()
             if (glyph.monoTexture) {
                 video::CTextureManager::releaseReference(glyph.monoTexture);
             }
-        }
+        });
         records->clear();
     }
 }
@@ -225,11 +237,11 @@ void CGUITTFont::setOutline(s32 factor, video::SColor color)
     if (!Face || OutlineGlyphs.empty()) {
         return;
     }
-    const s32 strength = factor * OutlineGlyphs[0].size;
-    for (STTGlyphRecord& glyph : OutlineGlyphs) {
+    const s32 strength = factor * OutlineGlyphs.blank().size;
+    OutlineGlyphs.changeEach([&](STTGlyphRecord& glyph) {
         glyph.outlineStrength = strength;
         glyph.outlineColour = color;
-    }
+    });
     // Looking a character up now also caches its outline glyph.
     forgetLatin1Advances();
 }
@@ -256,9 +268,13 @@ u32 CGUITTFont::getGlyphIndexForChar(u32 codePoint) const
     if (!glyph.isCached) {
         glyph.cache(n, Face.get(), Driver.get(), false);
     }
-    STTGlyphRecord& outline = OutlineGlyphs[n - 1];
-    if (outline.outlineStrength != 0 && !outline.isCached) {
-        outline.cache(n, Face.get(), Driver.get(), true);
+    // Every outline record has the blank one's strength: without outlines
+    // their pages are not made.
+    if (OutlineGlyphs.blank().outlineStrength != 0) {
+        STTGlyphRecord& outline = OutlineGlyphs[n - 1];
+        if (!outline.isCached) {
+            outline.cache(n, Face.get(), Driver.get(), true);
+        }
     }
     return n;
 }
@@ -275,7 +291,7 @@ s32 CGUITTFont::getAdvanceForChar(u32 codePoint) const
     // failed on is tried again on the next lookup.
     if (known != nullptr && !Glyphs.empty() &&
         (n == 0 ||
-         (Glyphs[n - 1].isCached && (OutlineGlyphs[n - 1].outlineStrength == 0 || OutlineGlyphs[n - 1].isCached)))) {
+         (Glyphs[n - 1].isCached && (OutlineGlyphs.blank().outlineStrength == 0 || OutlineGlyphs[n - 1].isCached)))) {
         *known = advance;
     }
     return advance;
@@ -444,7 +460,8 @@ void CGUITTFont::drawCodePoints(Text codePoints, const core::recti& position, vi
     if (vcenter) {
         start.Y += (position.getHeight() - size.Height) / 2;
     }
-    if (!OutlineGlyphs.empty() && OutlineGlyphs[0].outlineStrength != 0) {
+    // Every outline record has the blank record's strength.
+    if (!OutlineGlyphs.empty() && OutlineGlyphs.blank().outlineStrength != 0) {
         core::vector2di pen = start;
         Text outlined = codePoints;
         u32 c = 0;
