@@ -14,6 +14,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "GreedyWordWrap.h"
 #include "tessel/gui/CGUIEditBox.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUISkin.h"
@@ -148,26 +149,7 @@ private:
                 }
             }
             const int start = pos;
-            int width = 0;
-            bool placed = false;
-            while (pos < size) {
-                int end = pos;
-                while (end < size && m_Text[static_cast<size_t>(end)] != L' ') {
-                    ++end;
-                }
-                m_Word.assign(m_Text, static_cast<size_t>(pos), static_cast<size_t>(end - pos));
-                const int wordWidth = m_Font->getDimension(m_Word.c_str()).Width;
-                if (placed && width + wordWidth > m_Available) {
-                    break;
-                }
-                int spaces = end;
-                while (spaces < size && m_Text[static_cast<size_t>(spaces)] == L' ') {
-                    ++spaces;
-                }
-                width += wordWidth + (spaces - end) * m_SpaceWidth;
-                placed = true;
-                pos = spaces;
-            }
+            pos = zkbench::greedyLineEnd(*m_Font, m_Text, pos, m_Available, m_SpaceWidth, m_Word);
             lines.push_back(m_Text.substr(static_cast<size_t>(start), static_cast<size_t>(pos - start)));
             starts.push_back(start);
         }

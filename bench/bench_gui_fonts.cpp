@@ -4,9 +4,11 @@
 // empty, which rasterises every glyph first. Its measuring stands beside
 // FreeType used directly: warm, a table of the characters' advances made
 // with FreeType once and summed per text; on first use, each character
-// loaded and rendered by FreeType and its advance summed. The built-in
+// loaded and rendered by FreeType and its advance summed, also with each
+// rendering copied into the square image the font makes. The built-in
 // bitmap font draws 1,000 characters beside 1,000 plain draw2DImage calls of
 // the same source rectangles at the same places.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -238,6 +240,44 @@ void BM_FreeTypeRenderEachCharacter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FreeTypeRenderEachCharacter);
+
+// As above, and each rendered character copied into the image the font makes
+// of it: square, a power of two above the bitmap's sides, white with the
+// coverage as alpha. Only the engine's texture object is left out.
+void BM_FreeTypeRenderEachCharacterIntoItsImage(benchmark::State& state)
+{
+    FreeTypeFace freeType;
+    if (freeType.face == nullptr) {
+        state.SkipWithError("DejaVuSans.ttf is missing (fonts-dejavu-core)");
+        return;
+    }
+    auto above = [](unsigned extent) {
+        unsigned side = 1;
+        while (side <= extent) {
+            side <<= 1;
+        }
+        return side;
+    };
+    const wchar_t* volatile text = kText;
+    for (auto _ : state) {
+        int width = 0;
+        for (const wchar_t* c = text; *c != L'\0'; ++c) {
+            width += freeType.advance(*c, true);
+            const FT_Bitmap& bitmap = freeType.face->glyph->bitmap;
+            const unsigned side = std::max(above(bitmap.width), above(bitmap.rows));
+            std::vector<tessel::u32> image(static_cast<size_t>(side) * side, 0x00FFFFFFu);
+            for (unsigned r = 0; r < bitmap.rows; ++r) {
+                const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+                for (unsigned x = 0; x < bitmap.width; ++x) {
+                    image[static_cast<size_t>(r) * side + x] = static_cast<tessel::u32>(row[x]) << 24 | 0x00FFFFFFu;
+                }
+            }
+            benchmark::DoNotOptimize(image.data());
+        }
+        benchmark::DoNotOptimize(width);
+    }
+}
+BENCHMARK(BM_FreeTypeRenderEachCharacterIntoItsImage);
 
 // 20 lines of 50 printable characters, with line feeds between them.
 std::wstring thousandCharacters()

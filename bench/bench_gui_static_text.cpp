@@ -11,6 +11,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "GreedyWordWrap.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/IGUISkin.h"
@@ -91,26 +92,7 @@ void BM_GreedyWrapWithTheFont(benchmark::State& state)
         int pos = 0;
         while (pos < size) {
             const int start = pos;
-            int width = 0;
-            bool placed = false;
-            while (pos < size) {
-                int end = pos;
-                while (end < size && text[static_cast<size_t>(end)] != L' ') {
-                    ++end;
-                }
-                word.assign(text, static_cast<size_t>(pos), static_cast<size_t>(end - pos));
-                const int wordWidth = font->getDimension(word.c_str()).Width;
-                if (placed && width + wordWidth > available) {
-                    break;
-                }
-                int spaces = end;
-                while (spaces < size && text[static_cast<size_t>(spaces)] == L' ') {
-                    ++spaces;
-                }
-                width += wordWidth + (spaces - end) * spaceWidth;
-                placed = true;
-                pos = spaces;
-            }
+            pos = zkbench::greedyLineEnd(*font, text, pos, available, spaceWidth, word);
             lines.push_back(text.substr(static_cast<size_t>(start), static_cast<size_t>(pos - start)));
         }
         benchmark::DoNotOptimize(lines.data());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,50 @@ TEST_F(GUIBitmapFontTest, DescriptionsThatCannotBeLoadedWhole)
     boost::intrusive_ptr<gui::CGUIFont> font(new gui::CGUIFont(environment.get(), "slot255"));
     EXPECT_TRUE(LoadXml(*font, "<font><Texture index=\"255\" filename=\"page.bmp\"/></font>"));
     EXPECT_EQ(font->getSpriteBank()->getTextureCount(), 256u);
+}
+
+// The areas of the characters below 256 are looked up in a table beside the
+// character map: every code point answers as the map and the fallback do,
+// also when a second description adds the space the first lacked. (The
+// descriptions are UTF-16, which their byte-order mark says.)
+TEST_F(GUIBitmapFontTest, EveryCharacterFindsItsAreaOrTheFallbackAcrossLoads)
+{
+    auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    };
+    boost::intrusive_ptr<gui::CGUIFont> font(new gui::CGUIFont(environment.get(), "two-loads"));
+    const struct {
+        const char* what;
+        std::u16string description;
+        std::map<u32, s32> areas;
+        s32 fallback;
+    } loads[] = {
+        {"no space: no fallback",
+         u"<font><c c=\"A\" r=\"0,0,4,10\"/><c c=\"\u03A9\" r=\"4,0,9,10\"/><c c=\"\u00E9\" "
+         u"r=\"9,0,12,10\"/></font>",
+         {{'A', 0}, {0x3A9, 1}, {0xE9, 2}},
+         -1},
+        {"a space added: the fallback",
+         u"<font><c c=\" \" r=\"12,0,16,10\"/><c c=\"A\" r=\"16,0,20,10\"/></font>",
+         {{'A', 4}, {0x3A9, 1}, {0xE9, 2}, {' ', 3}},
+         3},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.what);
+        ASSERT_TRUE(LoadXml(*font, utf16(load.description)));
+        for (u32 c = 0; c < 0x400; ++c) {
+            const auto found = load.areas.find(c);
+            EXPECT_EQ(font->getAreaIndexForChar(static_cast<wchar_t>(c)),
+                      found != load.areas.end() ? found->second : load.fallback)
+                << c;
+        }
+    }
+    EXPECT_EQ(font->getDimension(L"A A"), core::dimension2di(12, 10));
 }
 
 TEST_F(GUIBitmapFontTest, MeasuringLinesAndPositions)

@@ -380,6 +380,39 @@ TEST(GUISkinDrawingTest, EachStyleDrawsItsPanesFromFilledAndShadedRectangles)
     }
 }
 
+// The button face's shade follows the face and dark shadow colours as they
+// change between draws.
+TEST(GUISkinDrawingTest, TheButtonFaceShadeFollowsColourChanges)
+{
+    boost::intrusive_ptr<guitest::FillRecordingDriver> driver(new guitest::FillRecordingDriver());
+    boost::intrusive_ptr<video::C2DDrawer> drawer(new video::C2DDrawer(driver.get()));
+    boost::intrusive_ptr<gui::CGUISkin> skin(new gui::CGUISkin(gui::EGST_WINDOWS_METALLIC, driver.get()));
+    const recti face(12, 12, 49, 29);
+    const struct {
+        const char* what;
+        int which;  // the colour changed first, -1 for none
+        u32 colour;
+        u32 face, darkShadow;
+    } cases[] = {
+        {"the skin's own", -1, 0, kMetallic.face, kMetallic.darkShadow},
+        {"drawn again", -1, 0, kMetallic.face, kMetallic.darkShadow},
+        {"a new face", gui::IGUISkin::kFaceColor, 0xFF4080C0, 0xFF4080C0, kMetallic.darkShadow},
+        {"a new dark shadow", gui::IGUISkin::kDarkShadowColor, 0x10FF0000, 0xFF4080C0, 0x10FF0000},
+        {"all black", gui::IGUISkin::kFaceColor, 0, 0, 0x10FF0000},
+        {"no dark shadow either", gui::IGUISkin::kDarkShadowColor, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.which >= 0) {
+            skin->setColor(c.which, video::SColor(c.colour));
+        }
+        driver->fills.clear();
+        skin->draw3DButtonPanePressed(nullptr, {10, 10, 50, 30}, nullptr);
+        ASSERT_EQ(driver->fills.size(), 4u) << c.what;
+        const u32 shaded = blend(c.face, c.darkShadow, 0.4f);
+        EXPECT_EQ(driver->fills[3], gradientFill(face, c.face, c.face, shaded, shaded)) << c.what;
+    }
+}
+
 TEST(GUISkinDrawingTest, WithoutADriverNothingIsDrawn)
 {
     boost::intrusive_ptr<gui::CGUISkin> bare(new gui::CGUISkin(gui::EGST_WINDOWS_METALLIC, nullptr));

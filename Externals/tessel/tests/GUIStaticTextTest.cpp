@@ -120,6 +120,83 @@ TEST_F(GUIStaticTextTest, WordWrapBreaksAtSpacesHyphensAndLineEnds)
     }
 }
 
+// The word wrap written plainly, a character at a time, in the monospace
+// font: the lines, and the text with each CR LF's LF taken out.
+std::vector<std::wstring> PlainBreak(std::wstring& text, s32 available)
+{
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    std::wstring word;
+    std::wstring gap;
+    const auto width = [](const std::wstring& w) { return 8 * static_cast<s32>(w.size()); };
+    s32 length = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        const bool lineBreak = c == L'\r' || c == L'\n';
+        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            text.erase(i + 1, 1);
+        }
+        if (lineBreak) {
+            c = L' ';
+        }
+        const bool last = i + 1 == text.size();
+        if (c != L' ' && c != L'-' && !last) {
+            word += c;
+            continue;
+        }
+        if (!word.empty() || last) {
+            const s32 wordWidth = width(word) + (last ? 8 : 0);
+            if (width(gap) + wordWidth + length < available) {
+                line += gap + word;
+                length += width(gap) + wordWidth;
+            } else {
+                length = wordWidth;
+                if (gap == L"-") {
+                    line += gap;
+                }
+                lines.push_back(line);
+                line = word;
+            }
+            word.clear();
+            gap.clear();
+        }
+        gap += c;
+        if (lineBreak) {
+            lines.push_back(line + gap + word);
+            line.clear();
+            word.clear();
+            gap.clear();
+            length = 0;
+        }
+    }
+    lines.push_back(line + gap + word);
+    return lines;
+}
+
+TEST_F(GUIStaticTextTest, WordWrapOfRandomTextsFollowsThePlainRule)
+{
+    const wchar_t alphabet[] = L"abcd   --\r\n";
+    unsigned seed = 161;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int n = 0; n < 400; ++n) {
+        std::wstring source;
+        const unsigned length = next(40);
+        for (unsigned i = 0; i < length; ++i) {
+            source += alphabet[next(sizeof alphabet / sizeof alphabet[0] - 1)];
+        }
+        const s32 width = 20 + static_cast<s32>(next(100));
+        std::wstring expectedText = source;
+        const std::vector<std::wstring> expected = PlainBreak(expectedText, width - 6);
+        const auto t = environment->addStaticText(source.c_str(), recti(0, 0, width, 200), false, true);
+        ASSERT_EQ(text(t).getLines(), expected) << n;
+        ASSERT_EQ(std::wstring(t->getText()), expectedText) << n;
+        t->remove();
+    }
+}
+
 TEST_F(GUIStaticTextTest, TheLinesFollowTextWidthAndFontAndStayWithoutWordWrap)
 {
     const auto t = environment->addStaticText(L"one two three", recti(0, 0, 200, 50), false, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,206 @@ TEST_F(GUITrueTypeFontTest, AWarmTextLoadsNoGlyphAgain)
     EXPECT_TRUE(driver->destinations.empty());
     EXPECT_TRUE(font->attach(fontFace.get(), 18));
     EXPECT_EQ(font->getDimension(L"T").Height, 18);
+}
+
+// Fonts of two sizes share one face and take turns rasterising: each glyph
+// has its own font's size, also when the face's size was set past the fonts.
+TEST_F(GUITrueTypeFontTest, FontsOfTwoSizesOverOneFaceRasteriseEachAtItsOwnSize)
+{
+    const boost::intrusive_ptr<gui::CGUITTFont> small = Font(16);
+    const boost::intrusive_ptr<gui::CGUITTFont> large = Font(31);
+    const struct {
+        gui::CGUITTFont* font;
+        u32 size;
+        wchar_t c;
+        u32 sizeSetBefore;  // 0: none
+    } lookups[] = {
+        {small.get(), 16, L'H', 0},  {large.get(), 31, L'H', 0},  {small.get(), 16, L'g', 0},
+        {small.get(), 16, L'W', 0},  {large.get(), 31, L'g', 0},  {large.get(), 31, L'W', 40},
+        {small.get(), 16, L'&', 16}, {small.get(), 16, L'Q', 40}, {large.get(), 31, L'Q', 0},
+    };
+    for (const auto& lookup : lookups) {
+        if (lookup.sizeSetBefore != 0) {
+            FT_Set_Pixel_Sizes(static_cast<FT_Face>(fontFace->getFace()), 0, lookup.sizeSetBefore);
+        }
+        const u32 n = lookup.font->getGlyphIndexForChar(static_cast<u32>(lookup.c));
+        ASSERT_GT(n, 0u);
+        const SFreeTypeReference reference = Reference(static_cast<u32>(lookup.c), lookup.size);
+        const gui::STTGlyphRecord& glyph = lookup.font->getGlyphs()[n - 1];
+        SCOPED_TRACE(std::string(1, static_cast<char>(lookup.c)) + " at " + std::to_string(lookup.size));
+        EXPECT_TRUE(glyph.isCached);
+        EXPECT_EQ(glyph.size, static_cast<s32>(lookup.size));
+        EXPECT_EQ(glyph.bitmapWidth, reference.width);
+        EXPECT_EQ(glyph.bitmapRows, reference.rows);
+        EXPECT_EQ(glyph.top, reference.top);
+        EXPECT_EQ(glyph.left, reference.left);
+    }
+}
+
+// Every glyph index has a record from attach on, whether a text used it or
+// not: the face's size, uncached, the outline settings of the moment. A
+// record stays in place while other glyphs are cached; releasing gives its
+// texture back, and the next attach starts with fresh records.
+TEST_F(GUITrueTypeFontTest, GlyphRecordsReadAsAttachedAndKeepTheirPlaceUntilReleased)
+{
+    const boost::intrusive_ptr<gui::CGUITTFont> font = Font(20);
+    const auto count = static_cast<size_t>(face->num_glyphs);
+    ASSERT_GT(count, 1000u);
+    ASSERT_EQ(font->getGlyphs().size(), count);
+    ASSERT_EQ(font->getOutlineGlyphs().size(), count);
+    auto expectBlank = [&](const gui::STTGlyphRecord& record, s32 size, s32 strength, u32 colour) {
+        EXPECT_FALSE(record.isCached);
+        EXPECT_EQ(record.size, size);
+        EXPECT_EQ(record.bitmapWidth, 0);
+        EXPECT_EQ(record.textureWidth, 0);
+        EXPECT_FALSE(record.texture);
+        EXPECT_EQ(record.outlineStrength, strength);
+        EXPECT_EQ(record.outlineColour.color, colour);
+    };
+    for (const size_t i : {size_t{0}, size_t{31}, size_t{32}, count / 2, count - 1}) {
+        SCOPED_TRACE(i);
+        expectBlank(font->getGlyphs()[i], 20, 0, 0);
+        expectBlank(font->getOutlineGlyphs()[i], 20, 0, 0);
+    }
+
+    const u32 a = font->getGlyphIndexForChar('A');
+    ASSERT_GT(a, 0u);
+    const gui::STTGlyphRecord* record = &font->getGlyphs()[a - 1];
+    ASSERT_TRUE(record->isCached);
+    const boost::intrusive_ptr<video::ITexture> texture = record->texture;
+    ASSERT_TRUE(texture);
+    // Records set apart before the outline and after: all take it.
+    font->setOutline(2, video::SColor(0xFF00FF00u));
+    for (const size_t i : {size_t{a - 1}, size_t{0}, count / 2, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].outlineStrength, 40);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].outlineColour.color, 0xFF00FF00u);
+        EXPECT_EQ(font->getOutlineGlyphs()[i].isCached, false);
+    }
+    // Glyphs all over the face: records of many pages are made.
+    for (u32 c = 0x20; c < 0x2000; ++c) {
+        font->getGlyphIndexForChar(c);
+    }
+    EXPECT_EQ(&font->getGlyphs()[a - 1], record);
+    EXPECT_EQ(record->texture, texture);
+    EXPECT_TRUE(font->getOutlineGlyphs()[a - 1].isCached);
+    EXPECT_EQ(font->getOutlineGlyphs()[count - 1].outlineStrength, 40);
+
+    const s32 heldBefore = texture->getReferenceCount();
+    font->releaseGlyphTextures();
+    EXPECT_EQ(texture->getReferenceCount(), heldBefore - 1);
+    EXPECT_TRUE(font->getGlyphs().empty());
+    EXPECT_TRUE(font->getOutlineGlyphs().empty());
+
+    ASSERT_TRUE(font->attach(fontFace.get(), 30, 64, video::SColor(0xFFFF0000u)));
+    ASSERT_EQ(font->getGlyphs().size(), count);
+    expectBlank(font->getGlyphs()[a - 1], 30, 0, 0);
+    expectBlank(font->getOutlineGlyphs()[a - 1], 30, 64, 0xFFFF0000u);
+    EXPECT_EQ(font->getGlyphIndexForChar('A'), a);
+    const SFreeTypeReference reference = Reference('A', 30);
+    EXPECT_EQ(font->getGlyphs()[a - 1].bitmapWidth, reference.width);
+    EXPECT_EQ(font->getGlyphs()[a - 1].bitmapRows, reference.rows);
+    EXPECT_TRUE(font->getOutlineGlyphs()[a - 1].isCached);
+    EXPECT_NE(font->getGlyphs()[a - 1].texture, texture);
+}
+
+// The advances of the characters below 256 are remembered per font; every
+// setting they depend on forgets them. Each state measures every such
+// character, cold and warm, against the rules applied to FreeType's own
+// bitmaps, and the whole range at once, wide and in UTF-8.
+TEST_F(GUITrueTypeFontTest, Latin1AdvancesFollowEveryChangeOfFaceSizeSpacingAndOutline)
+{
+    const std::string monoPath = zktest::SystemFont("DejaVuSansMono.ttf");
+    FT_Face mono = nullptr;
+    ASSERT_EQ(FT_New_Face(library, monoPath.c_str(), 0, &mono), 0);
+    boost::intrusive_ptr<gui::CGUITTFontFace> monoFace(new gui::CGUITTFontFace());
+    ASSERT_TRUE(monoFace->load(monoPath.c_str()));
+
+    // Bitmap width plus left of each code point's glyph; -1 without one.
+    auto inkAdvances = [&](FT_Face ft, u32 size) {
+        std::vector<s32> out(256, -1);
+        FT_Set_Pixel_Sizes(ft, 0, size);
+        for (u32 c = 1; c < 256; ++c) {
+            const FT_UInt index = FT_Get_Char_Index(ft, c);
+            if (index != 0 && FT_Load_Glyph(ft, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+                out[c] = static_cast<s32>(ft->glyph->bitmap.width) + ft->glyph->bitmap_left;
+            }
+        }
+        return out;
+    };
+    const boost::intrusive_ptr<gui::CGUITTFont> font = Font(20);
+    std::wstring all;
+    std::string allUtf8;
+    for (u32 c = 1; c < 256; ++c) {
+        all += static_cast<wchar_t>(c);
+        if (c < 0x80) {
+            allUtf8 += static_cast<char>(c);
+        } else {
+            allUtf8 += static_cast<char>(0xC0 | (c >> 6));
+            allUtf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        FT_Face face;
+        u32 size;
+        s32 spacing;
+        s32 missingWidth;
+        bool outlined;
+    } states[] = {
+        {"attached", [] {}, face, 20, 0, 0, false},
+        {"spacing", [&] { font->setCharacterSpacing(3); }, face, 20, 3, 0, false},
+        {"missing width", [&] { font->setMissingCharWidth(7); }, face, 20, 3, 7, false},
+        {"no missing width", [&] { font->setMissingCharWidth(0); }, face, 20, 3, 0, false},
+        {"outlined", [&] { font->setOutline(1, video::SColor(0xFF0000FFu)); }, face, 20, 3, 0, true},
+        {"another size", [&] { font->attach(fontFace.get(), 27); }, face, 27, 3, 0, false},
+        {"another face", [&] { font->attach(monoFace.get(), 27); }, mono, 27, 3, 0, false},
+        {"released and attached again",
+         [&] {
+             font->releaseGlyphTextures();
+             EXPECT_EQ(font->getDimension(L"A"), core::dimension2di(0, 0));
+             font->attach(fontFace.get(), 20);
+         },
+         face, 20, 3, 0, false},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        state.change();
+        const std::vector<s32> ink = inkAdvances(state.face, state.size);
+        const auto size = static_cast<s32>(state.size);
+        s32 total = 0;
+        for (u32 c = 1; c < 256; ++c) {
+            s32 expected = 0;
+            if (ink[c] > 0) {
+                expected = ink[c] + state.spacing;
+            } else if (c < 0x20) {
+                expected = 0;
+            } else if (state.missingWidth > 0) {
+                expected = state.missingWidth;
+            } else {
+                expected = size / 2 + state.spacing;
+            }
+            total += expected;
+            const std::wstring one(1, static_cast<wchar_t>(c));
+            EXPECT_EQ(font->getDimension(one.c_str()), core::dimension2di(expected, size)) << c;
+            EXPECT_EQ(font->getDimension(one.c_str()), core::dimension2di(expected, size)) << c;
+            EXPECT_EQ(font->getAdvanceForChar(c), expected) << c;
+        }
+        EXPECT_EQ(font->getDimension(all.c_str()), core::dimension2di(total, size));
+        EXPECT_EQ(font->getDimensionUtf8(allUtf8.c_str()), core::dimension2di(total, size));
+        // Measuring warm still leaves every glyph, and outline, cached.
+        for (u32 c = 1; c < 256; ++c) {
+            const u32 n = FT_Get_Char_Index(state.face, c);
+            if (n == 0 || ink[c] < 0) {
+                continue;
+            }
+            EXPECT_TRUE(font->getGlyphs()[n - 1].isCached) << c;
+            EXPECT_EQ(font->getOutlineGlyphs()[n - 1].isCached, state.outlined) << c;
+        }
+    }
+    FT_Done_Face(mono);
 }
 
 TEST_F(GUITrueTypeFontTest, DrawingIntoATextureKeepsItsContentUnlessTheDriverDoes)

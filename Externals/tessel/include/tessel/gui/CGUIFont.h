@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -72,10 +73,18 @@ public:
 
 private:
     void setMaxHeight();
+    // Maps `c` to `area` in CharacterMap and Latin1Areas.
+    void mapCharacter(wchar_t c, s32 area);
+    // The space's area becomes the fallback of the unmapped characters
+    // (when the font has a space), and Latin1Areas is filled again.
+    void setFallbackToTheSpace();
     const SGlyphArea* areaOf(wchar_t c) const;
 
     std::vector<SGlyphArea> GlyphAreas;
     std::map<wchar_t, s32> CharacterMap;
+    // What getAreaIndexForChar answers for the code points below 256, so
+    // that measuring and drawing the common characters skip the map.
+    std::array<s32, 256> Latin1Areas;
     boost::intrusive_ptr<video::IVideoDriver> Driver;
     boost::intrusive_ptr<IGUISpriteBank> SpriteBank;
     IGUIEnvironment* Environment;

@@ -96,6 +96,11 @@ private:
     video::IVideoDriver* m_Driver;
     bool m_UseGradient;
     int m_Type;
+    // The button face's shaded colour, made by interpolating the face and
+    // dark shadow colours last seen: buttons share one until either changes.
+    video::SColor m_ShadedFrom{0u};
+    video::SColor m_ShadedToward{0u};
+    video::SColor m_Shaded{0u};
 };
 
 }  // namespace tessel::gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -51,6 +52,43 @@ struct STTGlyphRecord {
     void cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDriver* driver, bool bold);
 };
 
+// The glyph records of a font by glyph index, made a page at a time on first
+// use: a face has thousands of glyphs and a text uses a few dozen, so that
+// attaching writes only the page table. A record reads the same whether its
+// page was made or not (made pages start as copies of the blank record), and
+// stays where it is until the table is assigned or cleared.
+class CGUITTGlyphRecords {
+public:
+    size_t size() const { return Count; }
+    bool empty() const { return Count == 0; }
+    // The record of glyph index i + 1, i below size(); makes its page.
+    STTGlyphRecord& operator[](size_t i) const;
+    // What every record not yet changed holds.
+    const STTGlyphRecord& blank() const { return Blank; }
+    // `count` records like `blank`; the old ones are dropped.
+    void assign(size_t count, const STTGlyphRecord& blank);
+    void clear() { assign(0, STTGlyphRecord{}); }
+    // Applies `change` to the blank record and to every record made.
+    template <class Change>
+    void changeEach(Change change)
+    {
+        change(Blank);
+        for (const std::unique_ptr<STTGlyphRecord[]>& page : Pages) {
+            if (page) {
+                for (size_t i = 0; i < kPageSize; ++i) {
+                    change(page[i]);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kPageSize = 32;
+    size_t Count = 0;
+    STTGlyphRecord Blank;
+    mutable std::vector<std::unique_ptr<STTGlyphRecord[]>> Pages;
+};
+
 // A GUI font drawing a FreeType face at one pixel size: each glyph is
 // rasterised on first use (measuring uses glyphs too) and drawn from its
 // texture, optionally over an emboldened outline in a second colour. Texts
@@ -80,7 +118,11 @@ public:
     // pixel of size thick; glyphs cached already keep theirs.
     void setOutline(s32 factor, video::SColor color) override;
     // Extra pixels after every glyph; a negative value stores 0.
-    void setCharacterSpacing(s32 spacing) override { CharacterSpacing = spacing < 0 ? 0 : spacing; }
+    void setCharacterSpacing(s32 spacing) override
+    {
+        CharacterSpacing = spacing < 0 ? 0 : spacing;
+        forgetLatin1Advances();
+    }
     s32 getCharacterSpacing() const override { return CharacterSpacing; }
 
     // The tallest glyph bitmap of the text, 0 for an empty text.
@@ -95,7 +137,11 @@ public:
     // draws again after the next attach.
     virtual void releaseGlyphTextures();
     // The advance of characters that have no visible glyph; 0: half the size.
-    virtual void setMissingCharWidth(s32 width) { MissingCharWidth = width; }
+    virtual void setMissingCharWidth(s32 width)
+    {
+        MissingCharWidth = width;
+        forgetLatin1Advances();
+    }
     virtual s32 getMissingCharWidth() const { return MissingCharWidth; }
     // Takes `face` at `pixelSize` with outlines of `outlineStrength` (1/64
     // pixel) in `outlineColour`; starts over when attached already. False
@@ -108,8 +154,8 @@ public:
     // Attached to a face, with glyph records to draw from.
     bool isValid() const { return Face && !Glyphs.empty(); }
     u32 getPixelSize() const { return static_cast<u32>(pixelSize()); }
-    const std::vector<STTGlyphRecord>& getGlyphs() const { return Glyphs; }
-    const std::vector<STTGlyphRecord>& getOutlineGlyphs() const { return OutlineGlyphs; }
+    const CGUITTGlyphRecords& getGlyphs() const { return Glyphs; }
+    const CGUITTGlyphRecords& getOutlineGlyphs() const { return OutlineGlyphs; }
     // The glyph index of `codePoint`, 0 for none; caches the glyph (and its
     // outline) on first use.
     u32 getGlyphIndexForChar(u32 codePoint) const;
@@ -121,7 +167,12 @@ public:
     static u64 getGlyphLoadCount();
 
 private:
-    s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs[0].size; }
+    s32 pixelSize() const { return Glyphs.empty() ? 0 : Glyphs.blank().size; }
+    void forgetLatin1Advances() const { Latin1Advance.fill(kUnknownAdvance); }
+    // The advance of `codePoint`, whose glyph index is `n`.
+    s32 advanceOf(u32 codePoint, u32 n) const;
+    struct WideText;
+    struct Utf8Text;
     void drawGlyph(const STTGlyphRecord& glyph, const core::vector2di& pen, const core::recti* clip,
                    video::SColor color) const;
     void drawGlyphToTexture(const STTGlyphRecord& glyph, video::ITexture* texture, const core::vector2di& pen,
@@ -132,23 +183,37 @@ private:
     void endTextureDrawing() const;
     // Both passes over the code points; `toTexture` draws each outline glyph
     // in a render pass of its own.
-    void drawCodePoints(const std::vector<u32>& codePoints, const core::recti& position, video::SColor color,
-                        bool hcenter, bool vcenter, const core::recti* clip, video::ITexture* toTexture);
-    void drawCodePointsToTexture(const std::vector<u32>& codePoints, video::ITexture* texture,
-                                 const core::recti& position, video::SColor color, bool hcenter, bool vcenter);
-    core::dimension2di measure(const std::vector<u32>& codePoints) const;
-    s32 characterAt(const std::vector<u32>& codePoints, s32 pixelX) const;
+    // `Text` is a cursor over a text's code points (wide or UTF-8), copied
+    // to walk the text again.
+    template <class Text>
+    void drawCodePoints(Text codePoints, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
+                        const core::recti* clip, video::ITexture* toTexture);
+    template <class Text>
+    void drawCodePointsToTexture(Text codePoints, video::ITexture* texture, const core::recti& position,
+                                 video::SColor color, bool hcenter, bool vcenter);
+    template <class Text>
+    core::dimension2di measure(Text codePoints) const;
+    template <class Text>
+    s32 characterAt(Text codePoints, s32 pixelX) const;
+    template <class Text>
+    s32 maxCharHeight(Text codePoints) const;
 
     boost::intrusive_ptr<video::IVideoDriver> Driver;
     // Glyph index n at n - 1; looking glyphs up caches them, so measuring
     // writes here too.
-    mutable std::vector<STTGlyphRecord> Glyphs;
-    mutable std::vector<STTGlyphRecord> OutlineGlyphs;
+    mutable CGUITTGlyphRecords Glyphs;
+    mutable CGUITTGlyphRecords OutlineGlyphs;
     // The face's glyph index of each code point below 256 once asked for
     // (kUnknownGlyphIndex before): the common characters skip FreeType's
     // character map on every measure and draw. Emptied by attach.
     static constexpr u32 kUnknownGlyphIndex = 0xFFFFFFFFu;
     mutable std::array<u32, 256> Latin1GlyphIndex{};
+    // The advance of each code point below 256 once its glyph (and outline
+    // glyph) is cached, kUnknownAdvance before: a warm measure reads one
+    // entry a character. Forgotten by attach, releaseGlyphTextures,
+    // setOutline and the spacing and missing-width setters.
+    static constexpr s32 kUnknownAdvance = -0x7FFFFFFF - 1;
+    mutable std::array<s32, 256> Latin1Advance{};
     boost::intrusive_ptr<CGUITTFontFace> Face;
     bool UserFlag = false;
     bool Transparency = false;

@@ -42,8 +42,25 @@ public:
     // The FreeType library (an FT_Library) the face was made with, null
     // when FreeType could not start.
     void* getLibrary() const;
+    // Sets the face's pixel size (FT_Set_Pixel_Sizes) for the next glyph
+    // loads, unless the size FreeType holds is still the one set here last:
+    // fonts of several sizes share a face, and setting the size again for
+    // every glyph costs. FreeType's own size object and metrics are checked,
+    // so a size set past this call (through getFace) is noticed.
+    void usePixelSize(u32 pixelSize);
 
 private:
+    // What usePixelSize set last (size 0: nothing) and the size FreeType
+    // held just after.
+    struct SSetSize {
+        u32 pixelSize = 0;
+        const void* sizeObject = nullptr;
+        u32 xPpem = 0;
+        u32 yPpem = 0;
+        long xScale = 0;
+        long yScale = 0;
+    };
+    SSetSize m_setSize;
     bool m_holdsLibrary = false;
     void* m_face = nullptr;
     std::vector<u8> m_data;

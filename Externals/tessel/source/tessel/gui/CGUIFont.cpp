@@ -95,6 +95,7 @@ CGUIFont::CGUIFont(IGUIEnvironment* environment, const char* fileName) : Environ
         Driver = environment->getVideoDriver();
         SpriteBank = environment->addEmptySpriteBank(fileName);
     }
+    Latin1Areas.fill(FallbackGlyph);
 }
 
 CGUIFont::~CGUIFont()
@@ -167,7 +168,7 @@ bool CGUIFont::loadXml(io::IXMLReader* xml)
             const char16_t* character = xml->getAttributeValue(u"c");
             const wchar_t c = character != nullptr ? static_cast<wchar_t>(character[0]) : L'\0';
             const core::recti rectangle = readRectangle(xml->getAttributeValue(u"r"));
-            CharacterMap[c] = static_cast<s32>(GlyphAreas.size());
+            mapCharacter(c, static_cast<s32>(GlyphAreas.size()));
             std::vector<core::recti>& rectangles = SpriteBank->getPositions();
             std::vector<SGUISprite>& sprites = SpriteBank->getSprites();
             SGUISprite sprite;
@@ -183,7 +184,7 @@ bool CGUIFont::loadXml(io::IXMLReader* xml)
             GlyphAreas.push_back(area);
         }
     }
-    FallbackGlyph = getAreaIndexForChar(L' ');
+    setFallbackToTheSpace();
     setMaxHeight();
     return true;
 }
@@ -257,7 +258,7 @@ bool CGUIFont::loadTexture(video::CImage* loaded, const char* name)
                     area.width = rectangle.LowerRightCorner.X - rectangle.UpperLeftCorner.X;
                     area.spriteIndex = static_cast<s32>(count);
                     GlyphAreas.push_back(area);
-                    CharacterMap[static_cast<wchar_t>(count + 32)] = static_cast<s32>(count);
+                    mapCharacter(static_cast<wchar_t>(count + 32), static_cast<s32>(count));
                     ++count;
                 } else if (pixel == background) {
                     pixel = zero;
@@ -272,7 +273,7 @@ bool CGUIFont::loadTexture(video::CImage* loaded, const char* name)
     } else {
         scan(u16(0));
     }
-    FallbackGlyph = getAreaIndexForChar(L' ');
+    setFallbackToTheSpace();
 
     bool loaded_ = false;
     if (count == 0 || sprites.empty()) {
@@ -311,8 +312,31 @@ void CGUIFont::setMaxHeight()
 
 s32 CGUIFont::getAreaIndexForChar(wchar_t c) const
 {
+    if (static_cast<u32>(c) < Latin1Areas.size()) {
+        return Latin1Areas[static_cast<u32>(c)];
+    }
     const auto found = CharacterMap.find(c);
     return found != CharacterMap.end() ? found->second : FallbackGlyph;
+}
+
+void CGUIFont::mapCharacter(wchar_t c, s32 area)
+{
+    CharacterMap[c] = area;
+    if (static_cast<u32>(c) < Latin1Areas.size()) {
+        Latin1Areas[static_cast<u32>(c)] = area;
+    }
+}
+
+void CGUIFont::setFallbackToTheSpace()
+{
+    const auto space = CharacterMap.find(L' ');
+    if (space != CharacterMap.end()) {
+        FallbackGlyph = space->second;
+    }
+    Latin1Areas.fill(FallbackGlyph);
+    for (auto it = CharacterMap.lower_bound(0); it != CharacterMap.end() && static_cast<u32>(it->first) < 256; ++it) {
+        Latin1Areas[static_cast<u32>(it->first)] = it->second;
+    }
 }
 
 const CGUIFont::SGlyphArea* CGUIFont::areaOf(wchar_t c) const

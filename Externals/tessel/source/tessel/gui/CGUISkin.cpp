@@ -141,8 +141,13 @@ void CGUISkin::drawButtonFace(const core::recti& rectangle, const core::recti* c
         fill(face, rectangle, clip);
         return;
     }
-    const video::SColor shaded = face.getInterpolated(getColor(kDarkShadowColor), 0.4f);
-    gradient(rectangle, face, face, shaded, shaded, clip);
+    const video::SColor dark = getColor(kDarkShadowColor);
+    if (face != m_ShadedFrom || dark != m_ShadedToward) {
+        m_ShadedFrom = face;
+        m_ShadedToward = dark;
+        m_Shaded = face.getInterpolated(dark, 0.4f);
+    }
+    gradient(rectangle, face, face, m_Shaded, m_Shaded, clip);
 }
 
 void CGUISkin::drawPaneFrame(const core::recti& r, const core::recti* clip)

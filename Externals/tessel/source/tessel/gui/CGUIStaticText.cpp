@@ -1,6 +1,7 @@
 #include "tessel/gui/CGUIStaticText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tessel/gui/IGUIEnvironment.h"
 #include "tessel/gui/IGUIFont.h"
@@ -126,6 +127,20 @@ void CGUIStaticText::breakLines()
     const s32 available = m_RelativeRect.getWidth() - kBreakMargin;
     size_t size = m_Text.size();
     for (size_t i = 0; i < size; ++i) {
+        // A run of plain characters joins the word at once, up to a space,
+        // hyphen, zero, line break or the text's last character.
+        size_t end = i;
+        while (end + 1 < size) {
+            const wchar_t d = m_Text[end];
+            if (d == L' ' || d == L'-' || d == L'\0' || d == L'\r' || d == L'\n') {
+                break;
+            }
+            ++end;
+        }
+        if (end > i) {
+            word.append(m_Text, i, end - i);
+            i = end;
+        }
         bool lineBreak = false;
         wchar_t c = m_Text[i];
         if (c == L'\r') {
@@ -162,7 +177,7 @@ void CGUIStaticText::breakLines()
                 if (gap == L"-") {
                     line += gap;
                 }
-                m_TextLines.push_back(line);
+                m_TextLines.push_back(std::move(line));
                 line = word;
             }
             word.clear();
@@ -172,7 +187,7 @@ void CGUIStaticText::breakLines()
         if (lineBreak) {
             line += gap;
             line += word;
-            m_TextLines.push_back(line);
+            m_TextLines.push_back(std::move(line));
             line.clear();
             word.clear();
             gap.clear();

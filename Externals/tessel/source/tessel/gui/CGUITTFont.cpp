@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include <ft2build.h>
@@ -41,26 +41,26 @@ s32 textureExtent(s32 extent)
     return side;
 }
 
-std::vector<u32> codePointsOf(const wchar_t* text)
-{
-    std::vector<u32> out;
-    for (const wchar_t* c = text; c != nullptr && *c != L'\0'; ++c) {
-        out.push_back(static_cast<u32>(*c));
-    }
-    return out;
-}
-
-std::vector<u32> codePointsOfUtf8(const char* text)
-{
-    std::vector<u32> out;
-    u32 codePoint = 0;
-    while (text != nullptr && decodeUtf8Char(text, codePoint)) {
-        out.push_back(codePoint);
-    }
-    return out;
-}
-
 }  // namespace
+
+// The code points of a wide text, one a call to next; a null text has none.
+struct CGUITTFont::WideText {
+    const wchar_t* at;
+    bool next(u32& codePoint)
+    {
+        if (at == nullptr || *at == L'\0') {
+            return false;
+        }
+        codePoint = static_cast<u32>(*at++);
+        return true;
+    }
+};
+
+// The code points of a UTF-8 text, decoded one a call to next.
+struct CGUITTFont::Utf8Text {
+    const char* at;
+    bool next(u32& codePoint) { return at != nullptr && decodeUtf8Char(at, codePoint); }
+};
 
 bool decodeUtf8Char(const char*& text, u32& codePoint)
 {
@@ -102,8 +102,9 @@ void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDr
     if (ftFace == nullptr || textures == nullptr) {
         return;
     }
-    // Fonts of other sizes share the face: its size is set for each glyph.
-    FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(size));
+    // Fonts of other sizes share the face: the size is set when another
+    // one was in use.
+    face->usePixelSize(static_cast<u32>(size));
     ++gGlyphLoads;
     if (FT_Load_Glyph(ftFace, glyphIndex, kLoadFlags) != 0) {
         return;
@@ -127,27 +128,49 @@ void STTGlyphRecord::cache(u32 glyphIndex, CGUITTFontFace* face, video::IVideoDr
     // White, with the coverage as alpha: the drawing colour tints it. The
     // uncovered texels are white too, so that filtering at the glyph's edge
     // blends toward white at alpha 0, never toward black.
-    const size_t texels = static_cast<size_t>(textureWidth) * static_cast<size_t>(textureHeight);
+    // Each texel is written once: the bitmap's rows, then the blank rest.
+    const auto side = static_cast<size_t>(textureWidth);
+    const size_t texels = side * side;
+    const u32 blank = video::SColor(0, 255, 255, 255).color;
     auto* pixels = new u32[texels];
-    std::fill(pixels, pixels + texels, video::SColor(0, 255, 255, 255).color);
-    for (s32 r = 0; r < bitmapRows; ++r) {
+    u32* out = pixels;
+    for (s32 r = 0; r < bitmapRows; ++r, out += side) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
         for (s32 c = 0; c < bitmapWidth; ++c) {
-            pixels[static_cast<size_t>(r) * static_cast<size_t>(textureWidth) + static_cast<size_t>(c)] =
-                video::SColor(row[c], 255, 255, 255).color;
+            out[c] = video::SColor(row[c], 255, 255, 255).color;
         }
+        std::fill(out + bitmapWidth, out + side, blank);
     }
+    std::fill(out, pixels + texels, blank);
     const boost::intrusive_ptr<video::CImage> image = video::CTextureManager::createImage(
         video::EPF_R8G8B8A8, core::dimension2du(static_cast<u32>(textureWidth), static_cast<u32>(textureHeight)),
         pixels, true, true);
-    char name[32];
-    std::snprintf(name, sizeof name, "TTFontGlyph%u", glyphIndex);
+    char name[32] = "TTFontGlyph";
+    std::to_chars(name + 11, name + sizeof name - 1, glyphIndex);
     boost::intrusive_ptr<video::ITexture> made = textures->addTexture(name, image.get(), 0, false);
     if (texture) {
         video::CTextureManager::releaseReference(texture);
     }
     texture = std::move(made);
     isCached = true;
+}
+
+STTGlyphRecord& CGUITTGlyphRecords::operator[](size_t i) const
+{
+    std::unique_ptr<STTGlyphRecord[]>& page = Pages[i / kPageSize];
+    if (!page) {
+        page = std::make_unique<STTGlyphRecord[]>(kPageSize);
+        std::fill(page.get(), page.get() + kPageSize, Blank);
+    }
+    return page[i % kPageSize];
+}
+
+void CGUITTGlyphRecords::assign(size_t count, const STTGlyphRecord& blank)
+{
+    Pages.clear();
+    Pages.resize((count + kPageSize - 1) / kPageSize);
+    Count = count;
+    Blank = blank;
 }
 
 u64 CGUITTFont::getGlyphLoadCount()
@@ -158,6 +181,7 @@ u64 CGUITTFont::getGlyphLoadCount()
 CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : Driver(driver)
 {
     Latin1GlyphIndex.fill(kUnknownGlyphIndex);
+    forgetLatin1Advances();
 }
 
 CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize) : CGUITTFont(driver)
@@ -180,26 +204,22 @@ bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, s32 outlineStrength
     Face = face;
     Latin1GlyphIndex.fill(kUnknownGlyphIndex);
     releaseGlyphTextures();
+    forgetLatin1Advances();
     const auto count = static_cast<size_t>(std::max<FT_Long>(static_cast<FT_Face>(face->getFace())->num_glyphs, 0));
-    Glyphs.resize(count);
-    OutlineGlyphs.resize(count);
-    for (STTGlyphRecord& glyph : Glyphs) {
-        glyph.size = static_cast<s32>(pixelSize);
-        glyph.isCached = false;
-    }
-    for (STTGlyphRecord& glyph : OutlineGlyphs) {
-        glyph.size = static_cast<s32>(pixelSize);
-        glyph.isCached = false;
-        glyph.outlineStrength = outlineStrength;
-        glyph.outlineColour = outlineColour;
-    }
+    STTGlyphRecord blank;
+    blank.size = static_cast<s32>(pixelSize);
+    Glyphs.assign(count, blank);
+    blank.outlineStrength = outlineStrength;
+    blank.outlineColour = outlineColour;
+    OutlineGlyphs.assign(count, blank);
     return true;
 }
 
 void CGUITTFont::releaseGlyphTextures()
 {
-    for (std::vector<STTGlyphRecord>* records : {&Glyphs, &OutlineGlyphs}) {
-        for (STTGlyphRecord& glyph : *records) {
+    forgetLatin1Advances();
+    for (CGUITTGlyphRecords* records : {&Glyphs, &OutlineGlyphs}) {
+        records->changeEach([](STTGlyphRecord& glyph) {
             glyph.isCached = false;
             if (glyph.texture) {
                 video::CTextureManager::releaseReference(glyph.texture);
@@ -207,7 +227,7 @@ void CGUITTFont::releaseGlyphTextures()
             if (glyph.monoTexture) {
                 video::CTextureManager::releaseReference(glyph.monoTexture);
             }
-        }
+        });
         records->clear();
     }
 }
@@ -217,11 +237,13 @@ void CGUITTFont::setOutline(s32 factor, video::SColor color)
     if (!Face || OutlineGlyphs.empty()) {
         return;
     }
-    const s32 strength = factor * OutlineGlyphs[0].size;
-    for (STTGlyphRecord& glyph : OutlineGlyphs) {
+    const s32 strength = factor * OutlineGlyphs.blank().size;
+    OutlineGlyphs.changeEach([&](STTGlyphRecord& glyph) {
         glyph.outlineStrength = strength;
         glyph.outlineColour = color;
-    }
+    });
+    // Looking a character up now also caches its outline glyph.
+    forgetLatin1Advances();
 }
 
 u32 CGUITTFont::getGlyphIndexForChar(u32 codePoint) const
@@ -246,16 +268,37 @@ u32 CGUITTFont::getGlyphIndexForChar(u32 codePoint) const
     if (!glyph.isCached) {
         glyph.cache(n, Face.get(), Driver.get(), false);
     }
-    STTGlyphRecord& outline = OutlineGlyphs[n - 1];
-    if (outline.outlineStrength != 0 && !outline.isCached) {
-        outline.cache(n, Face.get(), Driver.get(), true);
+    // Every outline record has the blank one's strength: without outlines
+    // their pages are not made.
+    if (OutlineGlyphs.blank().outlineStrength != 0) {
+        STTGlyphRecord& outline = OutlineGlyphs[n - 1];
+        if (!outline.isCached) {
+            outline.cache(n, Face.get(), Driver.get(), true);
+        }
     }
     return n;
 }
 
 s32 CGUITTFont::getAdvanceForChar(u32 codePoint) const
 {
+    s32* known = codePoint < Latin1Advance.size() ? &Latin1Advance[codePoint] : nullptr;
+    if (known != nullptr && *known != kUnknownAdvance) {
+        return *known;
+    }
     const u32 n = getGlyphIndexForChar(codePoint);
+    const s32 advance = advanceOf(codePoint, n);
+    // Kept once the lookup has nothing left to cache: a glyph FreeType
+    // failed on is tried again on the next lookup.
+    if (known != nullptr && !Glyphs.empty() &&
+        (n == 0 ||
+         (Glyphs[n - 1].isCached && (OutlineGlyphs.blank().outlineStrength == 0 || OutlineGlyphs[n - 1].isCached)))) {
+        *known = advance;
+    }
+    return advance;
+}
+
+s32 CGUITTFont::advanceOf(u32 codePoint, u32 n) const
+{
     if (n > 0) {
         const STTGlyphRecord& glyph = Glyphs[n - 1];
         if (glyph.bitmapWidth + glyph.left > 0) {
@@ -283,13 +326,15 @@ s32 CGUITTFont::getHeightForChar(u32 codePoint) const
     return codePoint < 0x20 ? 0 : pixelSize();
 }
 
-core::dimension2di CGUITTFont::measure(const std::vector<u32>& codePoints) const
+template <class Text>
+core::dimension2di CGUITTFont::measure(Text codePoints) const
 {
     if (Glyphs.empty()) {
         return core::dimension2di(0, 0);
     }
     s32 width = 0;
-    for (const u32 c : codePoints) {
+    u32 c = 0;
+    while (codePoints.next(c)) {
         width += getAdvanceForChar(c);
     }
     return core::dimension2di(width, pixelSize());
@@ -297,39 +342,44 @@ core::dimension2di CGUITTFont::measure(const std::vector<u32>& codePoints) const
 
 core::dimension2di CGUITTFont::getDimension(const wchar_t* text) const
 {
-    return measure(codePointsOf(text));
+    return measure(WideText{text});
 }
 
 core::dimension2di CGUITTFont::getDimensionUtf8(const char* text) const
 {
-    return measure(codePointsOfUtf8(text));
+    return measure(Utf8Text{text});
+}
+
+template <class Text>
+s32 CGUITTFont::maxCharHeight(Text codePoints) const
+{
+    s32 height = 0;
+    u32 c = 0;
+    while (codePoints.next(c)) {
+        height = std::max(height, getHeightForChar(c));
+    }
+    return height;
 }
 
 s32 CGUITTFont::getMaxCharHeight(const wchar_t* text) const
 {
-    s32 height = 0;
-    for (const u32 c : codePointsOf(text)) {
-        height = std::max(height, getHeightForChar(c));
-    }
-    return height;
+    return maxCharHeight(WideText{text});
 }
 
 s32 CGUITTFont::getMaxCharHeightUtf8(const char* text) const
 {
-    s32 height = 0;
-    for (const u32 c : codePointsOfUtf8(text)) {
-        height = std::max(height, getHeightForChar(c));
-    }
-    return height;
+    return maxCharHeight(Utf8Text{text});
 }
 
-s32 CGUITTFont::characterAt(const std::vector<u32>& codePoints, s32 pixelX) const
+template <class Text>
+s32 CGUITTFont::characterAt(Text codePoints, s32 pixelX) const
 {
     s32 x = 0;
-    for (size_t i = 0; i < codePoints.size(); ++i) {
-        x += getAdvanceForChar(codePoints[i]);
+    u32 c = 0;
+    for (s32 i = 0; codePoints.next(c); ++i) {
+        x += getAdvanceForChar(c);
         if (x >= pixelX) {
-            return static_cast<s32>(i);
+            return i;
         }
     }
     return -1;
@@ -337,12 +387,12 @@ s32 CGUITTFont::characterAt(const std::vector<u32>& codePoints, s32 pixelX) cons
 
 s32 CGUITTFont::getCharacterFromPos(const wchar_t* text, s32 pixelX) const
 {
-    return characterAt(codePointsOf(text), pixelX);
+    return characterAt(WideText{text}, pixelX);
 }
 
 s32 CGUITTFont::getCharacterFromPosUtf8(const char* text, s32 pixelX) const
 {
-    return characterAt(codePointsOfUtf8(text), pixelX);
+    return characterAt(Utf8Text{text}, pixelX);
 }
 
 void CGUITTFont::drawGlyph(const STTGlyphRecord& glyph, const core::vector2di& pen, const core::recti* clip,
@@ -398,8 +448,9 @@ void CGUITTFont::drawGlyphToTexture(const STTGlyphRecord& glyph, video::ITexture
     endTextureDrawing();
 }
 
-void CGUITTFont::drawCodePoints(const std::vector<u32>& codePoints, const core::recti& position, video::SColor color,
-                                bool hcenter, bool vcenter, const core::recti* clip, video::ITexture* toTexture)
+template <class Text>
+void CGUITTFont::drawCodePoints(Text codePoints, const core::recti& position, video::SColor color, bool hcenter,
+                                bool vcenter, const core::recti* clip, video::ITexture* toTexture)
 {
     const core::dimension2di size = measure(codePoints);
     core::vector2di start = position.UpperLeftCorner;
@@ -409,9 +460,12 @@ void CGUITTFont::drawCodePoints(const std::vector<u32>& codePoints, const core::
     if (vcenter) {
         start.Y += (position.getHeight() - size.Height) / 2;
     }
-    if (!OutlineGlyphs.empty() && OutlineGlyphs[0].outlineStrength != 0) {
+    // Every outline record has the blank record's strength.
+    if (!OutlineGlyphs.empty() && OutlineGlyphs.blank().outlineStrength != 0) {
         core::vector2di pen = start;
-        for (const u32 c : codePoints) {
+        Text outlined = codePoints;
+        u32 c = 0;
+        while (outlined.next(c)) {
             const u32 n = getGlyphIndexForChar(c);
             if (n > 0) {
                 const STTGlyphRecord& plain = Glyphs[n - 1];
@@ -430,7 +484,8 @@ void CGUITTFont::drawCodePoints(const std::vector<u32>& codePoints, const core::
         }
     }
     core::vector2di pen = start;
-    for (const u32 c : codePoints) {
+    u32 c = 0;
+    while (codePoints.next(c)) {
         const u32 n = getGlyphIndexForChar(c);
         if (n > 0) {
             drawGlyph(Glyphs[n - 1], pen, clip, color);
@@ -445,7 +500,7 @@ void CGUITTFont::draw(const wchar_t* text, const core::recti& position, video::S
     if (!Driver || text == nullptr || *text == L'\0') {
         return;
     }
-    drawCodePoints(codePointsOf(text), position, color, hcenter, vcenter, clip, nullptr);
+    drawCodePoints(WideText{text}, position, color, hcenter, vcenter, clip, nullptr);
 }
 
 void CGUITTFont::drawUtf8(const char* text, const core::recti& position, video::SColor color, bool hcenter,
@@ -454,11 +509,12 @@ void CGUITTFont::drawUtf8(const char* text, const core::recti& position, video::
     if (!Driver || text == nullptr) {
         return;
     }
-    drawCodePoints(codePointsOfUtf8(text), position, color, hcenter, vcenter, clip, nullptr);
+    drawCodePoints(Utf8Text{text}, position, color, hcenter, vcenter, clip, nullptr);
 }
 
-void CGUITTFont::drawCodePointsToTexture(const std::vector<u32>& codePoints, video::ITexture* texture,
-                                         const core::recti& position, video::SColor color, bool hcenter, bool vcenter)
+template <class Text>
+void CGUITTFont::drawCodePointsToTexture(Text codePoints, video::ITexture* texture, const core::recti& position,
+                                         video::SColor color, bool hcenter, bool vcenter)
 {
     if (!Driver || texture == nullptr) {
         return;
@@ -477,13 +533,13 @@ void CGUITTFont::drawCodePointsToTexture(const std::vector<u32>& codePoints, vid
 void CGUITTFont::drawToTexture(const wchar_t* text, video::ITexture* texture, const core::recti& position,
                                video::SColor color, bool hcenter, bool vcenter)
 {
-    drawCodePointsToTexture(codePointsOf(text), texture, position, color, hcenter, vcenter);
+    drawCodePointsToTexture(WideText{text}, texture, position, color, hcenter, vcenter);
 }
 
 void CGUITTFont::drawUtf8ToTexture(const char* text, video::ITexture* texture, const core::recti& position,
                                    video::SColor color, bool hcenter, bool vcenter)
 {
-    drawCodePointsToTexture(codePointsOfUtf8(text), texture, position, color, hcenter, vcenter);
+    drawCodePointsToTexture(Utf8Text{text}, texture, position, color, hcenter, vcenter);
 }
 
 }  // namespace tessel::gui

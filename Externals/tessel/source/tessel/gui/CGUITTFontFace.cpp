@@ -76,6 +76,25 @@ CGUITTFontFace::~CGUITTFontFace()
     }
 }
 
+void CGUITTFontFace::usePixelSize(u32 pixelSize)
+{
+    const auto face = static_cast<FT_Face>(m_face);
+    if (face == nullptr) {
+        return;
+    }
+    const FT_Size size = face->size;
+    if (m_setSize.pixelSize == pixelSize && pixelSize != 0 && size != nullptr && m_setSize.sizeObject == size &&
+        m_setSize.xPpem == size->metrics.x_ppem && m_setSize.yPpem == size->metrics.y_ppem &&
+        m_setSize.xScale == size->metrics.x_scale && m_setSize.yScale == size->metrics.y_scale) {
+        return;
+    }
+    m_setSize = SSetSize{};
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0 && face->size != nullptr) {
+        const FT_Size_Metrics& metrics = face->size->metrics;
+        m_setSize = SSetSize{pixelSize, face->size, metrics.x_ppem, metrics.y_ppem, metrics.x_scale, metrics.y_scale};
+    }
+}
+
 void* CGUITTFontFace::getLibrary() const
 {
     return m_holdsLibrary ? currentLibrary() : nullptr;
