@@ -88,19 +88,26 @@ std::vector<float> quadPoints(int count)
     return points;
 }
 
+// Quad i of the points: 8 pixels square, two triangles.
+swfcore::DrawRequest quadRequest(const std::vector<float>& points, int i)
+{
+    swfcore::DrawRequest request;
+    request.coordinates = &points[size_t(i) * 8];
+    request.indices = kQuadIndices;
+    request.vertexCount = 4;
+    request.indexCount = 6;
+    request.xMin = points[size_t(i) * 8];
+    request.xMax = request.xMin + 8;
+    request.yMin = points[size_t(i) * 8 + 1];
+    request.yMax = request.yMin + 8;
+    return request;
+}
+
 void queueQuads(RenderRun& run, const std::vector<float>& points, int count, bool twoTextures)
 {
     swfcore::EngineRenderHandler* handler = run.handler;
     for (int i = 0; i < count; ++i) {
-        swfcore::DrawRequest request;
-        request.coordinates = &points[size_t(i) * 8];
-        request.indices = kQuadIndices;
-        request.vertexCount = 4;
-        request.indexCount = 6;
-        request.xMin = points[size_t(i) * 8];
-        request.xMax = request.xMin + 8;
-        request.yMin = points[size_t(i) * 8 + 1];
-        request.yMax = request.yMin + 8;
+        const swfcore::DrawRequest request = quadRequest(points, i);
         handler->state().fillBitmap = run.bitmap(twoTextures ? i & 1 : 0);
         handler->appendBatch(request);
     }
@@ -283,15 +290,7 @@ void queuePlainQuads(PlainSpriteBatcher& batcher, RenderRun& run, const std::vec
 {
     swfcore::RenderState state;
     for (int i = 0; i < count; ++i) {
-        swfcore::DrawRequest request;
-        request.coordinates = &points[size_t(i) * 8];
-        request.indices = kQuadIndices;
-        request.vertexCount = 4;
-        request.indexCount = 6;
-        request.xMin = points[size_t(i) * 8];
-        request.xMax = request.xMin + 8;
-        request.yMin = points[size_t(i) * 8 + 1];
-        request.yMax = request.yMin + 8;
+        const swfcore::DrawRequest request = quadRequest(points, i);
         state.fillBitmap = run.bitmap(0);
         batcher.append(request, state, static_cast<swfcore::EngineBitmapInfo*>(state.fillBitmap)->getTexture());
     }
