@@ -67,7 +67,9 @@ public:
     const STTGlyphRecord& blank() const { return Blank; }
     // `count` records like `blank`; the old ones are dropped.
     void assign(size_t count, const STTGlyphRecord& blank);
-    void clear() { assign(0, STTGlyphRecord{}); }
+    // Out of line: a record holds a texture pointer, whose release needs
+    // the texture class this header only declares.
+    void clear();
     // Applies `change` to the blank record and to every record made.
     template <class Change>
     void changeEach(Change change)

@@ -165,6 +165,11 @@ STTGlyphRecord& CGUITTGlyphRecords::operator[](size_t i) const
     return page[i % kPageSize];
 }
 
+void CGUITTGlyphRecords::clear()
+{
+    assign(0, STTGlyphRecord{});
+}
+
 void CGUITTGlyphRecords::assign(size_t count, const STTGlyphRecord& blank)
 {
     Pages.clear();
