@@ -182,6 +182,20 @@ if [ -n "${FRESH_JOBS:-}" ]; then
   environment+=("CMAKE_BUILD_PARALLEL_LEVEL=$FRESH_JOBS")
 fi
 
+# mark_start STARTED FILE: passes its input on, and writes into FILE the
+# seconds from STARTED (a value of SECONDS) to the line with which
+# scripts/run.sh starts the game, whose window opens at once.
+mark_start()
+{
+  local started=$1 file=$2 line
+  while IFS= read -r line; do
+    printf '%s\n' "$line"
+    if [ ! -f "$file" ] && [[ "$line" == "Starting the game"* ]]; then
+      echo $((SECONDS - started)) >"$file"
+    fi
+  done
+}
+
 # run_step NAME SCRIPT: runs the script in the clone, its output on the
 # terminal and in DIR/logs/NAME.log; sets step_status and step_seconds.
 run_step()
@@ -190,7 +204,8 @@ run_step()
   echo "fresh-check: === $script"
   set +e
   nice -n 10 chroot "$root" /usr/bin/env -i "${environment[@]}" \
-    /bin/bash -c "cd $checkout && $script" </dev/null 2>&1 | tee "$logs/$name.log"
+    /bin/bash -c "cd $checkout && $script" </dev/null 2>&1 | mark_start "$started" "$logs/$name.started" |
+    tee "$logs/$name.log"
   step_status=${PIPESTATUS[0]}
   set -e
   step_seconds=$((SECONDS - started))
@@ -213,6 +228,9 @@ if [ "$only" != test ]; then
   else
     cp "$root$capture" "$logs/window.ppm"
     result="pass, window $(sed -n 2p "$logs/window.ppm")"
+    if [ -f "$logs/run.started" ]; then
+      result="$result opened after $(elapsed "$(cat "$logs/run.started")")"
+    fi
   fi
   summary+=("scripts/run.sh:  $result, $(elapsed "$step_seconds")")
 fi

@@ -5,12 +5,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
-  scripts/install-deps.sh
+  scripts/install-deps.sh --game
 fi
-scripts/build.sh
 
 build_dir="${BUILD_DIR:-build}"
 case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
+
+# Only what this script runs: the game and the content tools that make its
+# sample data; the test and benchmark programs come with scripts/test.sh,
+# which builds in the same folder and reuses all of this. A folder made here
+# takes the cheap settings of a build that is played rather than debugged
+# (sources merged into a few large units, no debug information), and keeps
+# them for the tests; ZK_UNITY and ZK_DEBUG_INFO choose otherwise, and a
+# folder that exists keeps what it was made with.
+configure_args=()
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  configure_args+=("-DZK_UNITY=${ZK_UNITY:-ON}" "-DZK_DEBUG_INFO=${ZK_DEBUG_INFO:-OFF}")
+else
+  if [ -n "${ZK_UNITY:-}" ]; then configure_args+=("-DZK_UNITY=$ZK_UNITY"); fi
+  if [ -n "${ZK_DEBUG_INFO:-}" ]; then configure_args+=("-DZK_DEBUG_INFO=$ZK_DEBUG_INFO"); fi
+fi
+BUILD_DIR="$build_dir" BUILD_TARGETS="zkgame mkdata iapdata bdae-build bdae-dump swf-build" \
+  scripts/build.sh "${configure_args[@]}"
 program="$build_dir/src/zkgame"
 
 # The sample data directory, made afresh by the content tools (the same bytes

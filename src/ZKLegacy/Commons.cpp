@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -88,9 +89,14 @@ void TraceLine(const char* format, va_list args)
         sTraceSink(text, sTraceUser);
         return;
     }
+    // One copy on standard output; standard error stands in for the
+    // debugger's output window only when a developer asks for it, as for the
+    // framework console.
     std::fputs(text, stdout);
     std::fflush(stdout);
-    std::fputs(text, stderr);
+    if (std::getenv("ZKF_DEBUG_OUTPUT") != nullptr) {
+        std::fputs(text, stderr);
+    }
 }
 
 }  // namespace

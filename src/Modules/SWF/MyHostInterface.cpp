@@ -1,5 +1,6 @@
 #include "Modules/SWF/MyHostInterface.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,45 @@ std::string MyHostInterface::FaceForLanguage(const std::string& language, const 
     return faceName;
 }
 
+std::string MyHostInterface::InstalledFace(const std::string& folder, const std::string& faceName, bool bold,
+                                           bool italic)
+{
+    std::string name;
+    for (const char c : faceName) {
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto names = [&name](const char* word) { return name.find(word) != std::string::npos; };
+    // Movies name faces by what they look like ("Sans", "_typewriter",
+    // "Courier New", "Times"); anything unknown reads best in the sans face.
+    const char* family = "DejaVuSans";
+    bool serif = false;
+    if (names("mono") || names("courier") || names("typewriter") || names("console")) {
+        family = "DejaVuSansMono";
+    } else if ((names("serif") && !names("sans")) || names("times") || names("georgia")) {
+        family = "DejaVuSerif";
+        serif = true;
+    }
+    const char* style = "";
+    if (bold && italic) {
+        style = serif ? "-BoldItalic" : "-BoldOblique";
+    } else if (bold) {
+        style = "-Bold";
+    } else if (italic) {
+        style = serif ? "-Italic" : "-Oblique";
+    }
+    const std::string candidates[] = {
+        folder + family + style + ".ttf",
+        folder + family + ".ttf",
+        folder + "DejaVuSans.ttf",
+    };
+    for (const std::string& candidate : candidates) {
+        if (CanOpen(candidate)) {
+            return candidate;
+        }
+    }
+    return std::string();
+}
+
 bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore::FontFileInfo& found)
 {
     const std::string face = font.name != nullptr ? font.name : "";
@@ -117,6 +157,9 @@ bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore
     if (!CanOpen(candidate)) {
         candidate = SystemFontDirectory() + face + suffix + ".ttf";
         if (!CanOpen(candidate)) {
+            candidate = InstalledFace(SystemFontDirectory(), face, font.bold, font.italic);
+        }
+        if (candidate.empty()) {
             ReportMissingSystemFontFolder();
             candidate = "/arial.ttf";
         }

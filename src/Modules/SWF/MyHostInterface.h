@@ -5,8 +5,8 @@
 #include "swfcore/core/HostInterface.h"
 
 // The game's side of the Flash player: which TrueType file serves a device
-// font (by the menu language, then the font's own face, then the system's
-// font folder), and the movies and fonts read through the engine's file
+// font (by the menu language, then the font's own face in the system's font
+// folder, then the installed DejaVu face that matches it), and the movies and fonts read through the engine's file
 // system, so that the expansion archives can hold them.
 class MyHostInterface : public swfcore::HostInterface {
 public:
@@ -26,6 +26,10 @@ public:
     static const char* StyleSuffix(bool bold, bool italic);
     // The face that serves `faceName` in the menus' language.
     static std::string FaceForLanguage(const std::string& language, const std::string& faceName);
+    // The installed DejaVu face in `folder` that stands in for `faceName`
+    // (sans, serif or monospaced by its name, in the asked style, else the
+    // family's plain face, else DejaVuSans); empty when none opens.
+    static std::string InstalledFace(const std::string& folder, const std::string& faceName, bool bold, bool italic);
     // The name the engine's file system opens for a movie or font path: the
     // text up to the first "/" after any leading ones.
     static std::string FirstComponent(const char* path);

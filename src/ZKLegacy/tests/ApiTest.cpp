@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -102,6 +103,26 @@ TEST(DebugOutTest, EveryLineEndsWithExactlyOneLineBreak)
         if (c.reports) {
             EXPECT_TRUE(recorder.Saw("strlen(str) < 1022"));
         }
+    }
+}
+
+// Without a sink a trace line is printed once, on standard output; the
+// debugger's copy on standard error comes only when asked for.
+TEST(DebugOutTest, WithoutASinkALineIsPrintedOnce)
+{
+    for (const bool debugOutput : {false, true}) {
+        SCOPED_TRACE(debugOutput);
+        if (debugOutput) {
+            setenv("ZKF_DEBUG_OUTPUT", "1", 1);
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        debug_out("lap %d of %d", 2, 3);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        unsetenv("ZKF_DEBUG_OUTPUT");
+        EXPECT_EQ(out, "lap 2 of 3\n");
+        EXPECT_EQ(err, debugOutput ? "lap 2 of 3\n" : "");
     }
 }
 
