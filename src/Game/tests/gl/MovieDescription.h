@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace moviedescription {
 
@@ -46,6 +47,54 @@ inline bool InstanceColour(const Json::Value& description, const char* movie, co
         }
     }
     return false;
+}
+
+// The first shape's colour (R, G, B) of the clip at `path` (instance names
+// from the root) in the description of `movie`, on the clip's first frame:
+// down the first placed character of each sprite, past its labels.
+inline bool ClipColour(const Json::Value& description, const char* movie, const std::vector<std::string>& path,
+                       int colour[3])
+{
+    const Json::Value& tags = description["movies"][movie]["tags"];
+    auto definition = [&](int id) -> const Json::Value* {
+        for (const Json::Value& tag : tags) {
+            if (tag.isMember("id") && tag["type"].asString() != "place" && tag["id"].asInt() == id) {
+                return &tag;
+            }
+        }
+        return nullptr;
+    };
+    const Json::Value* level = &tags;
+    const Json::Value* clip = nullptr;
+    for (const std::string& name : path) {
+        clip = nullptr;
+        for (const Json::Value& tag : *level) {
+            if (tag["type"].asString() == "place" && tag["name"].asString() == name) {
+                clip = definition(tag["id"].asInt());
+            }
+        }
+        if (clip == nullptr) {
+            return false;
+        }
+        level = &(*clip)["tags"];
+    }
+    while (clip != nullptr && clip->get("type", "").asString() == "sprite") {
+        const Json::Value* first = nullptr;
+        for (const Json::Value& tag : (*clip)["tags"]) {
+            if (first == nullptr && tag["type"].asString() == "place" && tag.isMember("id")) {
+                first = &tag;
+            }
+        }
+        clip = first != nullptr ? definition((*first)["id"].asInt()) : nullptr;
+    }
+    if (clip == nullptr || clip->get("type", "").asString() != "shape") {
+        return false;
+    }
+    const Json::Value& rgba = (*clip)["fills"][0]["color"];
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        colour[i] = rgba[i].asInt();
+    }
+    return true;
 }
 
 }  // namespace moviedescription
