@@ -17,8 +17,10 @@ namespace garageprogramtest {
 
 using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr int kTolerance = 8;
 
 // The town is on top well before kTown. The main button is pressed at 193
@@ -51,7 +53,7 @@ constexpr Rgb kFloor{140, 128, 107};
 constexpr Rgb kTownGround{77, 191, 77};
 
 // Where the platform and the vehicle on it show, below the stats panel and
-// clear of the buttons.
+// clear of the buttons (in the design size's pixels).
 constexpr Box kPlatform{200, 330, 780, 470};
 
 int CountColour(const Capture& capture, const Rgb& colour)
@@ -98,7 +100,8 @@ TEST(GarageProgramTest, TheRadialMenusGarageButtonShowsTheVehicleOnItsPlatformAn
     const Capture& dragged = shots[2].capture;
     const Capture& home = shots[3].capture;
     const int total = static_cast<int>(kWindowWidth * kWindowHeight);
-    const int platform = static_cast<int>((kPlatform.right - kPlatform.left) * (kPlatform.bottom - kPlatform.top));
+    const Box platformBox = game.FromDesign(kPlatform);
+    const int platform = platformBox.Area();
 
     // The town's traffic starts on a piece of its own choosing, and a stray
     // pixel of a vehicle may share the floor's colour: the garage floor, when
@@ -109,9 +112,9 @@ TEST(GarageProgramTest, TheRadialMenusGarageButtonShowsTheVehicleOnItsPlatformAn
     // The lit floor around the platform and the vehicle on it.
     EXPECT_GT(CountColour(garage, kFloor), total / 20) << "no garage floor";
     EXPECT_EQ(CountColour(garage, kTownGround), 0) << "the town shows through";
-    EXPECT_GT(PaintPixels(garage, kPlatform), platform / 20) << "no vehicle on the platform";
-    EXPECT_GT(PaintPixels(dragged, kPlatform), platform / 20) << "the vehicle went with the drag";
-    EXPECT_GT(zktest::Changed(garage, dragged, kPlatform, kTolerance), platform / 10) << "the drag turned nothing";
+    EXPECT_GT(PaintPixels(garage, platformBox), platform / 20) << "no vehicle on the platform";
+    EXPECT_GT(PaintPixels(dragged, platformBox), platform / 20) << "the vehicle went with the drag";
+    EXPECT_GT(zktest::Changed(garage, dragged, platformBox, kTolerance), platform / 10) << "the drag turned nothing";
     // Home: the town again, the garage gone.
     EXPECT_LE(CountColour(home, kFloor), stray) << "the garage stayed";
     EXPECT_GT(CountColour(home, kTownGround), total / 10);

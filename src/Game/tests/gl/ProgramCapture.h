@@ -106,6 +106,13 @@ inline bool ClipColour(const Json::Value& description, const char* movie, const 
     return true;
 }
 
+// A count of pixels found on the design-size window (1136 x 640), as the
+// same share of this window.
+inline int OfDesign(const GameProgram& game, int pixels)
+{
+    return static_cast<int>(int64_t{pixels} * game.Width() * game.Height() / (1136 * 640));
+}
+
 // The pixels of the whole capture within `tolerance` of `colour`.
 inline int CountColour(const Capture& capture, const Rgb& colour, int tolerance)
 {

@@ -18,8 +18,10 @@ namespace tedprogramtest {
 
 using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr int kTolerance = 8;
 
 // The script's frames: left Ctrl down on frame 1 and up on 173, well after
@@ -79,7 +81,7 @@ TEST(TedProgramTest, LeftCtrlHeldAsLoadingEndsOpensTheEditorAndSpaceOpensItsPale
         EXPECT_GT(CountColour(captures[i], kGround) + CountColour(captures[i], kSky), total / 10);
     }
     EXPECT_EQ(CountColour(captures[0], kLabelBox), 0) << "a palette before Space";
-    EXPECT_GT(CountColour(captures[1], kLabelBox), 2000) << "no palette ring while Space is held";
+    EXPECT_GT(CountColour(captures[1], kLabelBox), OfDesign(game, 2000)) << "no palette ring while Space is held";
     EXPECT_EQ(CountColour(captures[2], kLabelBox), 0) << "the palette stayed after Space";
 }
 

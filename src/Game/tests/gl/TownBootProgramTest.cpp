@@ -26,8 +26,10 @@ namespace townbootprogramtest {
 
 using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 // Every frame's time is the harness's 33 ms, the game clock's too: the
 // logo's, the splash's and the loading's display times fall on the same
 // frames on every run.
@@ -168,7 +170,7 @@ TEST_F(TownBootProgramTest, TheSplashAndSpinnerComeFirstAndTheTownAfterTheHandOf
     EXPECT_GT(ground.matching, ground.total / 10) << ground.matching << " of " << ground.total;
     for (const Colour& building : kBuildings) {
         // A building a few dozen pixels across at the least.
-        EXPECT_GT(CountWindow(town, building).matching, 500) << building.name;
+        EXPECT_GT(CountWindow(town, building).matching, OfDesign(game, 500)) << building.name;
     }
     const Count money = CountColour(town, moneyBar[0], moneyBar[1], moneyBar[2], moneyBar[3], bar, 0);
     ASSERT_GT(money.total, 0);

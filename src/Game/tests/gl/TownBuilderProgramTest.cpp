@@ -149,8 +149,6 @@ TEST(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBac
     const Capture& back = shots[5].capture;
     const int total = static_cast<int>(kWindowWidth * kWindowHeight);
     const int middle = total / 4;
-    // Counts found on the design-size window, as shares of this one.
-    const auto ofDesign = [total](int pixels) { return static_cast<int>(int64_t{pixels} * total / (1136 * 640)); };
 
     EXPECT_GT(CountColour(town, kGround), total / 10);
     EXPECT_GT(ChangedInTheMiddle(town, dragged), middle / 10) << "the drag moved nothing";
@@ -159,7 +157,7 @@ TEST(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBac
     Rgb radial;
     ASSERT_TRUE(ClipColour(description, "tycoon.swf", {"radial_nav", "container", "btn_grand_prix"}, radial));
     EXPECT_EQ(CountColour(zoomed, radial), 0) << "the menu showed before the tap";
-    EXPECT_GT(CountColour(menu, radial), ofDesign(4000)) << "the radial menu did not open";
+    EXPECT_GT(CountColour(menu, radial), OfDesign(game, 4000)) << "the radial menu did not open";
 
     const Capture& track = shots[6].capture;
     const Capture& mapAgain = shots[7].capture;
@@ -185,7 +183,7 @@ TEST(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBac
     // Track map 1 under its builder, its clouds parted: its ground and its
     // circuit, no town.
     EXPECT_GT(CountColour(track, kTrackGround), total / 4);
-    EXPECT_GT(CountColour(track, kTrackPiece), ofDesign(1000)) << "no circuit";
+    EXPECT_GT(CountColour(track, kTrackPiece), OfDesign(game, 1000)) << "no circuit";
     EXPECT_EQ(CountColour(track, kGround), 0);
     EXPECT_LT(CountColour(track, clouds), total / 100);
 

@@ -29,10 +29,11 @@ namespace towneconomyprogramtest {
 
 using namespace gameprogramtest;
 
-// The design size: the window's pixels are the macro's and the layout
-// boxes' design space, and the bubbles' screen positions need no scaling.
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the tap's point, the layout boxes and the counts
+// found on the design size are scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
+constexpr double kScale = 0.5;
 constexpr int kTolerance = 8;
 
 // The quest popup's state type.
@@ -157,7 +158,7 @@ TEST(TownEconomyProgramTest, AReadyShopsCoinsReachTheHudAndTheFirstQuestButtonOp
 
     // The shop stands where the tap goes, its coin bubble near it: the
     // bubble's background and its coin icon.
-    ASSERT_TRUE(zktest::Near(town.At(kShopX, kShopY), kShop, kTolerance))
+    ASSERT_TRUE(zktest::Near(town.At(kShopX * kWindowWidth / 1136, kShopY * kWindowHeight / 640), kShop, kTolerance))
         << "the shop is not under the tap: the town's first look moved";
     double shopX = 0.0, shopY = 0.0;
     ASSERT_TRUE(Centre(town, kShop, shopX, shopY));
@@ -166,10 +167,12 @@ TEST(TownEconomyProgramTest, AReadyShopsCoinsReachTheHudAndTheFirstQuestButtonOp
     Rgb coinIcon;
     ASSERT_TRUE(ClipColour(description, "tycoon.swf", {"mc_bubbles", "btn_BuildingBubble_00", "icon"}, coinIcon));
     const Box whole{0, 0, kWindowWidth, kWindowHeight};
-    EXPECT_GT(zktest::Matching(town, whole, coinIcon, kTolerance), 100) << "no coin bubble at all";
-    const Box nearShop = Around(shopX, shopY, 120.0);
-    EXPECT_GT(zktest::Matching(town, nearShop, bubble, kTolerance), 160) << "no coin bubble near the shop";
-    EXPECT_GT(zktest::Matching(town, nearShop, coinIcon, kTolerance), 80) << "no coin icon near the shop";
+    EXPECT_GT(zktest::Matching(town, whole, coinIcon, kTolerance), OfDesign(game, 100)) << "no coin bubble at all";
+    const Box nearShop = Around(shopX, shopY, 120.0 * kScale);
+    EXPECT_GT(zktest::Matching(town, nearShop, bubble, kTolerance), OfDesign(game, 160))
+        << "no coin bubble near the shop";
+    EXPECT_GT(zktest::Matching(town, nearShop, coinIcon, kTolerance), OfDesign(game, 80))
+        << "no coin icon near the shop";
 
     // The HUD started at the new player's coins and the profile, written as
     // the quest book paused the town, holds them with the shop's coins.
