@@ -17,8 +17,10 @@ namespace helpvehicleprogramtest {
 
 using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr int kTolerance = 8;
 
 // The town is on top, its opening flight over, well before kTown; the tap on
@@ -72,10 +74,12 @@ TEST(HelpVehicleProgramTest, TappingTheLockedBuildingShowsKorvalesVehicleTurning
     const Capture& listening = shots[2].capture;
     const Capture& later = shots[3].capture;
     EXPECT_EQ(zktest::Matching(town, kPortrait, kKorvale, kTolerance), 0) << "the vehicle showed before the tap";
-    EXPECT_GT(zktest::Matching(listening, kPortrait, kKorvale, kTolerance), 400) << "no vehicle beside the bubble";
-    EXPECT_GT(zktest::Matching(later, kPortrait, kKorvale, kTolerance), 400);
+    EXPECT_GT(zktest::Matching(listening, kPortrait, kKorvale, kTolerance), OfDesign(game, 400))
+        << "no vehicle beside the bubble";
+    EXPECT_GT(zktest::Matching(later, kPortrait, kKorvale, kTolerance), OfDesign(game, 400));
     // Its listening loop moves it between two frames of the loop.
-    EXPECT_GT(zktest::Changed(listening, later, kPortrait, kTolerance), 50) << "the vehicle stands still";
+    EXPECT_GT(zktest::Changed(listening, later, kPortrait, kTolerance), OfDesign(game, 50))
+        << "the vehicle stands still";
 }
 
 }  // namespace helpvehicleprogramtest

@@ -133,7 +133,7 @@ bool LastPanelPoint(const std::string& output, int panel, int& x, int& y)
 // and the map's buttons no longer over it.
 TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnItsLoop)
 {
-    const GameProgram game(Tools(), "track_challenge");
+    const GameProgram game(Tools(), "track_challenge", 568, 320);
     ASSERT_TRUE(game.IsReady()) << game.LastError();
     ASSERT_TRUE(game.WriteMacro("macro.txt", kTrackScript)) << game.LastError();
     // The new player's profile then unlocks every challenger.
@@ -148,8 +148,11 @@ TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnIts
     int x = 0;
     int y = 0;
     ASSERT_TRUE(LastPanelPoint(outcome.output, kChallenger, x, y)) << outcome.output;
-    EXPECT_NEAR(x + kRaceButtonX, kTapX, 2);
-    EXPECT_NEAR(y + kRaceButtonY, kTapY, 2);
+    // In window pixels, the design space's points scaled to the window.
+    const int width = static_cast<int>(game.Width());
+    const int height = static_cast<int>(game.Height());
+    EXPECT_NEAR(x + kRaceButtonX * width / 1136, kTapX * width / 1136, 2);
+    EXPECT_NEAR(y + kRaceButtonY * height / 640, kTapY * height / 640, 2);
     EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
         << outcome.output;
     EXPECT_EQ(outcome.output.find("waypoints, "), std::string::npos) << outcome.output;
@@ -157,8 +160,9 @@ TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnIts
     Capture race;
     ASSERT_TRUE(game.ReadCapture("track", track)) << game.LastError();
     ASSERT_TRUE(game.ReadCapture("race", race)) << game.LastError();
-    EXPECT_GT(zktest::Matching(race, kNitro, kNitroBlue, kTolerance), kNitro.Area() * 9 / 10) << "no race display";
-    EXPECT_LT(zktest::Matching(track, kNitro, kNitroBlue, kTolerance), kNitro.Area() / 10);
+    const Box nitro = game.FromDesign(kNitro);
+    EXPECT_GT(zktest::Matching(race, nitro, kNitroBlue, kTolerance), nitro.Area() * 9 / 10) << "no race display";
+    EXPECT_LT(zktest::Matching(track, nitro, kNitroBlue, kTolerance), nitro.Area() / 10);
     const Box panel = Panel(game);
     EXPECT_GT(zktest::Changed(track, race, panel, kTolerance), panel.Area() / 2) << "the race looks like the map";
     // The camera sees the road round the car: nothing of the map stands
