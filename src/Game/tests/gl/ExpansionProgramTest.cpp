@@ -28,12 +28,11 @@ namespace expansionprogramtest {
 
 using namespace gameprogramtest;
 
-// The design size, where the window's pixels are the macro's; the purchase's
-// checks read a share of the window's middle, on half of it.
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-constexpr uint32_t kHalfWidth = kWindowWidth / 2;
-constexpr uint32_t kHalfHeight = kWindowHeight / 2;
+// Half the design size: the points and radii below are the design space's,
+// halved, and counts found on the design size are taken as the same share.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
+constexpr double kScale = 0.5;
 constexpr int kTolerance = 8;
 
 // The expansion the tap buys (the south and east of the base loop) and the
@@ -149,7 +148,7 @@ TEST(ExpansionProgramTest, ABoughtExpansionTakesItsCostAndKeepsItsWorksAcrossARe
 {
     constexpr int kCost = 500;
     constexpr int kMinutes = 60;
-    const GameProgram game(Tools(), "expansion_program", kHalfWidth, kHalfHeight);
+    const GameProgram game(Tools(), "expansion_program", kWindowWidth, kWindowHeight);
     ASSERT_TRUE(game.IsReady()) << game.LastError();
     ASSERT_TRUE(WriteExpansionList(game, "name,level_value,value\nus_expansion_1," + std::to_string(kMinutes) + "," +
                                              std::to_string(kCost) +
@@ -172,7 +171,7 @@ TEST(ExpansionProgramTest, ABoughtExpansionTakesItsCostAndKeepsItsWorksAcrossARe
     Capture popup;
     ASSERT_TRUE(game.ReadCapture("track", track)) << game.LastError();
     ASSERT_TRUE(game.ReadCapture("popup", popup)) << game.LastError();
-    const Box middle{kHalfWidth / 3, kHalfHeight / 3, kHalfWidth * 2 / 3, kHalfHeight * 2 / 3};
+    const Box middle{kWindowWidth / 3, kWindowHeight / 3, kWindowWidth * 2 / 3, kWindowHeight * 2 / 3};
     EXPECT_GT(zktest::Changed(track, popup, middle, kTolerance), middle.Area() / 2) << "no popup over the map";
 
     // The yes took the cost and started the works: an hour from the
@@ -215,7 +214,7 @@ TEST(ExpansionProgramTest, ABoughtExpansionTakesItsCostAndKeepsItsWorksAcrossARe
 // flashes the screen white and reveals the area, one more expansion level.
 TEST(ExpansionProgramTest, ARoadOfNoTimeIsBuiltAtOnceAndTheVehicleRevealsIt)
 {
-    const GameProgram game(Tools(), "expansion_program");
+    const GameProgram game(Tools(), "expansion_program", kWindowWidth, kWindowHeight);
     ASSERT_TRUE(game.IsReady()) << game.LastError();
     std::string script = BuyExpansionThree() + "wait " + std::to_string(kBuilt + 2 - kConfirmed) + "\n" +
                          "# the paving vehicle\n" + "drag " + std::to_string(kVehicleX) + " " +
@@ -238,17 +237,17 @@ TEST(ExpansionProgramTest, ARoadOfNoTimeIsBuiltAtOnceAndTheVehicleRevealsIt)
     // The vehicle stands under the tap with the completed icon by it.
     Capture built;
     ASSERT_TRUE(game.ReadCapture("reveal-" + std::to_string(kBuilt), built)) << game.LastError();
-    const Box underTap = Around(kVehicleX, kVehicleY, 12.0);
+    const Box underTap = Around(kVehicleX * kScale, kVehicleY * kScale, 12.0 * kScale);
     EXPECT_GT(zktest::Matching(built, underTap, kVehicleBody, kTolerance), 0)
         << "the paving vehicle is not under the tap";
-    const Box nearVehicle = Around(kVehicleX, kVehicleY, 100.0);
+    const Box nearVehicle = Around(kVehicleX * kScale, kVehicleY * kScale, 100.0 * kScale);
     int icon = zktest::Matching(built, nearVehicle, kCompletedIcon, kTolerance);
     for (int frame : kIconFrames) {
         Capture turning;
         ASSERT_TRUE(game.ReadCapture("reveal-" + std::to_string(frame), turning)) << game.LastError();
         icon = std::max(icon, zktest::Matching(turning, nearVehicle, kCompletedIcon, kTolerance));
     }
-    EXPECT_GT(icon, 30) << "no completed icon near the vehicle";
+    EXPECT_GT(icon, OfDesign(game, 30)) << "no completed icon near the vehicle";
     const Box whole{0, 0, kWindowWidth, kWindowHeight};
     EXPECT_LT(White(built, whole), whole.Area() / 20) << "white before the tap";
 

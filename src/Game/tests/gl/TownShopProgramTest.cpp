@@ -59,45 +59,11 @@ constexpr Rgb kGround{77, 191, 77};
 bool ClipFill(const Json::Value& description, const char* movie, const std::vector<std::string>& path, Rgb& colour,
               int& alpha)
 {
-    const Json::Value& tags = description["movies"][movie]["tags"];
-    auto definition = [&](int id) -> const Json::Value* {
-        for (const Json::Value& tag : tags) {
-            if (tag.isMember("id") && tag["type"].asString() != "place" && tag["id"].asInt() == id) {
-                return &tag;
-            }
-        }
-        return nullptr;
-    };
-    const Json::Value* level = &tags;
-    const Json::Value* clip = nullptr;
-    for (const std::string& name : path) {
-        clip = nullptr;
-        for (const Json::Value& tag : *level) {
-            if (tag["type"].asString() == "place" && tag["name"].asString() == name) {
-                clip = definition(tag["id"].asInt());
-            }
-        }
-        if (clip == nullptr) {
-            return false;
-        }
-        level = &(*clip)["tags"];
-    }
-    // The clip's own first shape, past its labels and named children.
-    if (clip != nullptr && clip->get("type", "").asString() == "sprite") {
-        const Json::Value* first = nullptr;
-        for (const Json::Value& tag : (*clip)["tags"]) {
-            if (first == nullptr && tag["type"].asString() == "place" && tag.isMember("id") && !tag.isMember("name")) {
-                first = &tag;
-            }
-        }
-        clip = first != nullptr ? definition((*first)["id"].asInt()) : nullptr;
-    }
-    if (clip == nullptr || clip->get("type", "").asString() != "shape") {
+    int rgb[3] = {};
+    if (!moviedescription::ClipColour(description, movie, path, rgb, &alpha, true)) {
         return false;
     }
-    const Json::Value& rgba = (*clip)["fills"][0]["color"];
-    colour = Rgb{rgba[0].asInt(), rgba[1].asInt(), rgba[2].asInt()};
-    alpha = rgba.size() > 3 ? rgba[3].asInt() : 255;
+    colour = Rgb{rgb[0], rgb[1], rgb[2]};
     return true;
 }
 
