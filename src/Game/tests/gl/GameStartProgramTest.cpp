@@ -2,17 +2,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
 // Frames the loading state takes after the start-up's last step on the
 // sample data before it hands over: a frame for the movie list, thirteen
@@ -24,22 +23,50 @@ using gameprogramtest::Capture;
 // meant the race is this much later.
 constexpr int kLoadingStateFrames = 100;
 
-// The whole program on the sample data directory: it starts, loads, runs a
-// few frames into the sample race (the loading screen's movie no longer
-// over the overlays) and ends by itself.
-TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
+// The whole program on the sample data directory with the developer's
+// switch for the sample race: it starts, loads, runs a few frames into the
+// race (the loading screen's movie no longer over the overlays) and ends by
+// itself; a second start on the same home runs two seconds further (120
+// frames of 17 ms). The checks below read these two runs.
+class GameStartProgramTest : public ::testing::Test {
+protected:
+    struct Runs {
+        Runs() : game(Tools(), "game_start") {}
+
+        GameProgram game;
+        zktest::CommandOutcome first;
+        std::string profileAfterFirst;
+        zktest::CommandOutcome later;
+    };
+
+    static void SetUpTestSuite()
+    {
+        sRuns = std::make_unique<Runs>();
+        const GameProgram& game = sRuns->game;
+        if (!game.IsReady()) {
+            return;
+        }
+        sRuns->first = game.Run(GameRun(4 + kLoadingStateFrames)
+                                    .FrameMs(17)
+                                    .Arguments("-sample-race -capture '" + game.CapturePath("first") + "'"));
+        sRuns->profileAfterFirst = game.Folder().Read("home/zkgame/udsf.csv");
+        sRuns->later = game.Run(GameRun(124 + kLoadingStateFrames)
+                                    .FrameMs(17)
+                                    .Arguments("-sample-race -capture '" + game.CapturePath("later") + "'"));
+    }
+    static void TearDownTestSuite() { sRuns.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(sRuns->game.IsReady()) << sRuns->game.LastError(); }
+
+    static std::unique_ptr<Runs> sRuns;
+};
+
+std::unique_ptr<GameStartProgramTest::Runs> GameStartProgramTest::sRuns;
+
+TEST_F(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
 {
-    zktest::TempFolder data("game_data");
-    zktest::TempFolder home("game_home");
-    const zktest::CommandOutcome made =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    constexpr int kFramesAfterLoad = 4 + kLoadingStateFrames;
-    const std::string command = "cd '" + data.Path() +
-                                "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                home.Path() + "' '" + ZK_GAME_PROGRAM + "' -sample-race -frames " +
-                                std::to_string(kFramesAfterLoad) + " -capture '" + (home / "frame.ppm") + "' 2>&1";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+    const GameProgram& game = sRuns->game;
+    const zktest::CommandOutcome& outcome = sRuns->first;
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (const char* text :
          {"NewApp(", "Profile Detected: frequency=", "==>> opening DLC version 0",
@@ -51,29 +78,21 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     // Its layout is 2150 bytes and one pair of 32-bit words per challenge of
     // the data's challenge list, whose packed form starts with its record
     // count (little-endian).
-    ASSERT_TRUE(home.Has("zkgame/udsf.csv")) << outcome.output;
-    const std::string challenges = data.Read("challengeList.data");
+    ASSERT_FALSE(sRuns->profileAfterFirst.empty()) << outcome.output;
+    const std::string challenges = game.Folder().Read("data/challengeList.data");
     ASSERT_GE(challenges.size(), 4u);
     const auto* count = reinterpret_cast<const uint8_t*>(challenges.data());
     const uint32_t challengeCount = count[0] | count[1] << 8 | count[2] << 16 | static_cast<uint32_t>(count[3]) << 24;
     EXPECT_GT(challengeCount, 0u);
-    EXPECT_EQ(home.Read("zkgame/udsf.csv").size(), 2150u + 8u * challengeCount);
+    EXPECT_EQ(sRuns->profileAfterFirst.size(), 2150u + 8u * challengeCount);
 
     // The FPS overlay's grey box at (width - 120, height / 2 - 30).
     Capture capture;
-    ASSERT_TRUE(capture.Read(home.Read("frame.ppm"))) << outcome.output;
-    ASSERT_EQ(capture.width, 1136u);
-    ASSERT_EQ(capture.height, 640u);
+    ASSERT_TRUE(game.ReadCapture("first", capture)) << game.LastError() << outcome.output;
     // Most of the box is its background; the white text covers the rest.
-    int grey = 0;
-    int pixels = 0;
-    for (uint32_t y = 640 / 2 - 30 + 1; y < 640 / 2 - 1; ++y) {
-        for (uint32_t x = 1136 - 120 + 1; x < 1136 - 70 - 1; ++x, ++pixels) {
-            const uint8_t* p = capture.At(x, y);
-            grey += p[0] == 101 && p[1] == 101 && p[2] == 101 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(grey, pixels * 3 / 4) << grey << " of " << pixels;
+    const Box box{1136 - 120 + 1, 640 / 2 - 30 + 1, 1136 - 70 - 1, 640 / 2 - 1};
+    const int grey = zktest::Matching(capture, box, Rgb{101, 101, 101}, 0);
+    EXPECT_GT(grey, box.Area() * 3 / 4) << grey << " of " << box.Area();
     // Outside it, the cleared screen.
     const uint8_t* outside = capture.At(1136 - 130, 640 / 2 - 15);
     EXPECT_NE(outside[0], 101);
@@ -81,33 +100,18 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
 
 // After loading, with the developer's switch the sample race runs: a frame
 // shows the checkered road and the red car over the grass, and a frame two
-// seconds of frames later (the camera easing in, the car's idle clip)
-// differs from it.
-TEST(GameStartProgramTest, TheSampleRaceIsDrawn)
+// seconds later (the camera easing in, the car's idle clip) differs from it.
+TEST_F(GameStartProgramTest, TheSampleRaceIsDrawn)
 {
-    zktest::TempFolder data("game_data");
-    zktest::TempFolder home("game_home");
-    const zktest::CommandOutcome made =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    const auto run = [&](int frames, const std::string& capture) {
-        const std::string command = "cd '" + data.Path() +
-                                    "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                    home.Path() + "' '" + ZK_GAME_PROGRAM + "' -sample-race -frames " +
-                                    std::to_string(frames) + " -capture '" + (home / capture) + "' 2>&1";
-        return zktest::RunCommand(command);
-    };
-    const zktest::CommandOutcome first = run(4 + kLoadingStateFrames, "first.ppm");
-    ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("sample race on"), std::string::npos) << first.output;
-    const zktest::CommandOutcome later = run(124 + kLoadingStateFrames, "later.ppm");
-    ASSERT_EQ(later.exitCode, 0) << later.output;
+    const GameProgram& game = sRuns->game;
+    ASSERT_EQ(sRuns->first.exitCode, 0) << sRuns->first.output;
+    EXPECT_NE(sRuns->first.output.find("sample race on"), std::string::npos) << sRuns->first.output;
+    ASSERT_EQ(sRuns->later.exitCode, 0) << sRuns->later.output;
 
     Capture a;
     Capture b;
-    ASSERT_TRUE(a.Read(home.Read("first.ppm"))) << first.output;
-    ASSERT_TRUE(b.Read(home.Read("later.ppm"))) << later.output;
-    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    ASSERT_TRUE(game.ReadCapture("first", a)) << game.LastError();
+    ASSERT_TRUE(game.ReadCapture("later", b)) << game.LastError();
     // Road (grey, light or dark), paint (red) and grass (green) pixels.
     int grey = 0;
     int red = 0;
@@ -132,19 +136,12 @@ TEST(GameStartProgramTest, TheSampleRaceIsDrawn)
 
 // Without a usable audio device the sound manager still starts on the
 // sample sounds; the output stays closed and the game runs its frames in
-// silence and ends normally.
-TEST(GameStartProgramTest, TheGameRunsSilentlyWithoutAnAudioDevice)
+// silence and ends normally. No picture is read: the window is small.
+TEST(GameStartSilentProgramTest, TheGameRunsSilentlyWithoutAnAudioDevice)
 {
-    zktest::TempFolder data("game_data");
-    zktest::TempFolder home("game_home");
-    const zktest::CommandOutcome made =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    const std::string command = "cd '" + data.Path() +
-                                "' && env -u DEVICE SDL_AUDIODRIVER=no_such_driver ZK_RESOLUTION=1136x640 "
-                                "XDG_DATA_HOME='" +
-                                home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames 4 2>&1";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+    const GameProgram game(Tools(), "game_silent", 284, 160);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    const zktest::CommandOutcome outcome = game.Run(GameRun(4).FrameMs(0).AudioDriver("no_such_driver"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (const char* text : {"AULO added the obb to filesystem: ", "aulo: no audio output", "Application::Destroy"}) {
         EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;

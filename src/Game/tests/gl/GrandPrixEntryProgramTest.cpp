@@ -11,19 +11,15 @@
 #include <string>
 
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
-    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace grandprixentryprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
 constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
 
 // The script's frames: the town is on top well before 192; the main button
 // at 193/194 opens the menu within ten frames; the grand-prix button (a
@@ -75,47 +71,23 @@ size_t After(const std::string& log, const std::string& line, size_t from)
     return from == std::string::npos ? from : log.find(line + "\n", from);
 }
 
-class GrandPrixEntryProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(folder.Path().empty());
-        zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        folder.MakeDir("index");
-        outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                                     (folder / "index") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        folder.Write("script.txt", kScript);
-        const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
-        outcome =
-            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
-                               (folder / "script.txt") + "' '" + (folder / "data/gp_macro.txt") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    }
-
-    zktest::TempFolder folder{"grand_prix_entry"};
-};
-
-TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsAndRaceOnesPreviewIntoItsRace)
+TEST(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsAndRaceOnesPreviewIntoItsRace)
 {
-    const std::string command =
-        "cd '" + (folder / "data") +
-        "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
-        std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM +
-        "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kLast) +
-        " -startDataMacro gp_macro.txt -capture-at " + std::to_string(kCups) + " '" + (folder / "cups.ppm") +
-        "' -capture-at " + std::to_string(kPreview) + " '" + (folder / "preview.ppm") + "' -capture-state " +
-        std::to_string(kGrandPrixRaceType) + " -capture '" + (folder / "race.ppm") + "'";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
+    const GameProgram game(Tools(), "grand_prix_entry", kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("gp_macro.txt", kScript)) << game.LastError();
+    const zktest::CommandOutcome outcome =
+        game.Run(GameRun(kLast)
+                     .Macro("gp_macro.txt")
+                     .CaptureAt(kCups, "cups")
+                     .CaptureAt(kPreview, "preview")
+                     .Arguments("-capture-state " + std::to_string(kGrandPrixRaceType) + " -capture '" +
+                                game.CapturePath("race") + "'"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     Capture cups;
     Capture preview;
-    ASSERT_TRUE(cups.Read(folder.Read("cups.ppm")));
-    ASSERT_TRUE(preview.Read(folder.Read("preview.ppm")));
-    ASSERT_EQ(preview.width, kWindowWidth);
-    ASSERT_EQ(preview.height, kWindowHeight);
+    ASSERT_TRUE(game.ReadCapture("cups", cups)) << game.LastError();
+    ASSERT_TRUE(game.ReadCapture("preview", preview)) << game.LastError();
 
     // The cups came up, race 1 was chosen and the grand-prix map loaded
     // behind the loading movie, which then gave the screen to the preview.
@@ -137,7 +109,7 @@ TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsAndR
     EXPECT_NE(log.find("Application: state " + std::to_string(kGrandPrixRaceType) + " on top"), std::string::npos)
         << log;
     Capture race;
-    ASSERT_TRUE(race.Read(folder.Read("race.ppm")));
+    ASSERT_TRUE(game.ReadCapture("race", race)) << game.LastError();
     // The race display's nitro button, bottom left: the kit's blue, still
     // fading in on the race's first frame.
     int nitro = 0;

@@ -10,19 +10,17 @@
 #include <string>
 
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
-    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace helpvehicleprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr int kTolerance = 8;
 
 // The town is on top, its opening flight over, well before kTown; the tap on
@@ -39,67 +37,19 @@ constexpr const char* kScript =
     "drag 640 430 640 430 1\n"
     "wait 70\n";
 
-struct Colour {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
 // KORVALE's paint in the kit, drawn unlit by the menu vehicles' plain
 // technique.
-constexpr Colour kKorvale{217, 31, 26};
+constexpr Rgb kKorvale{217, 31, 26};
 
 // The help popup's slot 1 puts the portrait in the upper right quarter, a
 // sixth of the width beyond the middle.
-struct Box {
-    uint32_t left, top, right, bottom;
-};
 constexpr Box kPortrait{kWindowWidth / 2 + kWindowWidth / 6, 0, kWindowWidth, kWindowHeight / 2};
-
-int CountColour(const Capture& capture, const Box& box, const Colour& colour)
-{
-    int count = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = capture.At(x, y);
-            count += (std::abs(p[0] - colour.r) <= kTolerance && std::abs(p[1] - colour.g) <= kTolerance &&
-                      std::abs(p[2] - colour.b) <= kTolerance)
-                         ? 1
-                         : 0;
-        }
-    }
-    return count;
-}
-
-// The pixels of the box that differ between two captures.
-int Changed(const Capture& a, const Capture& b, const Box& box)
-{
-    int changed = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            changed += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 * kTolerance) ? 1 : 0;
-        }
-    }
-    return changed;
-}
 
 TEST(HelpVehicleProgramTest, TappingTheLockedBuildingShowsKorvalesVehicleTurningBesideTheBubble)
 {
-    zktest::TempFolder folder{"help_vehicle"};
-    ASSERT_FALSE(folder.Path().empty());
-    zktest::CommandOutcome outcome =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    folder.MakeDir("index");
-    outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                                 (folder / "index") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    folder.Write("script.txt", kScript);
-    const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
-    outcome = zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
-                                 (folder / "script.txt") + "' '" + (folder / "data/help_macro.txt") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    const GameProgram game(Tools(), "help_vehicle", kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("help_macro.txt", kScript)) << game.LastError();
 
     struct Shot {
         const char* name;
@@ -108,20 +58,14 @@ TEST(HelpVehicleProgramTest, TappingTheLockedBuildingShowsKorvalesVehicleTurning
     };
     Shot shots[] = {
         {"town", kTown, {}}, {"intro", kIntro, {}}, {"listening", kListening[0], {}}, {"later", kListening[1], {}}};
-    std::string command = "cd '" + (folder / "data") +
-                          "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
-                          (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
-                          " -frames " + std::to_string(kListening[1] + 1) + " -startDataMacro help_macro.txt";
+    GameRun run = GameRun(kListening[1] + 1).Macro("help_macro.txt");
     for (const Shot& shot : shots) {
-        command +=
-            " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
+        run.captures.emplace_back(shot.frame, shot.name);
     }
-    outcome = zktest::RunCommand(command + " 2>&1");
+    const zktest::CommandOutcome outcome = game.Run(run);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (Shot& shot : shots) {
-        ASSERT_TRUE(shot.capture.Read(folder.Read(std::string(shot.name) + ".ppm"))) << shot.name;
-        ASSERT_EQ(shot.capture.width, kWindowWidth);
-        ASSERT_EQ(shot.capture.height, kWindowHeight);
+        ASSERT_TRUE(game.ReadCapture(shot.name, shot.capture)) << game.LastError();
     }
     EXPECT_NE(outcome.output.find("GS_Help MESSAGE.UNLOCK_BodyArt.text 1 1\n"), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find("Adding to scene: KORVALE\n"), std::string::npos) << outcome.output;
@@ -129,11 +73,13 @@ TEST(HelpVehicleProgramTest, TappingTheLockedBuildingShowsKorvalesVehicleTurning
     const Capture& town = shots[0].capture;
     const Capture& listening = shots[2].capture;
     const Capture& later = shots[3].capture;
-    EXPECT_EQ(CountColour(town, kPortrait, kKorvale), 0) << "the vehicle showed before the tap";
-    EXPECT_GT(CountColour(listening, kPortrait, kKorvale), 400) << "no vehicle beside the bubble";
-    EXPECT_GT(CountColour(later, kPortrait, kKorvale), 400);
+    EXPECT_EQ(zktest::Matching(town, kPortrait, kKorvale, kTolerance), 0) << "the vehicle showed before the tap";
+    EXPECT_GT(zktest::Matching(listening, kPortrait, kKorvale, kTolerance), OfDesign(game, 400))
+        << "no vehicle beside the bubble";
+    EXPECT_GT(zktest::Matching(later, kPortrait, kKorvale, kTolerance), OfDesign(game, 400));
     // Its listening loop moves it between two frames of the loop.
-    EXPECT_GT(Changed(listening, later, kPortrait), 50) << "the vehicle stands still";
+    EXPECT_GT(zktest::Changed(listening, later, kPortrait, kTolerance), OfDesign(game, 50))
+        << "the vehicle stands still";
 }
 
 }  // namespace helpvehicleprogramtest

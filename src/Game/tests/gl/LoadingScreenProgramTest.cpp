@@ -15,95 +15,52 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "MovieDescription.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace loadingscreenprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the checks read shares of design-space boxes, which
+// the window scales.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr const char* kMovie = "load.swf";
 // The loading state's frames after loading on the sample data before it
 // hands over: the movie list, thirteen movies, three set-up frames, the town
 // map's 39 objects and the frame that finds it complete, and the hand-off.
 constexpr int kLoadingStateFrames = 100;
 
-struct Colour {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-
 // The flat colour of the sample data's "splash.png".
-constexpr Colour kSplash{235, 140, 30};
+constexpr Rgb kSplash{235, 140, 30};
 
 using moviedescription::ReadJson;
 
 // The flat colour of what the loading movie's root instance `instance` draws
 // first.
-bool InstanceColour(const Json::Value& description, const char* instance, Colour& colour)
+bool InstanceColour(const Json::Value& description, const char* instance, Rgb& colour)
 {
-    int rgb[3] = {};
-    if (!moviedescription::InstanceColour(description, kMovie, instance, rgb)) {
-        return false;
-    }
-    colour = Colour{rgb[0], rgb[1], rgb[2]};
-    return true;
+    return gameprogramtest::InstanceColour(description, kMovie, instance, colour);
 }
 
-struct Count {
-    int matching = 0;
-    int total = 0;
-};
-
-// The window pixels of a box of the design space ([left, top, right,
-// bottom]; the window is the design space's size), shrunk by `inset`
-// pixels on every side, within `tolerance` of the colour.
-Count CountColour(const Capture& capture, double left, double top, double right, double bottom, Colour colour,
+Count CountColour(const Capture& capture, double left, double top, double right, double bottom, const Rgb& colour,
                   int inset, int tolerance)
 {
-    const double sx = capture.width / 1136.0;
-    const double sy = capture.height / 640.0;
-    const int x0 = int(std::ceil(left * sx)) + inset;
-    const int x1 = int(std::floor(right * sx)) - inset;
-    const int y0 = int(std::ceil(top * sy)) + inset;
-    const int y1 = int(std::floor(bottom * sy)) - inset;
-    Count count;
-    for (int y = std::max(y0, 0); y < std::min(y1, int(capture.height)); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, int(capture.width)); ++x, ++count.total) {
-            const uint8_t* p = capture.At(uint32_t(x), uint32_t(y));
-            const bool near = std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance &&
-                              std::abs(p[2] - colour.b) <= tolerance;
-            count.matching += near ? 1 : 0;
-        }
-    }
-    return count;
+    return CountInDesignBox(capture, left, top, right, bottom, colour, inset, tolerance);
 }
 
 class LoadingScreenProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(folder.Path().empty());
-        const zktest::CommandOutcome made =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-        std::filesystem::create_directories(folder / "index");
-        const zktest::CommandOutcome indexed =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
-        ASSERT_TRUE(ReadJson(folder / "index/load.swf.layout.json", layout));
+        ASSERT_TRUE(game.IsReady()) << game.LastError();
+        const std::string index = game.IndexFolder();
+        ASSERT_FALSE(index.empty()) << game.LastError();
+        ASSERT_TRUE(ReadJson(index + "/load.swf.layout.json", layout));
         ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
     }
 
@@ -111,23 +68,19 @@ protected:
     // last written to `name` and read back; each run has a home of its own.
     void Run(int frames, const std::string& name, Capture& capture, std::string* output = nullptr)
     {
-        const std::string command =
-            "cd '" + (folder / "data") +
-            "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
-            std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / ("home_" + name)) + "' '" + ZK_GAME_PROGRAM +
-            "' -sample-race -frame-ms 100 -frames " + std::to_string(frames) + " -capture '" + (folder / name) +
-            "' 2>&1";
-        const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+        const zktest::CommandOutcome outcome =
+            game.Run(GameRun(frames)
+                         .FrameMs(100)
+                         .Arguments("-sample-race -capture '" + game.CapturePath(name) + "'")
+                         .Home("home_" + name));
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
         if (output != nullptr) {
             *output = outcome.output;
         }
-        ASSERT_TRUE(capture.Read(folder.Read(name))) << outcome.output;
-        ASSERT_EQ(capture.width, kWindowWidth);
-        ASSERT_EQ(capture.height, kWindowHeight);
+        ASSERT_TRUE(game.ReadCapture(name, capture)) << game.LastError() << outcome.output;
     }
 
-    zktest::TempFolder folder{"loading_screen"};
+    const GameProgram game{Tools(), "loading_screen", kWindowWidth, kWindowHeight};
     Json::Value layout;
     Json::Value description;
 };
@@ -136,9 +89,9 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
 {
     // The loading movie's background keeps its colour in the description but
     // draws nothing: that colour shows nowhere.
-    Colour background;
+    Rgb background;
     ASSERT_TRUE(InstanceColour(description, "root1", background));
-    Colour spinner;
+    Rgb spinner;
     ASSERT_TRUE(InstanceColour(description, "spinning", spinner));
     const Json::Value& spinning = layout["clips"]["spinning"];
     ASSERT_TRUE(spinning.isArray() && spinning.size() == 4u) << "no spinner in the layout index";
@@ -148,7 +101,7 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
     // above it, the timing log's panel and the spinner.
     Capture loading;
     std::string output;
-    Run(0, "loading.ppm", loading, &output);
+    Run(0, "loading", loading, &output);
     ASSERT_FALSE(HasFailure());
     // The licensor logo came first, then the splash (no licensor video on
     // the desktop), and the timing log went to the output line by line.
@@ -174,7 +127,7 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
     // Three frames past the hand-off the race has started, the splash is
     // gone and the loading movie is put away: none of them is left.
     Capture race;
-    Run(3 + kLoadingStateFrames, "race.ppm", race);
+    Run(3 + kLoadingStateFrames, "race", race);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, kSplash, 0, 2).matching, 0);
     EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, background, 0, 2).matching, 0);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace moviedescription {
 
@@ -46,6 +47,68 @@ inline bool InstanceColour(const Json::Value& description, const char* movie, co
         }
     }
     return false;
+}
+
+// The shape the clip at `path` (instance names from the root) of `movie`
+// draws first on its first frame: down the first placed character of each
+// sprite, past its labels, or with `ownShape` the clip's own first unnamed
+// placement (past its named children); null when it is no shape.
+inline const Json::Value* ClipShape(const Json::Value& description, const char* movie,
+                                    const std::vector<std::string>& path, bool ownShape = false)
+{
+    const Json::Value& tags = description["movies"][movie]["tags"];
+    auto definition = [&](int id) -> const Json::Value* {
+        for (const Json::Value& tag : tags) {
+            if (tag.isMember("id") && tag["type"].asString() != "place" && tag["id"].asInt() == id) {
+                return &tag;
+            }
+        }
+        return nullptr;
+    };
+    const Json::Value* level = &tags;
+    const Json::Value* clip = nullptr;
+    for (const std::string& name : path) {
+        clip = nullptr;
+        for (const Json::Value& tag : *level) {
+            if (tag["type"].asString() == "place" && tag["name"].asString() == name) {
+                clip = definition(tag["id"].asInt());
+            }
+        }
+        if (clip == nullptr) {
+            return nullptr;
+        }
+        level = &(*clip)["tags"];
+    }
+    for (bool first = true; clip != nullptr && clip->get("type", "").asString() == "sprite" && (first || !ownShape);
+         first = false) {
+        const Json::Value* placed = nullptr;
+        for (const Json::Value& tag : (*clip)["tags"]) {
+            if (placed == nullptr && tag["type"].asString() == "place" && tag.isMember("id") &&
+                !(ownShape && tag.isMember("name"))) {
+                placed = &tag;
+            }
+        }
+        clip = placed != nullptr ? definition((*placed)["id"].asInt()) : nullptr;
+    }
+    return clip != nullptr && clip->get("type", "").asString() == "shape" ? clip : nullptr;
+}
+
+// The first fill colour (R, G, B) of that shape, and its alpha (0 to 255).
+inline bool ClipColour(const Json::Value& description, const char* movie, const std::vector<std::string>& path,
+                       int colour[3], int* alpha = nullptr, bool ownShape = false)
+{
+    const Json::Value* shape = ClipShape(description, movie, path, ownShape);
+    if (shape == nullptr) {
+        return false;
+    }
+    const Json::Value& rgba = (*shape)["fills"][0]["color"];
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        colour[i] = rgba[i].asInt();
+    }
+    if (alpha != nullptr) {
+        *alpha = rgba.size() > 3 ? rgba[3].asInt() : 255;
+    }
+    return true;
 }
 
 }  // namespace moviedescription

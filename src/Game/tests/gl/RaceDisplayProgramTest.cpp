@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
+#include <memory>
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM)
+#include "ProgramCapture.h"
+
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace racedisplayprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
 constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
@@ -37,16 +37,11 @@ constexpr int kRaceFirstFrame = 103;
 constexpr int kTwoRedLightsFrame = kRaceFirstFrame + 25;
 constexpr int kGoFrame = kRaceFirstFrame + 45;
 
-struct Colour {
-    int r;
-    int g;
-    int b;
-};
-constexpr Colour kRed{230, 30, 30};
-constexpr Colour kOff{60, 60, 60};
-constexpr Colour kGreen{40, 220, 60};
+constexpr Rgb kRed{230, 30, 30};
+constexpr Rgb kOff{60, 60, 60};
+constexpr Rgb kGreen{40, 220, 60};
 // The speedometer's leading zeros.
-constexpr Colour kSpeedGrey{0x61, 0x61, 0x61};
+constexpr Rgb kSpeedGrey{0x61, 0x61, 0x61};
 
 // A rectangle of the stage, in pixels of the stage.
 struct StageRect {
@@ -72,19 +67,9 @@ constexpr StageRect kSpeedText{kGaugeX + 200 / 20.0, kGaugeY + 80 / 20.0, 120.0,
 // The gauge below the text, where no text is drawn.
 constexpr StageRect kGaugeBelowText{kGaugeX + 10.0, kGaugeY + 46.0, 150.0, 20.0};
 
-bool Near(const uint8_t* pixel, Colour colour, int tolerance)
-{
-    return std::abs(pixel[0] - colour.r) <= tolerance && std::abs(pixel[1] - colour.g) <= tolerance &&
-           std::abs(pixel[2] - colour.b) <= tolerance;
-}
-
 // The pixels of `rect` on the window, shrunk by `inset` window pixels on
 // every side (the edges are blended with what lies beside them).
-struct Count {
-    int matching = 0;
-    int total = 0;
-};
-Count CountColour(const Capture& capture, const StageRect& rect, Colour colour, int inset, int tolerance)
+Count CountColour(const Capture& capture, const StageRect& rect, Rgb colour, int inset, int tolerance)
 {
     const double sx = capture.width / kStageWidth;
     const double sy = capture.height / kStageHeight;
@@ -96,14 +81,14 @@ Count CountColour(const Capture& capture, const StageRect& rect, Colour colour, 
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x, ++count.total) {
             count.matching +=
-                Near(capture.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour, tolerance) ? 1 : 0;
+                zktest::Near(capture.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour, tolerance) ? 1 : 0;
         }
     }
     return count;
 }
 
 // Most of a light's square (inside its blended edge) is its colour.
-void ExpectLight(const Capture& capture, int index, Colour colour)
+void ExpectLight(const Capture& capture, int index, Rgb colour)
 {
     SCOPED_TRACE("light " + std::to_string(index));
     const Count count = CountColour(capture, Light(index), colour, 2, 3);
@@ -113,49 +98,36 @@ void ExpectLight(const Capture& capture, int index, Colour colour)
 
 class RaceDisplayProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sFolder = new zktest::TempFolder("race_display");
-        const zktest::CommandOutcome made =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (*sFolder / "data") + "' 2>&1");
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-    }
-    static void TearDownTestSuite()
-    {
-        delete sFolder;
-        sFolder = nullptr;
-    }
+    static void SetUpTestSuite() { sGame = std::make_unique<GameProgram>(Tools(), "race_display"); }
+    static void TearDownTestSuite() { sGame.reset(); }
 
     // The game on the sample data for `frames` frames after loading, the
     // last written to `name` and read back into `capture`. Each
     // run has a home of its own, so no run starts on a profile another saved.
     static void Run(int frames, const std::string& name, Capture& capture)
     {
-        const std::string command =
-            "cd '" + (*sFolder / "data") +
-            "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
-            std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (*sFolder / ("home_" + name)) + "' '" +
-            ZK_GAME_PROGRAM + "' -sample-race -frame-ms " + std::to_string(kFrameMs) + " -frames " +
-            std::to_string(frames) + " -capture '" + (*sFolder / name) + "' 2>&1";
-        const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+        ASSERT_TRUE(sGame->IsReady()) << sGame->LastError();
+        const zktest::CommandOutcome outcome =
+            sGame->Run(GameRun(frames)
+                           .FrameMs(kFrameMs)
+                           .Arguments("-sample-race -capture '" + sGame->CapturePath(name) + "'")
+                           .Home("home_" + name));
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
         EXPECT_EQ(outcome.output.find("cannot read the movie free_ride.swf"), std::string::npos) << outcome.output;
-        EXPECT_TRUE(capture.Read(sFolder->Read(name))) << outcome.output;
-        EXPECT_EQ(capture.width, kWindowWidth);
-        EXPECT_EQ(capture.height, kWindowHeight);
+        EXPECT_TRUE(sGame->ReadCapture(name, capture)) << sGame->LastError() << outcome.output;
     }
 
-    static zktest::TempFolder* sFolder;
+    static std::unique_ptr<GameProgram> sGame;
 };
 
-zktest::TempFolder* RaceDisplayProgramTest::sFolder = nullptr;
+std::unique_ptr<GameProgram> RaceDisplayProgramTest::sGame;
 
 // Two seconds into the countdown: the first two lights red, the third off;
 // the speedometer reads a grey "000".
 TEST_F(RaceDisplayProgramTest, TheCountdownShowsTwoRedLightsAndTheSpeedometerOverTheRace)
 {
     Capture capture;
-    Run(kTwoRedLightsFrame, "red.ppm", capture);
+    Run(kTwoRedLightsFrame, "red", capture);
     ASSERT_FALSE(HasFailure());
     ExpectLight(capture, 0, kRed);
     ExpectLight(capture, 1, kRed);
@@ -192,7 +164,7 @@ TEST_F(RaceDisplayProgramTest, TheCountdownShowsTwoRedLightsAndTheSpeedometerOve
 TEST_F(RaceDisplayProgramTest, GoShowsTheGreenLights)
 {
     Capture capture;
-    Run(kGoFrame, "go.ppm", capture);
+    Run(kGoFrame, "go", capture);
     ASSERT_FALSE(HasFailure());
 
     for (int light = 0; light < 3; ++light) {

@@ -19,17 +19,17 @@
 
 #include "Game/States/GS_Results.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_DESCRIPTION)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace raceresultsprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
+// Half the design size: the panel's rectangles are read as shares, on the
+// stage stretched over the window.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 
 // Every frame is this long whatever the machine (the engine's clock too,
 // which the loading screen's logo and splash follow), so frame counts are
@@ -258,30 +258,17 @@ bool Shows(const uint8_t* pixel, const int colour[4], int tolerance)
 
 // ---- The run ----
 
-class RaceResultsProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const zktest::CommandOutcome made =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "data") + "' 2>&1");
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-        m_folder.Write("data/race_macro.txt", HoldMacro());
-    }
-
-    zktest::TempFolder m_folder{"race_results"};
-};
-
-TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
+TEST(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
 {
-    ASSERT_FALSE(HasFailure());
-    const std::string command =
-        "cd '" + (m_folder / "data") +
-        "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
-        std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (m_folder / "home") + "' '" + ZK_GAME_PROGRAM +
-        "' -sample-race -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kFrameBound) +
-        " -capture-state " + std::to_string(GS_Results::kTypeId) + " -capture '" + (m_folder / "results.ppm") +
-        "' -startDataMacro race_macro.txt 2>&1";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+    const GameProgram game(Tools(), "race_results", kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    game.Folder().Write("data/race_macro.txt", HoldMacro());
+    const zktest::CommandOutcome outcome =
+        game.Run(GameRun(kFrameBound)
+                     .FrameMs(kFrameMs)
+                     .Macro("race_macro.txt")
+                     .Arguments("-sample-race -capture-state " + std::to_string(GS_Results::kTypeId) + " -capture '" +
+                                game.CapturePath("results") + "'"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     const std::string& output = outcome.output;
     ASSERT_NE(output.find("sample race on"), std::string::npos) << output;
@@ -334,10 +321,8 @@ TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
     }
 
     Capture capture;
-    ASSERT_TRUE(m_folder.Has("results.ppm")) << "no frame was drawn with the results on top\n" << output;
-    ASSERT_TRUE(capture.Read(m_folder.Read("results.ppm")));
-    ASSERT_EQ(capture.width, kWindowWidth);
-    ASSERT_EQ(capture.height, kWindowHeight);
+    ASSERT_TRUE(game.Folder().Has("results.ppm")) << "no frame was drawn with the results on top\n" << output;
+    ASSERT_TRUE(game.ReadCapture("results", capture)) << game.LastError();
     const double stageWidth = freeRide["width"].asDouble();
     const double stageHeight = freeRide["height"].asDouble();
     ASSERT_GT(stageWidth, 0.0);

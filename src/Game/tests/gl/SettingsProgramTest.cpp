@@ -18,36 +18,20 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
-#include "MovieDescription.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
-    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace settingsprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
 // The design size: the window's pixels are the macro's and the layout
 // boxes' design space.
 constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
-
-struct Colour {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-
-struct Box {
-    uint32_t left = 0, top = 0, right = 0, bottom = 0;
-
-    int Area() const { return static_cast<int>((right - left) * (bottom - top)); }
-};
 
 // The overlay lays itself out in a 1024 x 768 space stretched over the
 // window; these are its rectangles in that space.
@@ -74,8 +58,8 @@ const int kCoinsTapY = static_cast<int>(250 * kOverlayScaleY);
 const int kOutsideTapX = static_cast<int>(120 * kOverlayScaleX);
 const int kOutsideTapY = static_cast<int>(400 * kOverlayScaleY);
 // The overlay's colours and the alpha they are drawn with.
-constexpr Colour kPanel{86, 158, 173};
-constexpr Colour kButton{231, 229, 157};
+constexpr Rgb kPanel{86, 158, 173};
+constexpr Rgb kButton{231, 229, 157};
 constexpr int kOverlayAlpha = 175;
 
 // The radial menu's settings button where the open menu puts it
@@ -116,44 +100,25 @@ std::string Drag(double x, double y)
     return "drag " + point + " " + point + " 1\n";
 }
 
-bool Near(const uint8_t* p, const Colour& colour, int tolerance)
-{
-    return std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance &&
-           std::abs(p[2] - colour.b) <= tolerance;
-}
-
 // The pixels of the box that show the layers drawn in turn at the overlay's
 // alpha over what `under` shows there.
-int Blended(const Capture& capture, const Capture& under, const Box& box, std::initializer_list<Colour> layers)
+int Blended(const Capture& capture, const Capture& under, const Box& box, std::initializer_list<Rgb> layers)
 {
     int matching = 0;
     for (uint32_t y = box.top; y < box.bottom; ++y) {
         for (uint32_t x = box.left; x < box.right; ++x) {
             const uint8_t* below = under.At(x, y);
-            Colour expected{below[0], below[1], below[2]};
-            for (const Colour& layer : layers) {
+            Rgb expected{below[0], below[1], below[2]};
+            for (const Rgb& layer : layers) {
                 auto blend = [](int top, int bottom) {
                     return (top * kOverlayAlpha + bottom * (255 - kOverlayAlpha)) / 255;
                 };
                 expected = {blend(layer.r, expected.r), blend(layer.g, expected.g), blend(layer.b, expected.b)};
             }
-            matching += Near(capture.At(x, y), expected, 6) ? 1 : 0;
+            matching += zktest::Near(capture.At(x, y), expected, 6) ? 1 : 0;
         }
     }
     return matching;
-}
-
-int Changed(const Capture& a, const Capture& b, const Box& box)
-{
-    int changed = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            changed += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) ? 1 : 0;
-        }
-    }
-    return changed;
 }
 
 // Text pixels: the settings' texts are white over darker panels and
@@ -186,123 +151,77 @@ int TextChanged(const Capture& a, const Capture& b, const Box& box)
     return changed;
 }
 
-class SettingsProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(folder.Path().empty());
-        zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        folder.MakeDir("index");
-        outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                                     (folder / "index") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        std::string script =
-            "# the town's radial menu, its settings button\n"
-            "wait 201\n"
-            "tap tycoon.swf main_container.btn_main\n"
-            "wait 20\n" +
-            Drag(kSettingsButtonX, kSettingsButtonY) + "wait 30\n";
-        const struct {
-            const char* comment;
-            const char* clip;
-        } settingsTaps[] = {
-            {"the settings page, in English", "mc_setting.anim.options.trans.btn_2"},
-            {"the language page", "mc_setting.anim.settings.trans.btn_3"},
-            {"its Russian flag", "mc_setting.anim.lang.trans.btn_Flag_09"},
-            {"back to the options page", "mc_setting.anim.btn_back"},
-            {"its first button: the overlay", "mc_setting.anim.options.trans.btn_1"},
-        };
-        for (const auto& tap : settingsTaps) {
-            Box box;
-            ASSERT_TRUE(SettledBox(tap.clip, box)) << tap.clip;
-            script += std::string("# ") + tap.comment + "\n" +
-                      Drag((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0) + "wait 14\n";
-        }
-        script += "# a million coins, the overlay closed, the settings again\n" + Drag(kCoinsTapX, kCoinsTapY) +
-                  "wait 10\n" + Drag(kOutsideTapX, kOutsideTapY) +
-                  "wait 5\n"
-                  "tap tycoon.swf main_container.btn_main\n"
-                  "wait 20\n" +
-                  Drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 387) + "\n";
-        folder.Write("script.txt", script);
-        outcome =
-            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + Size() + " '" +
-                               (folder / "script.txt") + "' '" + (folder / "data/settings_macro.txt") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    }
-
-    bool Dump(const std::string& path, const std::string& name, Json::Value& value) const
-    {
-        const zktest::CommandOutcome dumped =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' dump '" + path + "' > '" + (folder / name) + "'");
-        return dumped.exitCode == 0 && moviedescription::ReadJson(folder / name, value);
-    }
-
-    // A layout box of the index, in the window's pixels.
-    bool LayoutBox(const char* movie, const std::string& clip, Box& box) const
-    {
-        Json::Value index;
-        if (!moviedescription::ReadJson(folder / ("index/" + std::string(movie) + ".layout.json"), index)) {
-            return false;
-        }
-        const Json::Value& found = index["clips"][clip];
-        if (!found.isArray() || found.size() != 4) {
-            return false;
-        }
-        box = {static_cast<uint32_t>(found[0].asDouble()), static_cast<uint32_t>(found[1].asDouble()),
-               static_cast<uint32_t>(found[2].asDouble()), static_cast<uint32_t>(found[3].asDouble())};
-        return box.right <= kWindowWidth && box.bottom <= kWindowHeight && box.Area() > 0;
-    }
-
-    // A clip of "settings.swf" where the settled popup shows it.
-    bool SettledBox(const std::string& clip, Box& box) const
-    {
-        if (!LayoutBox("settings.swf", clip, box)) {
-            return false;
-        }
-        box.top = static_cast<uint32_t>(box.top - kSettledRise);
-        box.bottom = static_cast<uint32_t>(box.bottom - kSettledRise);
-        return true;
-    }
-
-    bool ReadCapture(const std::string& name, Capture& capture) const
-    {
-        return capture.Read(folder.Read(name + ".ppm")) && capture.width == kWindowWidth &&
-               capture.height == kWindowHeight;
-    }
-
-    static std::string Size() { return std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight); }
-
-    zktest::TempFolder folder{"settings_program"};
-};
-
-TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFillsTheHud)
+// A clip of "settings.swf" where the settled popup shows it.
+bool SettledBox(const GameProgram& game, const std::string& clip, Box& box)
 {
-    std::string command = "cd '" + (folder / "data") +
-                          "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + Size() + " XDG_DATA_HOME='" +
-                          (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
-                          " -frames " + std::to_string(kFrames) + " -startDataMacro settings_macro.txt";
-    const struct {
-        const char* name;
-        int frame;
-    } shots[] = {
-        {"town", kTown}, {"english", kEnglish}, {"russian", kRussian}, {"overlay", kOverlay}, {"closed", kClosed}};
-    for (const auto& shot : shots) {
-        command +=
-            " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
+    if (!LayoutBox(game, "settings.swf", clip, box)) {
+        return false;
     }
-    command += " -capture '" + (folder / "last.ppm") + "'";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
+    box.top = static_cast<uint32_t>(box.top - kSettledRise);
+    box.bottom = static_cast<uint32_t>(box.bottom - kSettledRise);
+    return true;
+}
+
+// The town's radial menu, its settings button, the pages and the overlay's
+// buttons, as the frames above tell.
+std::string Script(const GameProgram& game)
+{
+    std::string script =
+        "# the town's radial menu, its settings button\n"
+        "wait 201\n"
+        "tap tycoon.swf main_container.btn_main\n"
+        "wait 20\n" +
+        Drag(kSettingsButtonX, kSettingsButtonY) + "wait 30\n";
+    const struct {
+        const char* comment;
+        const char* clip;
+    } settingsTaps[] = {
+        {"the settings page, in English", "mc_setting.anim.options.trans.btn_2"},
+        {"the language page", "mc_setting.anim.settings.trans.btn_3"},
+        {"its Russian flag", "mc_setting.anim.lang.trans.btn_Flag_09"},
+        {"back to the options page", "mc_setting.anim.btn_back"},
+        {"its first button: the overlay", "mc_setting.anim.options.trans.btn_1"},
+    };
+    for (const auto& tap : settingsTaps) {
+        Box box;
+        if (!SettledBox(game, tap.clip, box)) {
+            ADD_FAILURE() << "no settled box for " << tap.clip;
+            return std::string();
+        }
+        script += std::string("# ") + tap.comment + "\n" +
+                  Drag((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0) + "wait 14\n";
+    }
+    script += "# a million coins, the overlay closed, the settings again\n" + Drag(kCoinsTapX, kCoinsTapY) +
+              "wait 10\n" + Drag(kOutsideTapX, kOutsideTapY) +
+              "wait 5\n"
+              "tap tycoon.swf main_container.btn_main\n"
+              "wait 20\n" +
+              Drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 387) + "\n";
+    return script;
+}
+
+TEST(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFillsTheHud)
+{
+    const GameProgram game(Tools(), "settings_program", kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    const std::string script = Script(game);
+    ASSERT_FALSE(script.empty());
+    ASSERT_TRUE(game.WriteMacro("settings_macro.txt", script)) << game.LastError();
+    const zktest::CommandOutcome outcome = game.Run(GameRun(kFrames)
+                                                        .Macro("settings_macro.txt")
+                                                        .CaptureAt(kTown, "town")
+                                                        .CaptureAt(kEnglish, "english")
+                                                        .CaptureAt(kRussian, "russian")
+                                                        .CaptureAt(kOverlay, "overlay")
+                                                        .CaptureAt(kClosed, "closed")
+                                                        .Arguments("-capture '" + game.CapturePath("last") + "'"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     Capture town, english, russian, overlay, closed, last;
-    ASSERT_TRUE(ReadCapture("town", town));
-    ASSERT_TRUE(ReadCapture("english", english));
-    ASSERT_TRUE(ReadCapture("russian", russian));
-    ASSERT_TRUE(ReadCapture("overlay", overlay));
-    ASSERT_TRUE(ReadCapture("closed", closed));
-    ASSERT_TRUE(ReadCapture("last", last));
+    for (auto [name, capture] :
+         {std::pair{"town", &town}, std::pair{"english", &english}, std::pair{"russian", &russian},
+          std::pair{"overlay", &overlay}, std::pair{"closed", &closed}, std::pair{"last", &last}}) {
+        ASSERT_TRUE(game.ReadCapture(name, *capture)) << game.LastError();
+    }
 
     // The settings page's title and its four buttons' texts: in English,
     // then rewritten after the Russian flag, and text in both.
@@ -311,7 +230,7 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
                                   page + "btn_3.option.tf_text", page + "btn_4.option.tf_text"};
     for (const std::string& field : fields) {
         Box box;
-        ASSERT_TRUE(SettledBox(field, box)) << field;
+        ASSERT_TRUE(SettledBox(game, field, box)) << field;
         EXPECT_GT(BrightPixels(english, box), 100) << field << ": no English text";
         EXPECT_GT(BrightPixels(russian, box), 100) << field << ": no Russian text";
         EXPECT_GT(TextChanged(english, russian, box), 100) << field << ": the text did not change";
@@ -322,13 +241,13 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
     // close signs, and the town's world button once the popup is gone.
     for (const char* sign : {"mc_setting.anim.btn_back", "mc_setting.anim.btn_cancel"}) {
         Box box;
-        ASSERT_TRUE(SettledBox(sign, box)) << sign;
+        ASSERT_TRUE(SettledBox(game, sign, box)) << sign;
         const int shown = BrightPixels(english, box);
         EXPECT_GT(shown, 10) << sign;
         EXPECT_GT(BrightPixels(russian, box), shown / 2) << sign << ": its sign went with the old glyphs";
     }
     Box worldButton;
-    ASSERT_TRUE(LayoutBox("tycoon.swf", "world_container.btn_world", worldButton));
+    ASSERT_TRUE(LayoutBox(game, "tycoon.swf", "world_container.btn_world", worldButton));
     const int worldLabel = BrightPixels(town, worldButton);
     EXPECT_GT(worldLabel, 10);
     EXPECT_GT(BrightPixels(closed, worldButton), worldLabel / 2) << "the world button lost its label";
@@ -349,13 +268,13 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
     ASSERT_NE(loaded, std::string::npos) << outcome.output;
     const int before = std::atoi(outcome.output.c_str() + loaded + load.size());
     Json::Value profile;
-    ASSERT_TRUE(Dump(folder / "home/zkgame/udsf.csv", "profile.json", profile));
+    ASSERT_TRUE(ReadProfile(game, profile)) << game.LastError();
     EXPECT_EQ(profile["coins"].asInt(), before + 1000000);
 
     // The figure on the screen changed as it counted up.
     Box coinFigure;
-    ASSERT_TRUE(LayoutBox("hud.swf", "money_bar.mc_coins.tf_coins", coinFigure));
-    EXPECT_GT(Changed(overlay, last, coinFigure), 0) << "the HUD's coin figure did not change";
+    ASSERT_TRUE(LayoutBox(game, "hud.swf", "money_bar.mc_coins.tf_coins", coinFigure));
+    EXPECT_GT(zktest::Changed(overlay, last, coinFigure, 8), 0) << "the HUD's coin figure did not change";
 }
 
 }  // namespace settingsprogramtest

@@ -11,23 +11,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
-#include "MovieDescription.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
-    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace startraceprogramtest {
 
 using gameprogramtest::Capture;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
+using namespace gameprogramtest;
+
 constexpr int kTolerance = 8;
 
 // The state types the runs report.
@@ -35,115 +31,30 @@ constexpr int kRivalRaceType = 4;
 constexpr int kNotEnoughType = 24;
 constexpr int kStoreType = 14;
 
-struct Box {
-    uint32_t left, top, right, bottom;
-};
-// The middle of the window, where the rival panel stands.
-constexpr Box kPanel{kWindowWidth / 4, kWindowHeight / 4, kWindowWidth * 3 / 4, kWindowHeight * 3 / 4};
+// The middle of a window, where the rival panel stands.
+Box Panel(const GameProgram& game)
+{
+    return {game.Width() / 4, game.Height() / 4, game.Width() * 3 / 4, game.Height() * 3 / 4};
+}
 // The race display's nitro button above its label, bottom left, in the kit's
-// blue.
+// blue (on the design-size window).
 constexpr Box kNitro{24, 462, 104, 480};
-constexpr uint8_t kNitroBlue[3] = {0, 120, 255};
+constexpr Rgb kNitroBlue{0, 120, 255};
 // The model kit's flat colour of the straight track pieces.
-constexpr uint8_t kRoadGrey[3] = {64, 64, 71};
+constexpr Rgb kRoadGrey{64, 64, 71};
 
-int Area(const Box& box)
+// A first start makes the new player's profile in "home"; `edit` then
+// changes it through the content tool. No picture is read of it: a small
+// window serves.
+void MakeProfile(const GameProgram& game, const std::function<void(Json::Value&)>& edit)
 {
-    return static_cast<int>((box.right - box.left) * (box.bottom - box.top));
+    const zktest::CommandOutcome outcome = game.Run(GameRun(60).Window(284, 160));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    Json::Value profile;
+    ASSERT_TRUE(ReadProfile(game, profile)) << game.LastError();
+    edit(profile);
+    ASSERT_TRUE(WriteProfile(game, profile)) << game.LastError();
 }
-
-// The pixels of the box that differ between two captures.
-int Changed(const Capture& a, const Capture& b, const Box& box)
-{
-    int changed = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            changed += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 * kTolerance) ? 1 : 0;
-        }
-    }
-    return changed;
-}
-
-// The pixels of the box within the tolerance of `colour`.
-int Matching(const Capture& capture, const Box& box, const uint8_t* colour)
-{
-    int matching = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = capture.At(x, y);
-            matching += (std::abs(p[0] - colour[0]) <= kTolerance && std::abs(p[1] - colour[1]) <= kTolerance &&
-                         std::abs(p[2] - colour[2]) <= kTolerance)
-                            ? 1
-                            : 0;
-        }
-    }
-    return matching;
-}
-
-// A folder with the sample data, the kit's layout index and the macro of
-// `script` written into the data as "macro.txt"; `Run` starts the game on it
-// with the profile under "home".
-class ProgramRun {
-public:
-    explicit ProgramRun(const char* script) : m_folder("start_race") { m_ready = Prepare(script); }
-
-    bool IsReady() const { return m_ready; }
-    const zktest::TempFolder& Folder() const { return m_folder; }
-
-    // The game for `frames` frames after loading with further arguments.
-    zktest::CommandOutcome Run(int frames, const std::string& arguments) const
-    {
-        return zktest::RunCommand(
-            "cd '" + (m_folder / "data") + "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + Size() +
-            " XDG_DATA_HOME='" + (m_folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " +
-            std::to_string(kFrameMs) + " -frames " + std::to_string(frames) + " " + arguments + " 2>&1");
-    }
-
-    // The profile the game saved, through the content tool's decoder.
-    bool ReadProfile(Json::Value& profile) const
-    {
-        const zktest::CommandOutcome dumped =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' dump '" + (m_folder / "home/zkgame/udsf.csv") +
-                               "' > '" + (m_folder / "profile.json") + "'");
-        return dumped.exitCode == 0 && moviedescription::ReadJson(m_folder / "profile.json", profile);
-    }
-    bool WriteProfile(const Json::Value& profile) const
-    {
-        m_folder.Write("edited.json", profile.toStyledString());
-        return zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' save profile '" + (m_folder / "edited.json") +
-                                  "' '" + (m_folder / "home/zkgame/udsf.csv") + "' 2>&1")
-                   .exitCode == 0;
-    }
-
-private:
-    static std::string Size() { return std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight); }
-
-    bool Prepare(const char* script) const
-    {
-        if (m_folder.Path().empty()) {
-            return false;
-        }
-        zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "data") + "' 2>&1");
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-        m_folder.MakeDir("index");
-        const zktest::CommandOutcome index =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (m_folder / "index") + "' 2>&1");
-        EXPECT_EQ(index.exitCode, 0) << index.output;
-        m_folder.Write("script.txt", script);
-        const zktest::CommandOutcome macro =
-            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (m_folder / "index") + "' " + Size() +
-                               " '" + (m_folder / "script.txt") + "' '" + (m_folder / "data/macro.txt") + "' 2>&1");
-        EXPECT_EQ(macro.exitCode, 0) << macro.output;
-        return outcome.exitCode == 0 && index.exitCode == 0 && macro.exitCode == 0;
-    }
-
-    zktest::TempFolder m_folder;
-    bool m_ready = false;
-};
 
 // The town is on top well before frame 192 (its loading takes a frame per
 // object of the town, 81 of them); the race button is pressed at 193, the
@@ -157,30 +68,26 @@ constexpr const char* kTownScript =
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 90\n";
 
+// The popup's panel is read as a share of the middle of the window, so a
+// half-size window serves.
 TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRivalRace)
 {
-    const ProgramRun run(kTownScript);
-    ASSERT_TRUE(run.IsReady());
-    struct Shot {
-        const char* name;
-        int frame;
-        Capture capture;
-    };
-    Shot shots[] = {{"town", 192, {}}, {"popup", 220, {}}};
-    std::string arguments = "-startDataMacro macro.txt -capture-state " + std::to_string(kRivalRaceType);
-    for (const Shot& shot : shots) {
-        arguments += " -capture-at " + std::to_string(shot.frame) + " '" +
-                     (run.Folder() / (std::string(shot.name) + ".ppm")) + "'";
-    }
-    const zktest::CommandOutcome outcome = run.Run(322, arguments);
+    const GameProgram game(Tools(), "start_race", 568, 320);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("macro.txt", kTownScript)) << game.LastError();
+    const zktest::CommandOutcome outcome = game.Run(GameRun(322)
+                                                        .Macro("macro.txt")
+                                                        .CaptureAt(192, "town")
+                                                        .CaptureAt(220, "popup")
+                                                        .Arguments("-capture-state " + std::to_string(kRivalRaceType)));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    for (Shot& shot : shots) {
-        ASSERT_TRUE(shot.capture.Read(run.Folder().Read(std::string(shot.name) + ".ppm"))) << shot.name;
-        ASSERT_EQ(shot.capture.width, kWindowWidth);
-        ASSERT_EQ(shot.capture.height, kWindowHeight);
-    }
+    Capture town;
+    Capture popup;
+    ASSERT_TRUE(game.ReadCapture("town", town)) << game.LastError();
+    ASSERT_TRUE(game.ReadCapture("popup", popup)) << game.LastError();
     // The popup's panel covers the middle of the town.
-    EXPECT_GT(Changed(shots[0].capture, shots[1].capture, kPanel), Area(kPanel) / 2) << "no panel over the town";
+    const Box panel = Panel(game);
+    EXPECT_GT(zktest::Changed(town, popup, panel, kTolerance), panel.Area() / 2) << "no panel over the town";
     EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
         << outcome.output;
     // The start pushed the rival race.
@@ -197,22 +104,7 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
 // the window, its race button resting at (423, 316) by frame 454; the button
 // is tapped at 455 and the popup's start at 488, and the race's display
 // stands by frame 576.
-constexpr const char* kTrackScript =
-    "# the world map, track 1, a drag towards the challengers, the fourth's\n"
-    "# race button, then the popup's start\n"
-    "wait 192\n"
-    "tap tycoon.swf world_container.btn_world\n"
-    "wait 25\n"
-    "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
-    "wait 5\n"
-    "drag 659 169 659 169 1\n"
-    "wait 150\n"
-    "drag 900 550 400 255 10\n"
-    "wait 60\n"
-    "drag 423 316 423 316 1\n"
-    "wait 30\n"
-    "tap grandprix.swf mc_raceinfo.btn_action\n"
-    "wait 90\n";
+const std::string kTrackScript = kToTrackOneScript + kFourthChallengersRaceScript + "wait 90\n";
 constexpr int kChallenger = 3;
 constexpr int kUnlockedChallengers = 4;
 // The tapped point, and the race button's centre from its panel's corner in
@@ -241,40 +133,41 @@ bool LastPanelPoint(const std::string& output, int panel, int& x, int& y)
 // and the map's buttons no longer over it.
 TEST(TrackChallengeProgramTest, AChallengersPanelOnTrackOneStartsARivalRaceOnItsLoop)
 {
-    const ProgramRun run(kTrackScript);
-    ASSERT_TRUE(run.IsReady());
-    // A first start makes the new player's profile, which then unlocks
-    // every challenger.
-    zktest::CommandOutcome outcome = run.Run(60, "");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    Json::Value profile;
-    ASSERT_TRUE(run.ReadProfile(profile));
-    profile["word_2"] = kUnlockedChallengers;
-    ASSERT_TRUE(run.WriteProfile(profile));
+    const GameProgram game(Tools(), "track_challenge", 568, 320);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("macro.txt", kTrackScript)) << game.LastError();
+    // The new player's profile then unlocks every challenger.
+    MakeProfile(game, [](Json::Value& profile) { profile["word_2"] = kUnlockedChallengers; });
+    ASSERT_FALSE(HasFailure());
 
-    outcome = run.Run(597, "-startDataMacro macro.txt -capture-at 452 '" + (run.Folder() / "track.ppm") +
-                               "' -capture-at 587 '" + (run.Folder() / "race.ppm") + "'");
+    const zktest::CommandOutcome outcome =
+        game.Run(GameRun(597).Macro("macro.txt").CaptureAt(452, "track").CaptureAt(587, "race"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("GS_WorldMap loaded map_track_1"), std::string::npos) << outcome.output;
     // The tap went where the panel's button stood, as the game says.
     int x = 0;
     int y = 0;
     ASSERT_TRUE(LastPanelPoint(outcome.output, kChallenger, x, y)) << outcome.output;
-    EXPECT_NEAR(x + kRaceButtonX, kTapX, 2);
-    EXPECT_NEAR(y + kRaceButtonY, kTapY, 2);
+    // In window pixels, the design space's points scaled to the window.
+    const int width = static_cast<int>(game.Width());
+    const int height = static_cast<int>(game.Height());
+    EXPECT_NEAR(x + kRaceButtonX * width / 1136, kTapX * width / 1136, 2);
+    EXPECT_NEAR(y + kRaceButtonY * height / 640, kTapY * height / 640, 2);
     EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
         << outcome.output;
     EXPECT_EQ(outcome.output.find("waypoints, "), std::string::npos) << outcome.output;
     Capture track;
     Capture race;
-    ASSERT_TRUE(track.Read(run.Folder().Read("track.ppm")));
-    ASSERT_TRUE(race.Read(run.Folder().Read("race.ppm")));
-    EXPECT_GT(Matching(race, kNitro, kNitroBlue), Area(kNitro) * 9 / 10) << "no race display";
-    EXPECT_LT(Matching(track, kNitro, kNitroBlue), Area(kNitro) / 10);
-    EXPECT_GT(Changed(track, race, kPanel), Area(kPanel) / 2) << "the race looks like the map";
+    ASSERT_TRUE(game.ReadCapture("track", track)) << game.LastError();
+    ASSERT_TRUE(game.ReadCapture("race", race)) << game.LastError();
+    const Box nitro = game.FromDesign(kNitro);
+    EXPECT_GT(zktest::Matching(race, nitro, kNitroBlue, kTolerance), nitro.Area() * 9 / 10) << "no race display";
+    EXPECT_LT(zktest::Matching(track, nitro, kNitroBlue, kTolerance), nitro.Area() / 10);
+    const Box panel = Panel(game);
+    EXPECT_GT(zktest::Changed(track, race, panel, kTolerance), panel.Area() / 2) << "the race looks like the map";
     // The camera sees the road round the car: nothing of the map stands
     // between them at the start.
-    EXPECT_GT(Matching(race, kPanel, kRoadGrey), Area(kPanel) / 10) << "no road in the race's view";
+    EXPECT_GT(zktest::Matching(race, panel, kRoadGrey, kTolerance), panel.Area() / 10) << "no road in the race's view";
 }
 
 constexpr const char* kRefuelScript =
@@ -290,6 +183,8 @@ constexpr const char* kRefuelScript =
 // A new player's profile with an empty tank and `cash` starts a rival race
 // from the town: the start opens the refuel panel; its purchase costs 5 cash
 // and fills the tank, and with less cash it opens the store instead.
+// No picture is read: the runs take a small window, and both cases start
+// from one new player's profile.
 TEST(StartRaceProgramTest, WithoutFuelTheStartOpensTheRefuelPanelWhosePurchaseNeedsFiveCash)
 {
     struct Case {
@@ -299,24 +194,28 @@ TEST(StartRaceProgramTest, WithoutFuelTheStartOpensTheRefuelPanelWhosePurchaseNe
         int cashAfter;
         bool refilled;
     };
+    const GameProgram game(Tools(), "refuel", 284, 160);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("macro.txt", kRefuelScript)) << game.LastError();
+    const zktest::CommandOutcome first = game.Run(GameRun(60));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
     for (const Case& c : {Case{5, kNotEnoughType, 0, true}, Case{4, kStoreType, 4, false}}) {
         SCOPED_TRACE(c.cash);
-        const ProgramRun run(kRefuelScript);
-        ASSERT_TRUE(run.IsReady());
-        // A first start makes the new player's profile; its tank is then
-        // emptied and its cash set through the content tool.
-        zktest::CommandOutcome outcome = run.Run(60, "");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        // The new player's tank is emptied and its cash set through the
+        // content tool.
+        const std::string home = "home_" + std::to_string(c.cash);
+        ASSERT_TRUE(game.CopyHome("home", home)) << game.LastError();
         Json::Value profile;
-        ASSERT_TRUE(run.ReadProfile(profile));
+        ASSERT_TRUE(ReadSave(game, "udsf.csv", "", profile, home)) << game.LastError();
         ASSERT_GT(profile["fuel"].asInt(), 0);
         profile["fuel"] = 0;
         profile["cash"] = c.cash;
-        ASSERT_TRUE(run.WriteProfile(profile));
+        ASSERT_TRUE(game.WriteSave("udsf.csv", "profile", profile.toStyledString(), home)) << game.LastError();
 
         // The watched state's arrival is reported; without a capture the run
         // goes on to its last frame.
-        outcome = run.Run(302, "-startDataMacro macro.txt -capture-state " + std::to_string(c.watched));
+        const zktest::CommandOutcome outcome = game.Run(
+            GameRun(302).Macro("macro.txt").Arguments("-capture-state " + std::to_string(c.watched)).Home(home));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
         EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput IAP.swf\n"), std::string::npos) << outcome.output;
         EXPECT_NE(outcome.output.find("Application: state " + std::to_string(c.watched) + " on top"), std::string::npos)
@@ -324,7 +223,7 @@ TEST(StartRaceProgramTest, WithoutFuelTheStartOpensTheRefuelPanelWhosePurchaseNe
         // No race ran: the start waits for fuel.
         EXPECT_EQ(outcome.output.find("Application: state " + std::to_string(kRivalRaceType) + " on top"),
                   std::string::npos);
-        ASSERT_TRUE(run.ReadProfile(profile));
+        ASSERT_TRUE(ReadSave(game, "udsf.csv", "", profile, home)) << game.LastError();
         EXPECT_EQ(profile["cash"].asInt(), c.cashAfter);
         if (c.refilled) {
             EXPECT_GT(profile["fuel"].asInt(), 0);

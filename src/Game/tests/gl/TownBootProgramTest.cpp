@@ -19,20 +19,20 @@
 
 #include "MovieDescription.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace townbootprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-// Every frame's time, the game clock's too: the logo's, the splash's and
-// the loading's display times fall on the same frames on every run.
-constexpr int kFrameMs = 33;
+// Half the design size: the checks read shares of the window and boxes of
+// the design space scaled to it.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
+// Every frame's time is the harness's 33 ms, the game clock's too: the
+// logo's, the splash's and the loading's display times fall on the same
+// frames on every run.
 // On the sample data the loading state hands over to the town 99 frames
 // after the start-up's steps at this frame time (the movies, the town map's
 // 81 objects, a frame each, and the splash's minimum display); the town is
@@ -42,18 +42,16 @@ constexpr int kTolerance = 8;
 
 struct Colour {
     const char* name;
-    int r = 0;
-    int g = 0;
-    int b = 0;
+    Rgb rgb;
 };
 
 // The flat colour of the sample data's "splash.png".
-constexpr Colour kSplash{"splash", 235, 140, 30};
+constexpr Colour kSplash{"splash", {235, 140, 30}};
 // The flat colours of the model kit's town description.
-constexpr Colour kGround{"ground", 77, 191, 77};
+constexpr Colour kGround{"ground", {77, 191, 77}};
 constexpr Colour kBuildings[] = {
-    {"BDG_US_COURT", 217, 209, 179}, {"BDG_US_MOTEL", 230, 153, 64},   {"BDG_US_CURIOS", 140, 89, 191},
-    {"BDG_US_GARAGE", 77, 115, 179}, {"BDG_US_BODYART", 217, 89, 153}, {"BDG_US_S_STADIUM", 204, 51, 51},
+    {"BDG_US_COURT", {217, 209, 179}}, {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
+    {"BDG_US_GARAGE", {77, 115, 179}}, {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_STADIUM", {204, 51, 51}},
 };
 
 using moviedescription::ReadJson;
@@ -66,37 +64,14 @@ bool InstanceColour(const Json::Value& description, const char* movie, const cha
     if (!moviedescription::InstanceColour(description, movie, instance, rgb)) {
         return false;
     }
-    colour = Colour{instance, rgb[0], rgb[1], rgb[2]};
+    colour = Colour{instance, {rgb[0], rgb[1], rgb[2]}};
     return true;
 }
 
-struct Count {
-    int matching = 0;
-    int total = 0;
-};
-
-// The window pixels of a box of the design space ([left, top, right,
-// bottom]; the window is the design space's size), shrunk by `inset`
-// pixels on every side, within the tolerance of the colour.
 Count CountColour(const Capture& capture, double left, double top, double right, double bottom, const Colour& colour,
                   int inset)
 {
-    const double sx = capture.width / 1136.0;
-    const double sy = capture.height / 640.0;
-    const int x0 = int(std::ceil(left * sx)) + inset;
-    const int x1 = int(std::floor(right * sx)) - inset;
-    const int y0 = int(std::ceil(top * sy)) + inset;
-    const int y1 = int(std::floor(bottom * sy)) - inset;
-    Count count;
-    for (int y = std::max(y0, 0); y < std::min(y1, int(capture.height)); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, int(capture.width)); ++x, ++count.total) {
-            const uint8_t* p = capture.At(uint32_t(x), uint32_t(y));
-            const bool near = std::abs(p[0] - colour.r) <= kTolerance && std::abs(p[1] - colour.g) <= kTolerance &&
-                              std::abs(p[2] - colour.b) <= kTolerance;
-            count.matching += near ? 1 : 0;
-        }
-    }
-    return count;
+    return CountInDesignBox(capture, left, top, right, bottom, colour.rgb, inset, kTolerance);
 }
 
 Count CountWindow(const Capture& capture, const Colour& colour)
@@ -121,17 +96,11 @@ class TownBootProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(folder.Path().empty());
-        const zktest::CommandOutcome made =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-        std::filesystem::create_directories(folder / "index");
-        const zktest::CommandOutcome indexed =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
-        ASSERT_TRUE(ReadJson(folder / "index/load.swf.layout.json", loadLayout));
-        ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", hudLayout));
+        ASSERT_TRUE(game.IsReady()) << game.LastError();
+        const std::string index = game.IndexFolder();
+        ASSERT_FALSE(index.empty()) << game.LastError();
+        ASSERT_TRUE(ReadJson(index + "/load.swf.layout.json", loadLayout));
+        ASSERT_TRUE(ReadJson(index + "/hud.swf.layout.json", hudLayout));
         ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
     }
 
@@ -140,21 +109,14 @@ protected:
     // of its own, so each is a first start.
     void Run(int frames, const std::string& name, Capture& capture, std::string& output)
     {
-        const std::string command =
-            "cd '" + (folder / "data") +
-            "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
-            std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / ("home_" + name)) + "' '" + ZK_GAME_PROGRAM +
-            "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(frames) + " -capture '" +
-            (folder / name) + "' 2>&1";
-        const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+        const zktest::CommandOutcome outcome =
+            game.Run(GameRun(frames).Arguments("-capture '" + game.CapturePath(name) + "'").Home("home_" + name));
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
         output = outcome.output;
-        ASSERT_TRUE(capture.Read(folder.Read(name))) << outcome.output;
-        ASSERT_EQ(capture.width, kWindowWidth);
-        ASSERT_EQ(capture.height, kWindowHeight);
+        ASSERT_TRUE(game.ReadCapture(name, capture)) << game.LastError() << outcome.output;
     }
 
-    zktest::TempFolder folder{"town_boot"};
+    const GameProgram game{Tools(), "town_boot", kWindowWidth, kWindowHeight};
     Json::Value loadLayout;
     Json::Value hudLayout;
     Json::Value description;
@@ -177,7 +139,7 @@ TEST_F(TownBootProgramTest, TheSplashAndSpinnerComeFirstAndTheTownAfterTheHandOf
     // the splash beside it (the panel may reach a few rows of that).
     Capture loading;
     std::string output;
-    Run(0, "loading.ppm", loading, output);
+    Run(0, "loading", loading, output);
     ASSERT_FALSE(HasFailure());
     for (const char* line : {"SHOW NEW LOGO", "LOAD STEP: ", " MAX STEP = "}) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
@@ -197,7 +159,7 @@ TEST_F(TownBootProgramTest, TheSplashAndSpinnerComeFirstAndTheTownAfterTheHandOf
     // the town camera's framing on the sample data shows every building of
     // the town description, and the money bar lies over it.
     Capture town;
-    Run(kTownFrames, "town.ppm", town, output);
+    Run(kTownFrames, "town", town, output);
     ASSERT_FALSE(HasFailure());
     for (const char* line : {"SHOW NEW LOGO", "LOAD STEP: ", " MAX STEP = ", "=====> GOING TO TYCOON ..."}) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
@@ -208,7 +170,7 @@ TEST_F(TownBootProgramTest, TheSplashAndSpinnerComeFirstAndTheTownAfterTheHandOf
     EXPECT_GT(ground.matching, ground.total / 10) << ground.matching << " of " << ground.total;
     for (const Colour& building : kBuildings) {
         // A building a few dozen pixels across at the least.
-        EXPECT_GT(CountWindow(town, building).matching, 500) << building.name;
+        EXPECT_GT(CountWindow(town, building).matching, OfDesign(game, 500)) << building.name;
     }
     const Count money = CountColour(town, moneyBar[0], moneyBar[1], moneyBar[2], moneyBar[3], bar, 0);
     ASSERT_GT(money.total, 0);

@@ -18,21 +18,17 @@
 #include <utility>
 #include <vector>
 
-#include "MovieDescription.h"
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
-    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace townbuilderprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
+// Half the design size: every check reads a share of the window.
+constexpr uint32_t kWindowWidth = 568;
+constexpr uint32_t kWindowHeight = 320;
 constexpr int kTolerance = 8;
 
 // The script's frames, counted from the framework's first frame as the
@@ -66,84 +62,22 @@ constexpr int kMapAgain = 452;
 constexpr int kToTown[] = {478, 479, 480, 481, 482};
 constexpr int kBack = 515;
 
-struct Colour {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-};
-
 // The flat colours of the model kit's town ground, track-map ground and
 // straight track piece.
-constexpr Colour kGround{77, 191, 77};
-constexpr Colour kTrackGround{166, 133, 77};
-constexpr Colour kTrackPiece{64, 64, 71};
+constexpr Rgb kGround{77, 191, 77};
+constexpr Rgb kTrackGround{166, 133, 77};
+constexpr Rgb kTrackPiece{64, 64, 71};
 
-// The first shape's colour of the clip at `path` (instance names from the
-// root) in the description of `movie`.
-bool ClipColour(const Json::Value& description, const char* movie, const std::vector<std::string>& path, Colour& colour)
+int CountColour(const Capture& capture, const Rgb& colour)
 {
-    const Json::Value& tags = description["movies"][movie]["tags"];
-    auto definition = [&](int id) -> const Json::Value* {
-        for (const Json::Value& tag : tags) {
-            if (tag.isMember("id") && tag["type"].asString() != "place" && tag["id"].asInt() == id) {
-                return &tag;
-            }
-        }
-        return nullptr;
-    };
-    const Json::Value* level = &tags;
-    const Json::Value* clip = nullptr;
-    for (const std::string& name : path) {
-        clip = nullptr;
-        for (const Json::Value& tag : *level) {
-            if (tag["type"].asString() == "place" && tag["name"].asString() == name) {
-                clip = definition(tag["id"].asInt());
-            }
-        }
-        if (clip == nullptr) {
-            return false;
-        }
-        level = &(*clip)["tags"];
-    }
-    while (clip != nullptr && clip->get("type", "").asString() == "sprite") {
-        clip = definition((*clip)["tags"][0]["id"].asInt());
-    }
-    if (clip == nullptr || clip->get("type", "").asString() != "shape") {
-        return false;
-    }
-    const Json::Value& rgba = (*clip)["fills"][0]["color"];
-    colour = Colour{rgba[0].asInt(), rgba[1].asInt(), rgba[2].asInt()};
-    return true;
-}
-
-int CountColour(const Capture& capture, const Colour& colour)
-{
-    int count = 0;
-    for (uint32_t y = 0; y < capture.height; ++y) {
-        for (uint32_t x = 0; x < capture.width; ++x) {
-            const uint8_t* p = capture.At(x, y);
-            count += (std::abs(p[0] - colour.r) <= kTolerance && std::abs(p[1] - colour.g) <= kTolerance &&
-                      std::abs(p[2] - colour.b) <= kTolerance)
-                         ? 1
-                         : 0;
-        }
-    }
-    return count;
+    return gameprogramtest::CountColour(capture, colour, kTolerance);
 }
 
 // Pixels of the middle of the window (the scene, clear of the HUD's edges)
 // that differ between two captures.
 int ChangedInTheMiddle(const Capture& a, const Capture& b)
 {
-    int changed = 0;
-    for (uint32_t y = a.height / 4; y < a.height * 3 / 4; ++y) {
-        for (uint32_t x = a.width / 4; x < a.width * 3 / 4; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            changed += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 * kTolerance) ? 1 : 0;
-        }
-    }
-    return changed;
+    return zktest::Changed(a, b, {a.width / 4, a.height / 4, a.width * 3 / 4, a.height * 3 / 4}, kTolerance);
 }
 
 // Track 1's go button is pressed where it stands once the ribbon has moved
@@ -172,33 +106,13 @@ constexpr const char* kScript =
     "tap worldmap.swf mc_worldmap.anim.TownInfo.btn_goto\n"
     "wait 40\n";
 
-class TownBuilderProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(folder.Path().empty());
-        zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        folder.MakeDir("index");
-        outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                                     (folder / "index") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        ASSERT_TRUE(moviedescription::ReadJson(UI_MOVIES_DESCRIPTION, description));
-        folder.Write("script.txt", kScript);
-        const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
-        outcome =
-            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
-                               (folder / "script.txt") + "' '" + (folder / "data/town_macro.txt") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    }
-
-    zktest::TempFolder folder{"town_builder"};
-    Json::Value description;
-};
-
-TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBackThroughTheWorldMap)
+TEST(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBackThroughTheWorldMap)
 {
+    const GameProgram game(Tools(), "town_builder", kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    Json::Value description;
+    ASSERT_TRUE(moviedescription::ReadJson(UI_MOVIES_DESCRIPTION, description));
+    ASSERT_TRUE(game.WriteMacro("town_macro.txt", kScript)) << game.LastError();
     struct Shot {
         std::string name;
         int frame;
@@ -218,20 +132,14 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndB
             shots.push_back({name + std::to_string(frame), frame, {}});
         }
     }
-    std::string command = "cd '" + (folder / "data") +
-                          "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) +
-                          "x" + std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / "home") + "' '" +
-                          ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) + " -frames " +
-                          std::to_string(kBack) + " -startDataMacro town_macro.txt";
+    GameRun run = GameRun(kBack).Macro("town_macro.txt");
     for (const Shot& shot : shots) {
-        command += " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (shot.name + ".ppm")) + "'";
+        run.captures.emplace_back(shot.frame, shot.name);
     }
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
+    const zktest::CommandOutcome outcome = game.Run(run);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (Shot& shot : shots) {
-        ASSERT_TRUE(shot.capture.Read(folder.Read(shot.name + ".ppm"))) << shot.name;
-        ASSERT_EQ(shot.capture.width, kWindowWidth);
-        ASSERT_EQ(shot.capture.height, kWindowHeight);
+        ASSERT_TRUE(game.ReadCapture(shot.name, shot.capture)) << game.LastError();
     }
     const Capture& town = shots[0].capture;
     const Capture& dragged = shots[1].capture;
@@ -246,14 +154,14 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndB
     EXPECT_GT(ChangedInTheMiddle(town, dragged), middle / 10) << "the drag moved nothing";
     EXPECT_GT(ChangedInTheMiddle(dragged, zoomed), middle / 20) << "the wheel zoomed nothing";
 
-    Colour radial;
+    Rgb radial;
     ASSERT_TRUE(ClipColour(description, "tycoon.swf", {"radial_nav", "container", "btn_grand_prix"}, radial));
     EXPECT_EQ(CountColour(zoomed, radial), 0) << "the menu showed before the tap";
-    EXPECT_GT(CountColour(menu, radial), 4000) << "the radial menu did not open";
+    EXPECT_GT(CountColour(menu, radial), OfDesign(game, 4000)) << "the radial menu did not open";
 
     const Capture& track = shots[6].capture;
     const Capture& mapAgain = shots[7].capture;
-    Colour clouds;
+    Rgb clouds;
     ASSERT_TRUE(ClipColour(description, "hud.swf", {"mc_clouds"}, clouds));
     size_t next = firstHandOff;
     for (const auto& [name, frames] : handOffs) {
@@ -263,7 +171,7 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndB
         }
         EXPECT_GT(covered, total * 3 / 4) << "the clouds did not cover the screen: " << name;
     }
-    Colour sea;
+    Rgb sea;
     ASSERT_TRUE(ClipColour(description, "worldmap.swf", {"mc_worldmap", "bkg"}, sea));
     for (const Capture* shot : {&map, &mapAgain}) {
         EXPECT_GT(CountColour(*shot, sea), total / 20) << "no world map";
@@ -275,7 +183,7 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndB
     // Track map 1 under its builder, its clouds parted: its ground and its
     // circuit, no town.
     EXPECT_GT(CountColour(track, kTrackGround), total / 4);
-    EXPECT_GT(CountColour(track, kTrackPiece), 1000) << "no circuit";
+    EXPECT_GT(CountColour(track, kTrackPiece), OfDesign(game, 1000)) << "no circuit";
     EXPECT_EQ(CountColour(track, kGround), 0);
     EXPECT_LT(CountColour(track, clouds), total / 100);
 

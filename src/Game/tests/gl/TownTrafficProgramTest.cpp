@@ -15,46 +15,26 @@
 #include <vector>
 
 #include "ProgramCapture.h"
-#include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
 
-#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace towntrafficprogramtest {
 
-using gameprogramtest::Capture;
+using namespace gameprogramtest;
 
-constexpr uint32_t kWindowWidth = 1136;
-constexpr uint32_t kWindowHeight = 640;
-constexpr int kFrameMs = 33;
 // The town state's type.
 constexpr int kTownState = 27;
 constexpr int kCaptureFrame = 150;
 constexpr int kFrames = kCaptureFrame + 3;
 
-class TownTrafficProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(folder.Path().empty());
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    }
-
-    static std::string Size() { return std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight); }
-
-    zktest::TempFolder folder{"town_traffic"};
-};
-
-TEST_F(TownTrafficProgramTest, TheLoadingHandsOverToTheTownWithTheOwnedVehicle)
+// The town's hand-over is read from the run's output and the capture only
+// shows that the town was drawn: a small window serves.
+TEST(TownTrafficProgramTest, TheLoadingHandsOverToTheTownWithTheOwnedVehicle)
 {
-    const std::string command =
-        "cd '" + (folder / "data") + "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + Size() +
-        " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
-        " -frames " + std::to_string(kFrames) + " -capture-state " + std::to_string(kTownState) + " -capture-at " +
-        std::to_string(kCaptureFrame) + " '" + (folder / "town.ppm") + "'";
-    const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
+    const GameProgram game(Tools(), "town_traffic", 284, 160);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    const zktest::CommandOutcome outcome = game.Run(
+        GameRun(kFrames).CaptureAt(kCaptureFrame, "town").Arguments("-capture-state " + std::to_string(kTownState)));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("Application: state " + std::to_string(kTownState) + " on top"), std::string::npos)
         << outcome.output;
@@ -63,12 +43,8 @@ TEST_F(TownTrafficProgramTest, TheLoadingHandsOverToTheTownWithTheOwnedVehicle)
     EXPECT_NE(outcome.output.find("GS_TownTycoon: traffic vehicle char_KORVALE_low.bdae"), std::string::npos)
         << outcome.output;
     Capture town;
-    ASSERT_TRUE(town.Read(folder.Read("town.ppm")));
-    EXPECT_EQ(town.width, kWindowWidth);
-    EXPECT_EQ(town.height, kWindowHeight);
+    EXPECT_TRUE(game.ReadCapture("town", town)) << game.LastError();
 }
-
-#if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
 
 // The errand's run. Its random draws start from a fixed seed, whose first
 // errand interval is 60 s, long enough for the town, which loads an object
@@ -93,7 +69,7 @@ constexpr int kDriving[] = {220, 240};
 constexpr int kDialog = 336;
 // The dialog's pointer, a triangle of the movie's 32 x 28 points in its own
 // flat colour, hangs from the middle of the window.
-constexpr int kPointerColour[] = {255, 240, 60};
+constexpr Rgb kPointerColour{255, 240, 60};
 constexpr int kBubbleTapX = 648;
 constexpr int kBubbleTapY = 288;
 constexpr const char* kErrandScript =
@@ -197,31 +173,18 @@ std::string LineAfter(const std::string& output, const std::string& prefix)
 
 TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildingTakesTheVehicleAndItsCoinsFall)
 {
-    zktest::TempFolder folder{"town_errand"};
-    ASSERT_FALSE(folder.Path().empty());
-    zktest::CommandOutcome outcome =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    folder.MakeDir("index");
-    outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                                 (folder / "index") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    folder.Write("script.txt", kErrandScript);
-    const std::string size = std::to_string(kErrandWidth) + "x" + std::to_string(kErrandHeight);
-    outcome = zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
-                                 (folder / "script.txt") + "' '" + (folder / "data/errand_macro.txt") + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-
-    std::string command =
-        "cd '" + (folder / "data") + "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size +
-        " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " +
-        std::to_string(kErrandFrameMs) + " -seed " + std::to_string(kErrandSeed) + " -errand-wait -frames " +
-        std::to_string(kErrandFrames) + " -startDataMacro errand_macro.txt";
+    const GameProgram game(Tools(), "town_errand", kErrandWidth, kErrandHeight);
+    ASSERT_TRUE(game.IsReady()) << game.LastError();
+    ASSERT_TRUE(game.WriteMacro("errand_macro.txt", kErrandScript)) << game.LastError();
+    GameRun run = GameRun(kErrandFrames)
+                      .FrameMs(kErrandFrameMs)
+                      .Macro("errand_macro.txt")
+                      .CaptureAt(kDialog, "dialog")
+                      .Arguments("-seed " + std::to_string(kErrandSeed) + " -errand-wait");
     for (int frame : kDriving) {
-        command += " -capture-at " + std::to_string(frame) + " '" + (folder / (std::to_string(frame) + ".ppm")) + "'";
+        run.captures.emplace_back(frame, std::to_string(frame));
     }
-    command += " -capture-at " + std::to_string(kDialog) + " '" + (folder / "dialog.ppm") + "'";
-    outcome = zktest::RunCommand(command + " 2>&1");
+    const zktest::CommandOutcome outcome = game.Run(run);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     const std::string& log = outcome.output;
     const std::string vehicle = std::string("TownNPCCar: ") + kVehicle;
@@ -230,10 +193,8 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
     EXPECT_NE(log.find(std::string("GS_TownTycoon: traffic vehicle ") + kVehicle), std::string::npos) << log;
     Capture first;
     Capture second;
-    ASSERT_TRUE(first.Read(folder.Read(std::to_string(kDriving[0]) + ".ppm")));
-    ASSERT_TRUE(second.Read(folder.Read(std::to_string(kDriving[1]) + ".ppm")));
-    ASSERT_EQ(first.width, kErrandWidth);
-    ASSERT_EQ(first.height, kErrandHeight);
+    ASSERT_TRUE(game.ReadCapture(std::to_string(kDriving[0]), first)) << game.LastError();
+    ASSERT_TRUE(game.ReadCapture(std::to_string(kDriving[1]), second)) << game.LastError();
     EXPECT_GT(MovedPaintOnRoad(first, second), 40) << "no vehicle drove on the roads";
 
     // The seed's first errand comes after its interval.
@@ -255,26 +216,20 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
 
     // The dialog's field holds the errand's line of the string table.
     std::string line;
-    ASSERT_TRUE(TableText(folder.Read("data/ZEPH_TEXT_EN"), kErrandKey, line));
+    ASSERT_TRUE(TableText(game.Folder().Read("data/ZEPH_TEXT_EN"), kErrandKey, line));
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(LineAfter(log, vehicle + " says "), "\"" + line + "\"") << log;
     EXPECT_NE(log.find("FlashManager::ReplaceTexture tycoon.swf CarIcon3 1"), std::string::npos) << log;
     // The pointer shows below the middle of the window, where the camera
     // brought the building.
     Capture dialog;
-    ASSERT_TRUE(dialog.Read(folder.Read("dialog.ppm")));
+    ASSERT_TRUE(game.ReadCapture("dialog", dialog)) << game.LastError();
     const uint32_t pointerWidth = 32 * kErrandWidth / 800;
     const uint32_t pointerHeight = 28 * kErrandHeight / 480;
-    int pointer = 0;
-    for (uint32_t y = kErrandHeight / 2; y < kErrandHeight / 2 + pointerHeight; ++y) {
-        for (uint32_t x = kErrandWidth / 2; x < kErrandWidth / 2 + pointerWidth; ++x) {
-            const uint8_t* p = dialog.At(x, y);
-            pointer += (std::abs(p[0] - kPointerColour[0]) <= 8 && std::abs(p[1] - kPointerColour[1]) <= 8 &&
-                        std::abs(p[2] - kPointerColour[2]) <= 8)
-                           ? 1
-                           : 0;
-        }
-    }
+    const int pointer = zktest::Matching(
+        dialog,
+        {kErrandWidth / 2, kErrandHeight / 2, kErrandWidth / 2 + pointerWidth, kErrandHeight / 2 + pointerHeight},
+        kPointerColour, 8);
     // The triangle fills half its box.
     EXPECT_GT(pointer, static_cast<int>(pointerWidth * pointerHeight) / 3) << "no pointer at the middle";
 
@@ -305,8 +260,6 @@ TEST(TownTrafficErrandProgramTest, ATappedErrandBubbleShowsTheDialogAndTheBuildi
     }
     EXPECT_EQ(paid, coins);
 }
-
-#endif
 
 }  // namespace towntrafficprogramtest
 

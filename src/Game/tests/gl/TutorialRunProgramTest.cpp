@@ -68,12 +68,10 @@
 #include "ProgramCapture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "zkf/event/EventRecorder.h"
-#include "zktest/RunProgram.h"
 #include "zktest/ScopedEnv.h"
-#include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 
-#if defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+#if defined(GAME_PROGRAM_TESTS)
 
 namespace tutorialrunprogramtest {
 
@@ -129,15 +127,9 @@ protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
-        ASSERT_FALSE(folder.Path().empty());
-        folder.MakeDir("data");
+        ASSERT_TRUE(game.IsReady()) << game.LastError();
         folder.MakeDir("home");
-        folder.MakeDir("index");
-        RunMkdata("minimal '" + (folder / "data") + "'");
-        const zktest::CommandOutcome movies =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(movies.exitCode, 0) << movies.output;
+        ASSERT_FALSE(game.IndexFolder().empty()) << game.LastError();
 
         harness.Install(folder / "data", folder / "home", NetworkUp);
         ASSERT_TRUE(harness.App()->Prepare());
@@ -198,7 +190,7 @@ protected:
     bool LayoutBox(const std::string& movie, const std::string& clip, Box& box) const
     {
         Json::Value index;
-        if (!moviedescription::ReadJson(folder / ("index/" + movie + ".layout.json"), index)) {
+        if (!moviedescription::ReadJson(game.IndexFolder() + "/" + movie + ".layout.json", index)) {
             return false;
         }
         const Json::Value& found = index["clips"][clip];
@@ -213,13 +205,8 @@ protected:
     // on, and the frames they take.
     void Play(const std::string& name, const std::string& script)
     {
-        folder.Write(name + ".txt", script);
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " +
-                               std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " '" +
-                               (folder / (name + ".txt")) + "' '" + (folder / (name + ".macro")) + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << name << ": " << outcome.output;
-        recorder->SetText(folder.Read(name + ".macro"));
+        ASSERT_TRUE(game.WriteMacro(name + ".macro", script)) << name << ": " << game.LastError();
+        recorder->SetText(folder.Read("data/" + name + ".macro"));
         recorder->Play();
         ASSERT_TRUE(FramesUntil([this] { return recorder->GetState() == zkf::EventRecorder::STATE_IDLE; }, 600))
             << name << " did not end";
@@ -504,7 +491,8 @@ protected:
 
     zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
     zktest::ScopedEnv deviceName{"DEVICE", nullptr};
-    zktest::TempFolder folder{"tutorial_run"};
+    const gameprogramtest::GameProgram game{gameprogramtest::Tools(), "tutorial_run", kWindowWidth, kWindowHeight};
+    const zktest::TempFolder& folder = game.Folder();
     zkgametest::InProcessGame harness;
     std::unique_ptr<zkf::EventRecorder> recorder;
     int frames = 0;
