@@ -18,15 +18,18 @@ namespace zkgametest {
 // changes there, away from the next test.
 class SampleData {
 public:
-    // Fills `folder` (empty, the test's own) with the sample data; a failure
-    // fails the test, with what the tool or the copy said.
-    static void CopyTo(const zktest::TempFolder& folder)
+    // Puts the sample data into `folder` (the test's own, made when it is
+    // not there) as "mkdata minimal" would; a failure fails the test, with
+    // what the tool or the copy said.
+    static void CopyTo(const zktest::TempFolder& folder) { CopyTo(folder.Path()); }
+    static void CopyTo(const std::string& folder)
     {
         const Master& master = TheMaster();
         ASSERT_TRUE(master.made) << "mkdata minimal failed:\n" << master.output;
+        ASSERT_FALSE(folder.empty());
         std::error_code error;
         std::filesystem::copy(
-            master.folder.Path(), folder.Path(),
+            master.folder.Path(), folder,
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
         ASSERT_FALSE(error) << "copying the sample data: " << error.message();
     }
