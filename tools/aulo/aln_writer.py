@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the audio engine's native interactive-music file (".aln").
 
-Usage: aln_writer.py SCENARIO.json OUT.aln
+Usage: aln_writer.py SCENARIO.json OUT.aln [SCENARIO.json OUT.aln ...]
 
 The scenario (JSON) names the audio format, the segments, the states, the
 transitions, the rules and the playlists; file names in it are relative to
@@ -158,19 +158,25 @@ def build(scenario, base):
 
 
 def main(argv):
-    if len(argv) != 3:
+    # Several pairs in one run spare a test that writes many files the
+    # interpreter's start for each; a pair that fails writes nothing and
+    # fails the run, the others are still written.
+    if len(argv) < 3 or len(argv) % 2 != 1:
         sys.stderr.write(__doc__)
         return 2
-    try:
-        with open(argv[1]) as f:
-            scenario = json.load(f)
-        data = build(scenario, os.path.dirname(os.path.abspath(argv[1])))
-    except (OSError, ValueError, KeyError, struct.error) as error:
-        sys.stderr.write("aln_writer: %s\n" % error)
-        return 1
-    with open(argv[2], "wb") as f:
-        f.write(data)
-    return 0
+    status = 0
+    for scenario_path, out_path in zip(argv[1::2], argv[2::2]):
+        try:
+            with open(scenario_path) as f:
+                scenario = json.load(f)
+            data = build(scenario, os.path.dirname(os.path.abspath(scenario_path)))
+        except (OSError, ValueError, KeyError, struct.error) as error:
+            sys.stderr.write("aln_writer: %s\n" % error)
+            status = 1
+            continue
+        with open(out_path, "wb") as f:
+            f.write(data)
+    return status
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the audio engine's vehicle-sound package (".alvs").
 
-Usage: alvs_writer.py SCENARIO.json OUT.alvs
+Usage: alvs_writer.py SCENARIO.json OUT.alvs [SCENARIO.json OUT.alvs ...]
 
 The scenario (JSON) names the version, the segments and the configurations;
 file names in it are relative to the scenario's folder. Layout
@@ -213,14 +213,17 @@ def build(scenario, folder):
 
 
 def main(argv):
-    if len(argv) != 3:
+    # Several pairs in one run spare a test that writes many packages the
+    # interpreter's start for each.
+    if len(argv) < 3 or len(argv) % 2 != 1:
         sys.stderr.write(__doc__)
         return 2
-    with open(argv[1]) as f:
-        scenario = json.load(f)
-    data = build(scenario, os.path.dirname(os.path.abspath(argv[1])))
-    with open(argv[2], "wb") as f:
-        f.write(data)
+    for scenario_path, out_path in zip(argv[1::2], argv[2::2]):
+        with open(scenario_path) as f:
+            scenario = json.load(f)
+        data = build(scenario, os.path.dirname(os.path.abspath(scenario_path)))
+        with open(out_path, "wb") as f:
+            f.write(data)
     return 0
 
 

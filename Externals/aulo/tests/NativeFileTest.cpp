@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,21 +38,34 @@ const char* const kBaseScenario = R"(
 class NativeFileTest : public ::testing::Test {
 protected:
     // Writes the base scenario with `changes` (later keys win), reads it back.
-    bool Parse(const std::string& changes, aulo::DecoderNative& decoder)
+    bool Parse(const std::string& changes, aulo::DecoderNative& decoder) { return ParseBytes(Write(changes), decoder); }
+    std::string Write(const std::string& changes) { return WriteAll({changes}).front(); }
+    // The files of the base scenario with each of `rows` of changes, written
+    // by one run of the writer, whose start costs more than the files.
+    std::vector<std::string> WriteAll(const std::vector<std::string>& rows)
     {
-        const std::string bytes = Write(changes);
+        std::vector<std::string> arguments = {"python3", AULO_TOOLS_DIR "/aln_writer.py"};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string name = "scenario" + std::to_string(i);
+            mFolder.Write(name + ".json",
+                          std::string("{") + kBaseScenario + (rows[i].empty() ? "" : ",") + rows[i] + "}");
+            arguments.insert(arguments.end(), {name + ".json", name + ".aln"});
+        }
+        EXPECT_EQ(zktest::RunProgram(arguments, mFolder.Path()), 0);
+        std::vector<std::string> files;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            files.push_back(mFolder.Read("scenario" + std::to_string(i) + ".aln"));
+        }
+        return files;
+    }
+    // Reads `bytes` back.
+    static bool ParseBytes(const std::string& bytes, aulo::DecoderNative& decoder)
+    {
         aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{bytes.data(), static_cast<int32_t>(bytes.size())});
         aulo::StreamCursorInterface* cursor = stream.CreateNewCursor();
         const bool ok = decoder.ParseFile(cursor);
         stream.DestroyCursor(cursor);
         return ok;
-    }
-    std::string Write(const std::string& changes)
-    {
-        mFolder.Write("scenario.json", std::string("{") + kBaseScenario + (changes.empty() ? "" : ",") + changes + "}");
-        const std::string writer = AULO_TOOLS_DIR "/aln_writer.py";
-        EXPECT_EQ(zktest::RunProgram({"python3", writer, "scenario.json", "out.aln"}, mFolder.Path()), 0);
-        return mFolder.Read("out.aln");
     }
 
     zktest::TempFolder mFolder{"aulo-native"};
@@ -170,10 +184,11 @@ TEST_F(NativeFileTest, FilesThatDoNotHoldTogetherAreRefused)
         R"("playlists": [{"groups": [{"kind": 1, "elements": [{"segment": 0, "weight": -5}]}]}, {}])",
         R"("segments": [{"pcm": 100, "frames": 0}, {"pcm": 1}, {"pcm": 1}])",
     };
-    for (const std::string& row : rows) {
-        SCOPED_TRACE(row);
+    const std::vector<std::string> files = WriteAll(std::vector<std::string>(std::begin(rows), std::end(rows)));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i]);
         aulo::DecoderNative decoder;
-        EXPECT_FALSE(Parse(row, decoder));
+        EXPECT_FALSE(ParseBytes(files[i], decoder));
         EXPECT_TRUE(decoder.IsStillToBeRead());
         EXPECT_EQ(decoder.SegmentCount(), 0);
         EXPECT_EQ(decoder.StateCount(), 0);
@@ -213,9 +228,11 @@ TEST_F(NativeFileTest, TheWriterGivesTheSameTaggedBytesOnEveryRun)
 
 TEST_F(NativeFileTest, ABadStartAllocatesNothing)
 {
-    for (const char* row : {R"("magic": "AulX")", R"("truncate": 7)", R"("headerSize": 8)"}) {
-        SCOPED_TRACE(row);
-        const std::string bytes = Write(row);
+    const std::vector<std::string> rows = {R"("magic": "AulX")", R"("truncate": 7)", R"("headerSize": 8)"};
+    const std::vector<std::string> files = WriteAll(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        const std::string& bytes = files[i];
         aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{bytes.data(), static_cast<int32_t>(bytes.size())});
         aulo::StreamCursorInterface* cursor = stream.CreateNewCursor();
         aulo::DecoderNative decoder;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,16 +13,30 @@
 namespace aulotest {
 
 // A native music file written by tools/aulo/aln_writer.py from a scenario
-// (the JSON object); empty when the writer fails.
+// (the JSON object); empty when the writer fails. The writer gives the same
+// bytes for the same scenario, so a test program runs it once a scenario:
+// cases that play one file in several ways ask for it again.
 inline std::string WriteNativeMusic(const std::string& scenario)
 {
+    static std::mutex lock;
+    static std::map<std::string, std::string> written;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = written.find(scenario);
+        if (found != written.end()) {
+            return found->second;
+        }
+    }
     zktest::TempFolder folder("aulo-music");
     folder.Write("scenario.json", scenario);
     const std::string writer = AULO_TOOLS_DIR "/aln_writer.py";
     if (zktest::RunProgram({"python3", writer, "scenario.json", "out.aln"}, folder.Path()) != 0) {
         return {};
     }
-    return folder.Read("out.aln");
+    const std::string bytes = folder.Read("out.aln");
+    const std::lock_guard<std::mutex> hold(lock);
+    written.emplace(scenario, bytes);
+    return bytes;
 }
 
 // Mono tagged segments of the writer: 1 has cues 100 and 200 (last frame

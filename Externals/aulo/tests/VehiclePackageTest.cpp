@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "VehicleSoundFixtures.h"
 #include "aulo/vs/VSClutchEvent.h"
@@ -20,24 +23,63 @@ namespace {
 using aulo::vs::VehicleSoundsInternal;
 using aulo::vs::VSLayerSoundRecord;
 
+// Writes `packages` into `folder` with one run of the writer, whose start
+// costs more than the packages, as STEM0.alvs, STEM1.alvs, ...; their paths
+// in the same order.
+std::vector<std::string> WritePackages(const zktest::TempFolder& folder,
+                                       const std::vector<aulotest::VehiclePackage>& packages,
+                                       const std::string& stem = "Package")
+{
+    std::vector<std::string> arguments = {"python3", AULO_TOOLS_DIR "/alvs_writer.py"};
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const std::string name = stem + std::to_string(i);
+        folder.Write(name + ".json", packages[i].Scenario());
+        arguments.push_back(name + ".json");
+        arguments.push_back(name + ".alvs");
+        paths.push_back(folder / (name + ".alvs"));
+    }
+    EXPECT_EQ(zktest::RunProgram(arguments, folder.Path()), 0);
+    return paths;
+}
+
 class VehiclePackageTest : public ::testing::Test {
 protected:
-    bool Parse(const aulotest::VehiclePackage& package, const char* configuration = "Configuration0")
+    // The package of the default scenario, which several cases read, is
+    // written once.
+    static void SetUpTestSuite()
     {
-        const std::string path = package.Write(mFolder);
+        sShared = new zktest::TempFolder("aulo-alvs-shared");
+        sDefault = new std::string(WritePackages(*sShared, {aulotest::VehiclePackage{}}, "Default").front());
+    }
+    static void TearDownTestSuite()
+    {
+        delete sDefault;
+        sDefault = nullptr;
+        delete sShared;
+        sShared = nullptr;
+    }
+
+    bool Parse(const std::string& path, const char* configuration = "Configuration0")
+    {
         EXPECT_TRUE(mPlugin.SetConfigurationName(configuration));
         return mPlugin.ParseSoundPackage(path.c_str(), 4, 8192);
     }
     const aulo::vs::VSLayer& Layer(int32_t index) const { return *mPlugin.GetLayers()[index]; }
     const VSLayerSoundRecord& LayerSound(int32_t layer, int32_t index) const { return Layer(layer).GetSounds()[index]; }
 
+    static zktest::TempFolder* sShared;
+    static std::string* sDefault;
     zktest::TempFolder mFolder{"aulo-alvs"};
     VehicleSoundsInternal mPlugin;
 };
 
+zktest::TempFolder* VehiclePackageTest::sShared = nullptr;
+std::string* VehiclePackageTest::sDefault = nullptr;
+
 TEST_F(VehiclePackageTest, APackageBuildsItsSelectedConfiguration)
 {
-    ASSERT_TRUE(Parse({}));
+    ASSERT_TRUE(Parse(*sDefault));
     EXPECT_STREQ(mPlugin.GetStream()->GetVersion(), "0.0.3");
     ASSERT_EQ(mPlugin.GetSegments().Count(), 4);
     EXPECT_EQ(mPlugin.GetSegments()[2].dataOffset, 1200) << "after 400 + 200 samples";
@@ -61,7 +103,7 @@ TEST_F(VehiclePackageTest, APackageBuildsItsSelectedConfiguration)
 
 TEST_F(VehiclePackageTest, EventsReadTheirParametersByType)
 {
-    ASSERT_TRUE(Parse({}));
+    ASSERT_TRUE(Parse(*sDefault));
     ASSERT_EQ(mPlugin.GetEvents().Count(), 3);
 
     // The start-up event stands first; its count of 3 still reads one pair.
@@ -103,7 +145,7 @@ TEST_F(VehiclePackageTest, EventsReadTheirParametersByType)
 
 TEST_F(VehiclePackageTest, LayersReadTheirEnvelopesAndSounds)
 {
-    ASSERT_TRUE(Parse({}));
+    ASSERT_TRUE(Parse(*sDefault));
     ASSERT_EQ(mPlugin.GetLayers().Count(), 2);
     EXPECT_EQ(Layer(0).GetId(), 10);
     EXPECT_EQ(Layer(0).GetGain(), 0.9f);
@@ -143,11 +185,16 @@ TEST_F(VehiclePackageTest, VersionsDecideTheLayerSoundFields)
     };
     // "0.0.1" has one curve for both fades; "0.0.2" two; "0.0.3" adds the
     // stop-out-of-range field.
-    for (const Row& row : {Row{"0.0.1", 1, false}, Row{"0.0.2", 2, false}, Row{"0.0.3", 2, true}}) {
+    const Row rows[] = {{"0.0.1", 1, false}, {"0.0.2", 2, false}, {"0.0.3", 2, true}};
+    std::vector<aulotest::VehiclePackage> packages(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        packages[i].version = rows[i].version;
+    }
+    const std::vector<std::string> paths = WritePackages(mFolder, packages);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.version);
-        aulotest::VehiclePackage package;
-        package.version = row.version;
-        ASSERT_TRUE(Parse(package));
+        ASSERT_TRUE(Parse(paths[i]));
         EXPECT_EQ(LayerSound(0, 0).fadeInCurve, 1);
         EXPECT_EQ(LayerSound(0, 0).fadeOutCurve, row.lowFadeOut);
         EXPECT_EQ(LayerSound(0, 0).stopOutOfRange, row.lowStops);
@@ -175,11 +222,15 @@ TEST_F(VehiclePackageTest, TheWalkSkipsWhatItDoesNotRead)
         {"extra parameters of another configuration", "Configuration1",
          R"(, "order": ["Segm", "Cfgs", "Conf:9", "Cfgx:7"])", 9, 1, 0.0f},
     };
-    for (const Row& row : rows) {
+    std::vector<aulotest::VehiclePackage> packages(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        packages[i].more = rows[i].more;
+    }
+    const std::vector<std::string> paths = WritePackages(mFolder, packages);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.what);
-        aulotest::VehiclePackage package;
-        package.more = row.more;
-        ASSERT_TRUE(Parse(package, row.configuration));
+        ASSERT_TRUE(Parse(paths[i], row.configuration));
         EXPECT_EQ(mPlugin.GetSelectedId(), row.selected);
         EXPECT_EQ(mPlugin.GetLayers().Count(), row.layers);
         EXPECT_EQ(mPlugin.GetWobbleRate(), row.wobbleRate);
@@ -226,9 +277,15 @@ TEST_F(VehiclePackageTest, DamagedPackagesAreRefused)
         {"a \"Segm\" count short of its chunk", "Configuration0",
          with([](auto& p) { p.more = R"(, "segmCount": 3)"; })},
     };
+    std::vector<aulotest::VehiclePackage> packages;
     for (const Row& row : rows) {
+        packages.push_back(row.package);
+    }
+    const std::vector<std::string> paths = WritePackages(mFolder, packages);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.what);
-        EXPECT_FALSE(Parse(row.package, row.configuration));
+        EXPECT_FALSE(Parse(paths[i], row.configuration));
         EXPECT_EQ(mPlugin.GetStream(), nullptr);
         EXPECT_EQ(mPlugin.GetLayers().Count(), 0);
         EXPECT_EQ(mPlugin.GetEvents().Count(), 0);
@@ -240,11 +297,12 @@ TEST_F(VehiclePackageTest, ATruncatedMetadataAreaBuildsAPrefixOfTheModel)
 {
     // Every metadata size short of the whole: the walk ends at the first
     // read that fails, with no record built from stale values.
-    aulotest::VehiclePackage{}.Write(mFolder, "Whole.alvs");
-    const std::string bytes = mFolder.Read("Whole.alvs");
-    uint32_t whole;
-    std::memcpy(&whole, bytes.data() + 16, 4);
-    for (uint32_t size = 24; size < whole; ++size) {
+    std::ifstream whole(*sDefault, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 20u);
+    uint32_t metadata;
+    std::memcpy(&metadata, bytes.data() + 16, 4);
+    for (uint32_t size = 24; size < metadata; ++size) {
         std::string cut = bytes;
         std::memcpy(cut.data() + 16, &size, 4);
         mFolder.Write("Cut.alvs", cut);
@@ -311,10 +369,14 @@ TEST_F(VehiclePackageTest, TheTurboTakesItsBoostLayersGainEnvelopes)
         {"no rpm gain envelope", layer(10, rpmPitch + ", " + loadGain), false},
         {"no boost layer", layer(12, rpmGain + ", " + loadGain), false},
     };
-    for (const Row& row : rows) {
-        aulotest::VehiclePackage package;
-        package.layers = row.layers;
-        ASSERT_TRUE(Parse(package)) << row.name;
+    std::vector<aulotest::VehiclePackage> packages(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        packages[i].layers = rows[i].layers;
+    }
+    const std::vector<std::string> paths = WritePackages(mFolder, packages);
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        ASSERT_TRUE(Parse(paths[r])) << row.name;
         const aulo::vs::VSTurboDumpEvent* turbo = nullptr;
         for (int32_t i = 0; i < mPlugin.GetEvents().Count(); ++i) {
             if (!turbo) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "AlvsWriter.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -83,10 +84,7 @@ struct CarPackage {
     // Writes the package into `folder`; its path.
     std::string Write(const zktest::TempFolder& folder, const std::string& name = "Car.alvs") const
     {
-        folder.Write("car.json", Scenario());
-        EXPECT_EQ(zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", "car.json", name}, folder.Path()),
-                  0);
-        return folder / name;
+        return WriteAlvs(folder, "car.json", Scenario(), name);
     }
 };
 

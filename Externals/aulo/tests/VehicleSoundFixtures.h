@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "AlvsWriter.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -68,10 +69,7 @@ struct VehiclePackage {
     // Writes the package into `folder` as `name`; its path.
     std::string Write(const zktest::TempFolder& folder, const std::string& name = "Test.alvs") const
     {
-        folder.Write("scenario.json", Scenario());
-        EXPECT_EQ(
-            zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", "scenario.json", name}, folder.Path()), 0);
-        return folder / name;
+        return WriteAlvs(folder, "scenario.json", Scenario(), name);
     }
 };
 
@@ -99,12 +97,9 @@ inline std::string PlaybackPackage(const zktest::TempFolder& folder, int mode)
                     R"(, "rate": 44100, "frames": 6615, "mode": )" + std::to_string(mode) + R"(, "file": ")" +
                     AULO_TESTS_DIR "/decoders/" + files[codec - 1] + R"("})" + (codec < 5 ? ", " : "]");
     }
-    folder.Write("playback.json",
-                 R"({"segments": )" + segments + R"(, "configs": [{"id": 0, "name": "Configuration0"}]})");
-    EXPECT_EQ(zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", "playback.json", "Playback.alvs"},
-                                 folder.Path()),
-              0);
-    return folder / "Playback.alvs";
+    return WriteAlvs(folder, "playback.json",
+                     R"({"segments": )" + segments + R"(, "configs": [{"id": 0, "name": "Configuration0"}]})",
+                     "Playback.alvs");
 }
 
 }  // namespace aulotest

@@ -12,6 +12,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "KitMovie.h"
 #include "MkdataLists.h"
+#include "SampleData.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -58,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.Path().empty());
-        RunMkdata("minimal '" + folder.Path() + "'");
+        ASSERT_NO_FATAL_FAILURE(zkgametest::SampleData::CopyTo(folder));
         ASSERT_EQ(kitmovie::BuildMovie(folder, "blink", kMovie), 0);
         host.Open(folder.Path());
         manager = std::make_unique<FlashManager>();

@@ -14,6 +14,7 @@
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
 #include "MovieScreenPoint.h"
+#include "SampleData.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.Path().empty());
-        RunMkdata("minimal '" + folder.Path() + "'");
+        ASSERT_NO_FATAL_FAILURE(zkgametest::SampleData::CopyTo(folder));
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         globals = std::make_unique<zkf::AppGlobals>();

@@ -19,6 +19,7 @@
 #include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "RecordingStore.h"
+#include "SampleData.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "aulo/engine/AuloEngine.h"
 #include "swfcore/core/HostInterface.h"
@@ -54,7 +55,7 @@ protected:
     {
         // The string tables are the process's: each case reads its own.
         MenuStringManager::DestroyInstance();
-        RunMkdata("minimal '" + data.Path() + "'");
+        ASSERT_NO_FATAL_FAILURE(zkgametest::SampleData::CopyTo(data));
         gNetworkUp = true;
         Game::SetDeviceMaker(GameTestDevice::Make);
         harness.Install(data.Path(), home.Path(), TestNetwork);

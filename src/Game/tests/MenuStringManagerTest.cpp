@@ -12,6 +12,7 @@
 #include "Game/Flash/MenuStringManager.h"
 #include "MkdataLists.h"
 #include "Modules/SWF/MyHostInterface.h"
+#include "SampleData.h"
 #include "swfcore/core/HostInterface.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/io/CMemoryReadFile.h"
@@ -67,7 +68,7 @@ protected:
 
     // The kit's tables, "ZEPH_TEXT_EN", "_FR", "_DE" and "_RU", with the rest
     // of the sample data.
-    void WriteKit() { RunMkdata("minimal '" + m_folder.Path() + "'"); }
+    void WriteKit() { zkgametest::SampleData::CopyTo(m_folder); }
 
     static std::string Text(const char* key, int32_t table) { return MenuStringManager::GetString(key, table); }
 

@@ -15,6 +15,7 @@
 #include "Game/Actors/SceneCache.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "SampleData.h"
 #include "TownDataFixture.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -69,9 +70,7 @@ protected:
     // templates loaded.
     void LoadSampleData() const
     {
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "sample") + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        ASSERT_NO_FATAL_FAILURE(zkgametest::SampleData::CopyTo(m_folder / "sample"));
         m_folder.MakeDir("home");
         m_fs->SetDataDir((m_folder / "sample").c_str());
         m_fs->SetHomeDir((m_folder / "home").c_str());

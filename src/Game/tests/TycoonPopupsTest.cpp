@@ -33,6 +33,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
+#include "SampleData.h"
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
@@ -114,7 +115,7 @@ protected:
     // The quest and task lists of the sample data the content tool writes.
     void LoadSampleQuests()
     {
-        RunMkdata("minimal '" + (m_folder / "sample") + "'");
+        ASSERT_NO_FATAL_FAILURE(zkgametest::SampleData::CopyTo(m_folder / "sample"));
         const struct {
             int32_t index;
             const char* file;

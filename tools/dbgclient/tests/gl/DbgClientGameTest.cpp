@@ -1,8 +1,13 @@
-// The game program as scripts/run.sh starts it without a display of its own
-// (1136x640, 600 frames after loading), on this test's private X server:
-// dbgclient discovers it, lists its modules, names a function of it from its
-// offset, shows its counters and a profile, lists and sets its tweakables,
-// connects, and the game still ends after its frames with status 0.
+// The game program as scripts/run.sh starts it without a display of its own,
+// on this test's private X server: dbgclient discovers it, lists its
+// modules, names a function of it from its offset, shows its counters, a
+// profile and its memory monitor, lists and sets its tweakables, connects,
+// and the game ends with status 0 when asked, closing the connection.
+//
+// One run of the game serves every case: starting it is most of what they
+// cost. No picture of it is read, so its window is small. It runs until the
+// last case asks it to end, the way a desktop asks a window (SIGTERM, which
+// SDL turns into a quit event), so that no case races the game's frames.
 
 #include "DbgClient.h"
 
@@ -13,12 +18,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,57 +62,123 @@ std::string SymbolOffset(const std::string& program, const std::string& function
                                  at - (start == std::string::npos ? 0 : start + 1));
 }
 
-// Whether the program carries line tables.
-TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
-{
-    zktest::TempFolder folder("dbgclient_game");
-    ASSERT_FALSE(folder.Path().empty());
-    const zktest::CommandOutcome data =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-    ASSERT_EQ(data.exitCode, 0) << data.output;
-    folder.MakeDir("home");
-
-    const int port = FreePort();
-    zktest::CommandOutcome game;
-    std::atomic<bool> ended{false};
-    std::thread running([&] {
-        game = zktest::RunCommand("cd '" + (folder / "data") +
-                                  "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                  (folder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(port) + " '" +
-                                  ZK_GAME_PROGRAM + "' -frames 600 2>&1");
-        ended = true;
-    });
-    // A failed check returns early: the game's run is waited for all the same.
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner()
-        {
-            if (thread.joinable())
-                thread.join();
+// The game on the sample data, on a free port, answering discovery. It ends
+// when asked, or, should that never come, after its frames.
+class GameRun {
+public:
+    GameRun() : mPort(FreePort())
+    {
+        const zktest::CommandOutcome data =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (mFolder / "data") + "' 2>&1");
+        mSetUpError = data.exitCode == 0 ? std::string() : "mkdata minimal failed:\n" + data.output;
+        if (!mSetUpError.empty())
+            return;
+        mFolder.MakeDir("home");
+        // The shell writes its process id and becomes the game.
+        mRunning = std::thread([this] {
+            mOutcome = zktest::RunCommand(
+                "cd '" + (mFolder / "data") + "' && echo $$ > '" + (mFolder / "pid") +
+                "' && exec env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=284x160 XDG_DATA_HOME='" +
+                (mFolder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(mPort) + " '" + ZK_GAME_PROGRAM +
+                "' -frames 20000 2>&1");
+            mEnded = true;
+        });
+        // Asks until the game answers or ends; each ask waits at most 500 ms.
+        dbgclient::DiscoverOptions options;
+        options.wantPort = mPort;
+        options.timeoutMs = 500;
+        std::vector<dbgclient::Answer> answers;
+        std::string error;
+        while (answers.empty() && !mEnded) {
+            if (!dbgclient::Discover(options, answers, error)) {
+                mSetUpError = "discovery failed: " + error;
+                return;
+            }
         }
-    } joiner{running};
-
-    // Asks until the game answers or ends; each ask waits at most 500 ms.
-    dbgclient::DiscoverOptions options;
-    options.wantPort = port;
-    options.timeoutMs = 500;
-    std::vector<dbgclient::Answer> answers;
-    std::string error;
-    while (answers.empty() && !ended) {
-        ASSERT_TRUE(dbgclient::Discover(options, answers, error)) << error;
+        if (answers.size() != 1u) {
+            mSetUpError = "the game did not answer once: " + std::to_string(answers.size()) + " answers";
+            return;
+        }
+        mAnswer = answers[0];
     }
-    ASSERT_EQ(answers.size(), 1u) << "the game ended without answering:\n" << game.output;
+    ~GameRun() { End(); }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    // Asks the game to end, if it still runs, and waits until it has.
+    void End()
+    {
+        if (!mRunning.joinable())
+            return;
+        pid_t pid = 0;
+        while (pid <= 0 && !mEnded) {
+            std::ifstream(mFolder / "pid") >> pid;
+            if (pid <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!mEnded)
+            kill(pid, SIGTERM);
+        mRunning.join();
+    }
+
+    // Empty when the game was started and answered discovery.
+    const std::string& SetUpError() const { return mSetUpError; }
+    bool Ended() const { return mEnded; }
+    int Port() const { return mPort; }
+    const dbgclient::Answer& Answer() const { return mAnswer; }
+    // The address and port operands of the client's commands.
+    std::string Target() const { return "'" + mAnswer.from + "' " + std::to_string(mPort); }
+    // What the game printed and its exit status, once it has ended.
+    const zktest::CommandOutcome& Outcome() const { return mOutcome; }
+
+private:
+    zktest::TempFolder mFolder{"dbgclient_game"};
+    const int mPort;
+    std::string mSetUpError;
+    dbgclient::Answer mAnswer;
+    zktest::CommandOutcome mOutcome;
+    std::atomic<bool> mEnded{false};
+    std::thread mRunning;
+};
+
+class DbgClientGameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { sGame = new GameRun(); }
+    static void TearDownTestSuite()
+    {
+        delete sGame;
+        sGame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(sGame->SetUpError().empty()) << sGame->SetUpError() << "\n" << GameOutput();
+        // The last case ends the game: the cases run in their order.
+        ASSERT_FALSE(sGame->Ended()) << "the game ended before this case:\n" << GameOutput();
+    }
+    // What the game printed, once it has ended (the start of it).
+    static std::string GameOutput() { return sGame->Ended() ? sGame->Outcome().output.substr(0, 4000) : ""; }
+
+    static const std::string kClient;
+    static GameRun* sGame;
+};
+
+const std::string DbgClientGameTest::kClient = std::string("'") + DBGCLIENT_PROGRAM + "' ";
+GameRun* DbgClientGameTest::sGame = nullptr;
+
+TEST_F(DbgClientGameTest, TheGameAnswersTheCommandLineClient)
+{
+    std::map<std::string, std::string> fields = sGame->Answer().fields;
+    const std::string port = std::to_string(sGame->Port());
     char name[256] = {};
     gethostname(name, sizeof(name) - 1);
-    EXPECT_EQ(answers[0].fields["host"], std::string(name) + ":" + std::to_string(port));
-    EXPECT_EQ(answers[0].fields["renderer"], "OpenGL GLSL");
-    EXPECT_EQ(answers[0].fields["os"], "Linux");
-    EXPECT_EQ(answers[0].fields["identifier"], "Default Identifier");
+    EXPECT_EQ(fields["host"], std::string(name) + ":" + port);
+    EXPECT_EQ(fields["renderer"], "OpenGL GLSL");
+    EXPECT_EQ(fields["os"], "Linux");
+    EXPECT_EQ(fields["identifier"], "Default Identifier");
     // The command line says the same.
-    const zktest::CommandOutcome discover =
-        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' discover --timeout 1500");
+    const zktest::CommandOutcome discover = zktest::RunCommand(kClient + "discover --timeout 1500");
     EXPECT_EQ(discover.exitCode, 0) << discover.output;
-    EXPECT_NE(discover.output.find("host=" + std::string(name) + ":" + std::to_string(port) +
+    EXPECT_NE(discover.output.find("host=" + std::string(name) + ":" + port +
                                    "\nrenderer=OpenGL GLSL\nos=Linux\nidentifier=Default Identifier\n"),
               std::string::npos)
         << discover.output;
@@ -112,20 +186,18 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     // The command-line client, one connection a command, while the game runs
     // its frames: its modules, its identification, and a function of the
     // game named from its offset.
-    const std::string target = "'" + answers[0].from + "' " + std::to_string(port);
-    const zktest::CommandOutcome modules =
-        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' modules " + target + " --wait 10000");
+    const std::string target = sGame->Target();
+    const zktest::CommandOutcome modules = zktest::RunCommand(kClient + "modules " + target + " --wait 10000");
     EXPECT_EQ(modules.exitCode, 0) << modules.output;
     EXPECT_NE(modules.output.find("COMMON\t\n"), std::string::npos) << modules.output;
-    const zktest::CommandOutcome hello =
-        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' hello " + target + " --wait 10000");
+    const zktest::CommandOutcome hello = zktest::RunCommand(kClient + "hello " + target + " --wait 10000");
     EXPECT_EQ(hello.exitCode, 0) << hello.output;
     EXPECT_NE(hello.output.find("renderer=OpenGL GLSL\n"), std::string::npos) << hello.output;
     const std::string function = "Game::Update(long)";
     const std::string offset = SymbolOffset(ZK_GAME_PROGRAM, function);
     ASSERT_FALSE(offset.empty()) << "no " << function << " in the game";
-    const zktest::CommandOutcome stack = zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' stack " + target +
-                                                            " GAMETEST tag 0x" + offset + " --wait 10000");
+    const zktest::CommandOutcome stack =
+        zktest::RunCommand(kClient + "stack " + target + " GAMETEST tag 0x" + offset + " --wait 10000");
     EXPECT_EQ(stack.exitCode, 0) << stack.output;
     // A build without debug information has no lines to give. The build
     // says so: a line-table section in the program may come from objects
@@ -135,14 +207,12 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     EXPECT_NE(stack.output.find("): " + function + "\n"), std::string::npos) << stack.output;
 
     // The performance counters' blocks and a profile of five frames.
-    const zktest::CommandOutcome perf =
-        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' perf " + target + " --wait 20000");
+    const zktest::CommandOutcome perf = zktest::RunCommand(kClient + "perf " + target + " --wait 20000");
     EXPECT_EQ(perf.exitCode, 0) << perf.output;
     EXPECT_NE(perf.output.find(" counters, 30 samples\n"), std::string::npos) << perf.output;
     for (const char* counter : {"\nframe.timestep:", "\nthreads.all:", "\nAllocSize.Debugger:"})
         EXPECT_NE(perf.output.find(counter), std::string::npos) << counter << "\n" << perf.output;
-    const zktest::CommandOutcome profile =
-        zktest::RunCommand(std::string("'") + DBGCLIENT_PROGRAM + "' profile " + target + " 5 --wait 20000");
+    const zktest::CommandOutcome profile = zktest::RunCommand(kClient + "profile " + target + " 5 --wait 20000");
     EXPECT_EQ(profile.exitCode, 0) << profile.output;
     EXPECT_NE(profile.output.find("capture: 5 frames, "), std::string::npos) << profile.output;
     for (int frame = 0; frame < 5; ++frame)
@@ -153,11 +223,11 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     // The tweakables: the engine's, the options' and the Flash player's; a
     // switch the tool sets is the member the renderer reads, which the next
     // read of the values shows.
-    const std::string tweak = std::string("'") + DBGCLIENT_PROGRAM + "' tweak " + target + " ";
+    const std::string tweak = kClient + "tweak " + target + " ";
     const zktest::CommandOutcome tweakables = zktest::RunCommand(tweak + "list --wait 10000");
     EXPECT_EQ(tweakables.exitCode, 0) << tweakables.output;
-    for (const char* name : {"\tVideoDriver\n", "\tGame Options\n", "\tSwfCore Render\n"})
-        EXPECT_NE(tweakables.output.find(name), std::string::npos) << name << "\n" << tweakables.output;
+    for (const char* group : {"\tVideoDriver\n", "\tGame Options\n", "\tSwfCore Render\n"})
+        EXPECT_NE(tweakables.output.find(group), std::string::npos) << group << "\n" << tweakables.output;
     const std::string boundingBox = "<bool name=\"Bounding Box\" value=\"";
     const zktest::CommandOutcome before = zktest::RunCommand(tweak + "get 'SwfCore Render' --wait 10000");
     EXPECT_NE(before.output.find(boundingBox + "false\""), std::string::npos) << before.output;
@@ -167,30 +237,6 @@ TEST(DbgClientGameTest, TheGameAnswersAcceptsTheClientAndEndsItsRun)
     EXPECT_EQ(set.exitCode, 0) << set.output;
     const zktest::CommandOutcome after = zktest::RunCommand(tweak + "get 'SwfCore Render' --wait 10000");
     EXPECT_NE(after.output.find(boundingBox + "true\""), std::string::npos) << after.output;
-
-    {
-        dbgclient::Connection client;
-        ASSERT_TRUE(client.Connect(answers[0].from, port, 5000, error)) << error;
-        // A message for a module the game does not have is read and dropped;
-        // the connection stays.
-        EXPECT_TRUE(client.Send({"NOSUCH", 1, {1, 2, 3}}));
-        // Once a frame has accepted the client, the game stops answering
-        // discovery (a frame answers before it accepts, so the first asks may
-        // still be answered). The silence asked for is longer than any frame.
-        bool silent = false;
-        options.timeoutMs = 1500;
-        while (!silent && !ended) {
-            std::vector<dbgclient::Answer> whileConnected;
-            ASSERT_TRUE(dbgclient::Discover(options, whileConnected, error)) << error;
-            silent = whileConnected.empty();
-        }
-        EXPECT_TRUE(silent) << "the game ended before accepting the client";
-        // The game keeps the connection until it ends.
-        EXPECT_FALSE(client.WaitClosed(100));
-        running.join();
-        EXPECT_TRUE(client.WaitClosed(5000));
-    }
-    EXPECT_EQ(game.exitCode, 0) << game.output;
 }
 
 // The sample of `counter` in the printed counter blocks that is largest, or
@@ -213,47 +259,10 @@ long long LargestSample(const std::string& output, const std::string& counter)
 // leak scan and the counters it publishes beside the application's memory
 // figures. The game routes the libraries' allocations to the tracked heap
 // from its start, so the live figures are never empty while it runs.
-TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
+TEST_F(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
 {
-    zktest::TempFolder folder("dbgclient_memory");
-    ASSERT_FALSE(folder.Path().empty());
-    const zktest::CommandOutcome data =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
-    ASSERT_EQ(data.exitCode, 0) << data.output;
-    folder.MakeDir("home");
-
-    const int port = FreePort();
-    zktest::CommandOutcome game;
-    std::atomic<bool> ended{false};
-    std::thread running([&] {
-        game = zktest::RunCommand("cd '" + (folder / "data") +
-                                  "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                  (folder / "home") + "' ZK_DEBUGGER_PORT=" + std::to_string(port) + " '" +
-                                  ZK_GAME_PROGRAM + "' -frames 300 2>&1");
-        ended = true;
-    });
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joiner{running};
-
-    dbgclient::DiscoverOptions options;
-    options.wantPort = port;
-    options.timeoutMs = 500;
-    std::vector<dbgclient::Answer> answers;
-    std::string error;
-    while (answers.empty() && !ended) {
-        ASSERT_TRUE(dbgclient::Discover(options, answers, error)) << error;
-    }
-    ASSERT_EQ(answers.size(), 1u) << "the game ended without answering:\n" << game.output;
-    const std::string client = std::string("'") + DBGCLIENT_PROGRAM + "' ";
-    const std::string target = " '" + answers[0].from + "' " + std::to_string(port) + " ";
-
-    const zktest::CommandOutcome tags = zktest::RunCommand(client + "memory" + target + "tags --wait 20000");
+    const std::string target = " " + sGame->Target() + " ";
+    const zktest::CommandOutcome tags = zktest::RunCommand(kClient + "memory" + target + "tags --wait 20000");
     EXPECT_EQ(tags.exitCode, 0) << tags.output;
     // "tag", the name, then the live count, bytes and peak.
     ASSERT_EQ(tags.output.rfind("tag\tSYSTEM\t", 0), 0u) << tags.output;
@@ -266,25 +275,52 @@ TEST(DbgClientGameTest, TheGamesMemoryMonitorAnswersTheClient)
     EXPECT_GT(bytes, 0) << tags.output;
     EXPECT_GE(peak, bytes) << tags.output;
 
-    const zktest::CommandOutcome snapshot = zktest::RunCommand(client + "memory" + target + "snapshot --wait 20000");
+    const zktest::CommandOutcome snapshot = zktest::RunCommand(kClient + "memory" + target + "snapshot --wait 20000");
     EXPECT_EQ(snapshot.exitCode, 0) << snapshot.output.substr(0, 2000);
     EXPECT_EQ(snapshot.output.rfind("snapshot \"Unnamed\": ", 0), 0u) << snapshot.output.substr(0, 2000);
 
-    const zktest::CommandOutcome events = zktest::RunCommand(client + "memory" + target + "events 3 --wait 20000");
+    const zktest::CommandOutcome events = zktest::RunCommand(kClient + "memory" + target + "events 3 --wait 20000");
     EXPECT_EQ(events.exitCode, 0) << events.output.substr(0, 2000);
     EXPECT_NE(events.output.find("\nframe\n"), std::string::npos) << events.output.substr(0, 2000);
 
-    const zktest::CommandOutcome leaks = zktest::RunCommand(client + "leaks" + target + "--wait 30000");
+    const zktest::CommandOutcome leaks = zktest::RunCommand(kClient + "leaks" + target + "--wait 30000");
     EXPECT_EQ(leaks.exitCode, 0) << leaks.output.substr(0, 2000);
     EXPECT_EQ(leaks.output.rfind("snapshot \"Leaks\": 1 tags", 0), 0u) << leaks.output.substr(0, 2000);
 
-    const zktest::CommandOutcome perf = zktest::RunCommand(client + "perf" + target + "--wait 20000");
+    const zktest::CommandOutcome perf = zktest::RunCommand(kClient + "perf" + target + "--wait 20000");
     EXPECT_EQ(perf.exitCode, 0) << perf.output;
     EXPECT_GT(LargestSample(perf.output, "Alloc.SYSTEM"), 0) << perf.output;
     EXPECT_GT(LargestSample(perf.output, "runtime.freeMemory"), 0) << perf.output;
+}
 
-    running.join();
-    EXPECT_EQ(game.exitCode, 0) << game.output.substr(0, 4000);
+// A client that stays connected: a message for a module the game does not
+// have is dropped without closing the connection, the game stops answering
+// discovery once a frame has accepted the client, keeps the connection
+// while it runs, and, asked to end, ends with status 0 and closes it. The
+// last case: the game's run ends here.
+TEST_F(DbgClientGameTest, AConnectedClientSilencesDiscoveryUntilTheGameEnds)
+{
+    dbgclient::Connection client;
+    std::string error;
+    ASSERT_TRUE(client.Connect(sGame->Answer().from, sGame->Port(), 5000, error)) << error;
+    EXPECT_TRUE(client.Send({"NOSUCH", 1, {1, 2, 3}}));
+    // A frame answers before it accepts, so the first asks may still be
+    // answered. The silence asked for is longer than any frame.
+    dbgclient::DiscoverOptions options;
+    options.wantPort = sGame->Port();
+    options.timeoutMs = 1500;
+    bool silent = false;
+    while (!silent && !sGame->Ended()) {
+        std::vector<dbgclient::Answer> whileConnected;
+        ASSERT_TRUE(dbgclient::Discover(options, whileConnected, error)) << error;
+        silent = whileConnected.empty();
+    }
+    EXPECT_TRUE(silent) << "the game ended before accepting the client:\n" << GameOutput();
+    EXPECT_FALSE(client.WaitClosed(100));
+    EXPECT_FALSE(sGame->Ended()) << GameOutput();
+    sGame->End();
+    EXPECT_TRUE(client.WaitClosed(5000));
+    EXPECT_EQ(sGame->Outcome().exitCode, 0) << GameOutput();
 }
 
 }  // namespace
