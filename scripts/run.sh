@@ -10,6 +10,8 @@ fi
 
 build_dir="${BUILD_DIR:-build}"
 case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
+# shellcheck source=scripts/debian-python.sh
+. scripts/debian-python.sh
 
 # Only what this script runs: the game and the content tools that make its
 # sample data; the test and benchmark programs come with scripts/test.sh,

@@ -29,6 +29,8 @@ if [ -n "$unity" ]; then configure_args+=("-DZK_UNITY=$unity"); fi
 if [ -n "$debug_info" ]; then configure_args+=("-DZK_DEBUG_INFO=$debug_info"); fi
 
 build_dir="${BUILD_DIR:-build}"
+# shellcheck source=scripts/debian-python.sh
+. scripts/debian-python.sh
 BUILD_DIR="$build_dir" scripts/build.sh "${configure_args[@]}" "$@"
 
 export LIBGL_ALWAYS_SOFTWARE=1
