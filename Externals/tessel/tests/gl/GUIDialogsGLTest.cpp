@@ -25,14 +25,6 @@ const SColor kDialogClear(255, 30, 160, 60);
 class GUIDialogsGLTest : public gltest::GUIWindowTest {
 protected:
     GUIDialogsGLTest() : GUIWindowTest(kDialogWindowSize, kDialogClear, "gui_dialogs_gl") {}
-    void SetUp() override
-    {
-        gltest::GUIWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_NE(environment->getSkin(), nullptr);
-    }
 };
 
 // The ring's texture is drawn with its alpha over the dialog's background:

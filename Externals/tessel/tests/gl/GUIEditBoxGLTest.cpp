@@ -36,8 +36,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_NE(environment->getSkin(), nullptr);
-        font = environment->getSkin()->getFont(gui::IGUISkin::kDefaultFont);
+        font = skin->getFont(gui::IGUISkin::kDefaultFont);
         ASSERT_NE(font, nullptr);
     }
 

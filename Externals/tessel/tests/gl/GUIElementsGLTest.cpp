@@ -33,20 +33,12 @@ const SColor kGUIClear(255, 10, 20, 30);
 // skin, read back from the window.
 class GUIElementsGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIElementsGLTest() : GUIWindowTest(kGUIWindowSize, kGUIClear, "gui_elements_gl") {}
-    void SetUp() override
+    GUIElementsGLTest()
+        : GUIWindowTest(kGUIWindowSize, kGUIClear, "gui_elements_gl", gltest::GUISkinChoice::OpaqueClassic)
     {
-        gltest::GUIWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
     }
 
     SColor skinColour(int which) const { return skin->getColor(which); }
-
-    gui::IGUISkin* skin = nullptr;
 };
 
 TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)

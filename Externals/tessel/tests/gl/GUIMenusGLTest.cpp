@@ -30,15 +30,16 @@ const SColor kMenusClear(255, 10, 20, 30);
 // skin and the built-in font's icons, and read back.
 class GUIMenusGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIMenusGLTest() : GUIWindowTest(kMenusWindowSize, kMenusClear, "gui_menus_gl") {}
+    GUIMenusGLTest()
+        : GUIWindowTest(kMenusWindowSize, kMenusClear, "gui_menus_gl", gltest::GUISkinChoice::OpaqueClassic)
+    {
+    }
     void SetUp() override
     {
         gltest::GUIWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
         ASSERT_NE(skin->getSpriteBank(), nullptr);
 
         bar = static_cast<gui::CGUIMenu*>(environment->addMenu().get());
@@ -65,7 +66,6 @@ protected:
         gltest::GUIWindowTest::TearDown();
     }
 
-    gui::IGUISkin* skin = nullptr;
     boost::intrusive_ptr<gui::CGUIMenu> bar;
     boost::intrusive_ptr<gui::CGUIContextMenu> menu;
     boost::intrusive_ptr<gui::CGUITabControl> tabs;

@@ -41,14 +41,9 @@ constexpr char kViewerFragment[] =
 // read back from the window.
 class GUIMeshViewerGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIMeshViewerGLTest() : GUIWindowTest(kViewerWindowSize, kViewerClear, "gui_mesh_viewer_gl") {}
-    void SetUp() override
+    GUIMeshViewerGLTest()
+        : GUIWindowTest(kViewerWindowSize, kViewerClear, "gui_mesh_viewer_gl", gltest::GUISkinChoice::OpaqueClassic)
     {
-        gltest::GUIWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        gltest::useOpaqueClassicSkin(*environment);
     }
 
     boost::intrusive_ptr<video::CMaterial> plainMaterial(video::SColorf colour)

@@ -29,17 +29,6 @@ const SColor kSkinClear(255, 0, 0, 0);
 class GUISkinGLTest : public gltest::GUIWindowTest {
 protected:
     GUISkinGLTest() : GUIWindowTest(kSkinWindowSize, kSkinClear, "gui_skin_gl") {}
-    void SetUp() override
-    {
-        gltest::GUIWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        skin = environment->getSkin();
-        ASSERT_NE(skin, nullptr);
-    }
-
-    gui::IGUISkin* skin = nullptr;
 };
 
 // Frames of nothing but plain 2D rectangles are the case that once drew

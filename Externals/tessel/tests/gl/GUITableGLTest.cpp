@@ -32,15 +32,16 @@ const SColor kTableClear(255, 10, 20, 30);
 // device's environment with the stand-in skin and read back.
 class GUITableGLTest : public gltest::GUIWindowTest {
 protected:
-    GUITableGLTest() : GUIWindowTest(kTableWindowSize, kTableClear, "gui_table_gl") {}
+    GUITableGLTest()
+        : GUIWindowTest(kTableWindowSize, kTableClear, "gui_table_gl", gltest::GUISkinChoice::OpaqueClassic)
+    {
+    }
     void SetUp() override
     {
         gltest::GUIWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
         element = environment->addTable(recti(8, 8, 120, 100));
         table = static_cast<gui::CGUITable*>(element.get());
         table->addColumn(L"A");
@@ -114,7 +115,6 @@ protected:
         return true;
     }
 
-    gui::IGUISkin* skin = nullptr;
     boost::intrusive_ptr<gui::IGUITable> element;
     gui::CGUITable* table = nullptr;
 };

@@ -7,7 +7,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "GUIOpaqueSkin.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/IGUISkin.h"
 #include "tessel/video/CImage.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -15,14 +17,19 @@
 
 namespace gltest {
 
+// Which skin the environment draws with: its own, or the stand-in whose
+// colours are opaque (see GUIOpaqueSkin.h).
+enum class GUISkinChoice { Default, OpaqueClassic };
+
 // A square window with the engine's default effects and the device's GUI
-// environment, drawn over a clear colour of the test's and read back: the
-// frame of the GUI's window tests. The environment is emptied before the
-// window goes.
+// environment with its skin, drawn over a clear colour of the test's and
+// read back: the frame of the GUI's window tests. The environment is
+// emptied before the window goes.
 class GUIWindowTest : public GLWindowTest {
 protected:
-    GUIWindowTest(int size, tessel::video::SColor clearColour, const char* folderName)
-        : clear(clearColour), folder(folderName)
+    GUIWindowTest(int size, tessel::video::SColor clearColour, const char* folderName,
+                  GUISkinChoice skinChoice = GUISkinChoice::Default)
+        : clear(clearColour), folder(folderName), m_skinChoice(skinChoice)
     {
         window.size = size;
     }
@@ -35,6 +42,9 @@ protected:
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
         environment = device->getGUIEnvironment();
         ASSERT_NE(environment, nullptr);
+        skin =
+            m_skinChoice == GUISkinChoice::OpaqueClassic ? useOpaqueClassicSkin(*environment) : environment->getSkin();
+        ASSERT_NE(skin, nullptr);
     }
     void TearDown() override
     {
@@ -92,6 +102,10 @@ protected:
     zktest::TempFolder folder;
     std::string effects = folder / "DefaultEffects.bdae";
     tessel::gui::CGUIEnvironment* environment = nullptr;
+    tessel::gui::IGUISkin* skin = nullptr;
+
+private:
+    GUISkinChoice m_skinChoice;
 };
 
 }  // namespace gltest
