@@ -13,7 +13,9 @@ namespace zktest::tessel {
 
 bool InstallDefaultEffects(::tessel::video::IVideoDriver* driver, const std::string& path)
 {
-    const std::vector<::tessel::u8> bytes =
+    // The shader files do not change while the tests run: built once a
+    // process, written for every window.
+    static const std::vector<::tessel::u8> bytes =
         bdae::writePackage(bdae::buildResource(bdae::defaultEffects(ZK_DEFAULT_EFFECTS_DIR)));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -26,6 +26,7 @@
 #include "tessel/video/ImageFormats.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/CubeScene.h"
 
 #if defined(ZK_SCENEVIEW_PROGRAM) && defined(BDAE_EFFECTS_DIR)
 
@@ -49,42 +50,9 @@ void writeMovingFile(const std::string& path, const std::vector<u8>& bytes)
 // frame 30 (1000 ms).
 bdae::Scene movingCubeScene()
 {
-    bdae::MeshData mesh;
-    mesh.inputs = {bdae::MeshInput{12, 0, 6, 3}};
-    for (int i = 0; i < 8; ++i) {
-        const float corner[3] = {(i & 4) != 0 ? kCubeHalf : -kCubeHalf, (i & 2) != 0 ? kCubeHalf : -kCubeHalf,
-                                 (i & 1) != 0 ? kCubeHalf : -kCubeHalf};
-        const auto* bytes = reinterpret_cast<const u8*>(corner);
-        mesh.vertices.insert(mesh.vertices.end(), bytes, bytes + sizeof corner);
-    }
-    const std::vector<u32> indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    bdae::MeshGroup group;
-    group.largest = 7;
-    group.indexCount = static_cast<u32>(indices.size());
-    group.indices = bdae::indices16(indices);
-    mesh.groups = {group};
-    mesh.box = {-kCubeHalf, -kCubeHalf, -kCubeHalf, kCubeHalf, kCubeHalf, kCubeHalf};
-
-    bdae::Scene scene;
-    scene.geometries = {{"cube", mesh}};
-    bdae::Material material("paint", -1, "./DefaultEffects.bdae",
-                            std::string("#") + video::CMaterialRendererManager::getDefaultEffectName(0));
     const float colour[4] = {0.9f, 0.5f, 0.1f, 1.0f};
-    std::vector<u32> words(4);
-    std::memcpy(words.data(), colour, 16);
-    material.parameters.push_back({"materialColor", collada::ECVT_FLOAT4, 1, words, {}});
-    scene.materials = {material};
-    bdae::Instance geometry;
-    geometry.type = 3;
-    geometry.ref = "#cube";
-    geometry.materials = {0};
-    bdae::Node node;
-    node.id = node.name = "box";
-    node.instances = {geometry};
-    scene.nodeLibraries = {{"scene", "Scene", {node}}};
-    scene.scenes = {{6, "#scene"}};
-
+    bdae::Scene scene = zktest::tessel::CubeScene(kCubeHalf, colour);
+    scene.nodeLibraries[0].nodes[0].name = "box";
     bdae::Animation& animation = scene.animation;
     animation.channels = {"box"};
     animation.targets = {{1, 0, ""}};

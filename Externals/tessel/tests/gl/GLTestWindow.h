@@ -2,17 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "RecordingLogger.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/WindowApp.h"
 #include "zktest/XWindows.h"
+#include "zktest/tessel/WindowDevice.h"
 
 namespace gltest {
 
@@ -26,22 +23,22 @@ protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<GLWindowApp>(window);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
+        std::string error;
+        ASSERT_TRUE(opened.Open(window, "tessel_gl_tests", error)) << error;
+        app = opened.app.get();
+        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(opened.driver);
+        // The fixture holds the only reference: a test lets the device go
+        // before the window by dropping it.
+        device = std::move(opened.device);
+        opened.driver = nullptr;
         ASSERT_NE(driver, nullptr);
     }
     void TearDown() override
     {
         driver = nullptr;
         device = nullptr;
-        app.reset();
-        globals.reset();
+        app = nullptr;
+        opened.Close();
     }
 
     // The first logged message starting with `prefix`; null when none.
@@ -59,10 +56,9 @@ protected:
     // The device keeps a reference to the logger it finds, so it lives on the
     // heap.
     boost::intrusive_ptr<tesseltest::RecordingLogger> log = new tesseltest::RecordingLogger;
-    char name[32] = "tessel_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLWindowApp> app;
+    zktest::tessel::WindowDevice opened;
+    // The window's application and device, for short.
+    GLWindowApp* app = nullptr;
     boost::intrusive_ptr<tessel::IDevice> device;
     tessel::video::CWin32GLDriver* driver = nullptr;
 };

@@ -4,13 +4,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIColorSelectDialog.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIImage.h"
 #include "tessel/video/CImage.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace gui_dialogs_gl {
 
@@ -24,54 +22,9 @@ const SColor kDialogClear(255, 30, 160, 60);
 
 // The device's environment with its default skin, drawn in a 400 x 400
 // window over a green clear colour and read back.
-class GUIDialogsGLTest : public gltest::GLWindowTest {
+class GUIDialogsGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIDialogsGLTest() { window.size = kDialogWindowSize; }
-    void SetUp() override
-    {
-        gltest::GLWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        ASSERT_NE(environment->getSkin(), nullptr);
-    }
-    void TearDown() override
-    {
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
-    }
-
-    boost::intrusive_ptr<CImage> drawGUI()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kDialogClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        environment->drawAll();
-        driver->end2DMode();
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b, u32 tolerance)
-    {
-        const auto close = [tolerance](u32 x, u32 y) { return (x > y ? x - y : y - x) <= tolerance; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
-
-    zktest::TempFolder folder{"gui_dialogs_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
+    GUIDialogsGLTest() : GUIWindowTest(kDialogWindowSize, kDialogClear, "gui_dialogs_gl") {}
 };
 
 // The ring's texture is drawn with its alpha over the dialog's background:

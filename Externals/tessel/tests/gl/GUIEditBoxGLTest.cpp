@@ -4,7 +4,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIEditBox.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/GUIKeyCodes.h"
@@ -14,8 +14,6 @@
 #include "tessel/video/CImage.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -29,63 +27,19 @@ const SColor kEditBoxClear(255, 200, 200, 200);
 
 // An edit box of the device's environment, with its default skin and
 // built-in font, drawn over a light clear colour and read back.
-class GUIEditBoxGLTest : public gltest::GLWindowTest {
+class GUIEditBoxGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIEditBoxGLTest() { window.size = kEditWindowSize; }
+    GUIEditBoxGLTest() : GUIWindowTest(kEditWindowSize, kEditBoxClear, "gui_edit_gl") {}
     void SetUp() override
     {
-        gltest::GLWindowTest::SetUp();
+        gltest::GUIWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        ASSERT_NE(environment->getSkin(), nullptr);
-        font = environment->getSkin()->getFont(gui::IGUISkin::kDefaultFont);
+        font = skin->getFont(gui::IGUISkin::kDefaultFont);
         ASSERT_NE(font, nullptr);
     }
-    void TearDown() override
-    {
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
-    }
 
-    boost::intrusive_ptr<CImage> drawGUI()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kEditBoxClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        environment->drawAll();
-        driver->end2DMode();
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    // Pixels of `area` within `tolerance` of `colour` in every channel.
-    static int pixelsNear(const CImage& image, const recti& area, SColor colour, u32 tolerance)
-    {
-        const auto close = [tolerance](u32 x, u32 y) { return (x > y ? x - y : y - x) <= tolerance; };
-        int count = 0;
-        for (int y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y) {
-            for (int x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x) {
-                const SColor p = pixel(image, x, y);
-                count += close(p.getRed(), colour.getRed()) && close(p.getGreen(), colour.getGreen()) &&
-                                 close(p.getBlue(), colour.getBlue())
-                             ? 1
-                             : 0;
-            }
-        }
-        return count;
-    }
     static void press(gui::IGUIElement& box, int code, int modifiers = 0)
     {
         zkf::KeyEvent key(zkf::IET_KEY_PRESSED);
@@ -94,9 +48,6 @@ protected:
         box.OnEvent(key);
     }
 
-    zktest::TempFolder folder{"gui_edit_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
     gui::IGUIFont* font = nullptr;
 };
 
@@ -120,7 +71,7 @@ TEST_F(GUIEditBoxGLTest, TheFocusedBoxBlinksItsCursorEvery700Milliseconds)
         os::Timer::setTime(20'000 + t.after);
         const boost::intrusive_ptr<CImage> shot = drawGUI();
         ASSERT_TRUE(shot);
-        const int inked = pixelsNear(*shot, cursor, ink, 40);
+        const int inked = countNear(*shot, cursor, ink, 40);
         if (t.shown) {
             EXPECT_GT(inked, 2) << t.after;
         } else {
@@ -132,7 +83,7 @@ TEST_F(GUIEditBoxGLTest, TheFocusedBoxBlinksItsCursorEvery700Milliseconds)
     os::Timer::setTime(20'000);
     const boost::intrusive_ptr<CImage> shot = drawGUI();
     ASSERT_TRUE(shot);
-    EXPECT_EQ(pixelsNear(*shot, cursor, ink, 40), 0);
+    EXPECT_EQ(countNear(*shot, cursor, ink, 40), 0);
 }
 
 TEST_F(GUIEditBoxGLTest, TheSelectionIsDrawnInTheHighlightColour)

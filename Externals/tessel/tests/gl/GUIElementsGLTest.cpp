@@ -6,8 +6,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
 #include "GUIOpaqueSkin.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIButton.h"
@@ -18,8 +18,6 @@
 #include "tessel/video/CImage.h"
 #include "tessel/video/STextureDesc.h"
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -29,88 +27,18 @@ using video::CImage;
 using video::SColor;
 
 constexpr int kGUIWindowSize = 128;
+const SColor kGUIClear(255, 10, 20, 30);
 
 // The GUI's elements drawn by the device's environment with the stand-in
 // skin, read back from the window.
-class GUIElementsGLTest : public gltest::GLWindowTest {
+class GUIElementsGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIElementsGLTest() { window.size = kGUIWindowSize; }
-    void SetUp() override
+    GUIElementsGLTest()
+        : GUIWindowTest(kGUIWindowSize, kGUIClear, "gui_elements_gl", gltest::GUISkinChoice::OpaqueClassic)
     {
-        gltest::GLWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
-    }
-    void TearDown() override
-    {
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
     }
 
-    // Draws the whole GUI over the clear colour and reads the window.
-    boost::intrusive_ptr<CImage> drawGUI()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(SColor(255, 10, 20, 30));
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        environment->drawAll();
-        driver->end2DMode();
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b, u32 tolerance = 1)
-    {
-        const auto close = [tolerance](u32 x, u32 y) { return (x > y ? x - y : y - x) <= tolerance; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
-    void expectColour(const CImage& image, int x, int y, SColor expected)
-    {
-        const SColor got = pixel(image, x, y);
-        EXPECT_TRUE(near(got, expected)) << "at " << x << "," << y << ": " << std::hex << got.color << " not "
-                                         << expected.color;
-    }
     SColor skinColour(int which) const { return skin->getColor(which); }
-    // A square texture of one colour.
-    boost::intrusive_ptr<video::ITexture> solidTexture(const char* name, s32 size, SColor colour)
-    {
-        video::STextureDesc desc;
-        desc.width = size;
-        desc.height = size;
-        boost::intrusive_ptr<video::ITexture> texture = driver->createTexture(name, desc);
-        auto* glTexture = static_cast<video::CCommonGLDriver::CTexture*>(texture.get());
-        auto* data = new u8[glTexture->getDataSize()];
-        // A8R8G8B8 texels hold alpha, red, green, blue in memory order.
-        const u8 texel[4] = {static_cast<u8>(colour.getAlpha()), static_cast<u8>(colour.getRed()),
-                             static_cast<u8>(colour.getGreen()), static_cast<u8>(colour.getBlue())};
-        for (u32 i = 0; i < glTexture->getDataSize(); i += 4) {
-            std::memcpy(data + i, texel, 4);
-        }
-        glTexture->setData(data, true, false);
-        glTexture->markLevelDirty(0, false);
-        texture->setMinFilter(video::ETF_NEAREST);
-        texture->setMagFilter(video::ETF_NEAREST);
-        return texture;
-    }
-
-    zktest::TempFolder folder{"gui_elements_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
-    gui::IGUISkin* skin = nullptr;
 };
 
 TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
@@ -174,7 +102,7 @@ TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
 TEST_F(GUIElementsGLTest, APressedButtonShiftsItsOwnImageOnePixel)
 {
     const SColor red(255, 250, 0, 0);
-    const auto texture = solidTexture("gui red", 4, red);
+    const auto texture = zktest::tessel::SolidTexture(driver, "gui red", 4, 4, red);
     ASSERT_TRUE(texture);
     // Centred on (40, 40): the 4 x 4 image at (38, 38)-(42, 42).
     const auto button = environment->addButton(recti(20, 20, 60, 60));

@@ -7,7 +7,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUITTFont.h"
@@ -16,8 +16,6 @@
 #include "tessel/video/CImage.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "zktest/SystemFont.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -28,47 +26,13 @@ using video::SColor;
 
 constexpr int kFontWindowSize = 128;
 constexpr SColor kFontClear(255, 10, 20, 30);
+// Glyphs wait in the driver's batch: drawn before the window is read.
+constexpr bool kFlush = true;
 
 // GUI fonts drawn through the device's driver and read back from the window.
-class GUIFontGLTest : public gltest::GLWindowTest {
+class GUIFontGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIFontGLTest() { window.size = kFontWindowSize; }
-    void SetUp() override
-    {
-        gltest::GLWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-    }
-
-    // Runs `draw` in 2D over the clear colour and reads the window.
-    template <class Draw>
-    boost::intrusive_ptr<CImage> drawn(Draw&& draw)
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kFontClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        draw();
-        driver->end2DMode();
-        driver->flush(video::EFF_DRAW_PENDING_BATCH | video::EFF_FLUSH_COMMANDS);
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b)
-    {
-        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
+    GUIFontGLTest() : GUIWindowTest(kFontWindowSize, kFontClear, "gui_font_gl") {}
 
     // A font of three glyphs from a 32 x 32 corner-marker image: the space
     // (4 wide), '!' (5 wide, ink at columns 1 to 3 of rows 2 to 7) and '"'
@@ -103,10 +67,6 @@ protected:
         EXPECT_TRUE(font->loadTexture(image.get(), "gl-marker-font"));
         return font;
     }
-
-    zktest::TempFolder folder{"gui_font_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
 };
 
 TEST_F(GUIFontGLTest, ABitmapStringLightsItsGlyphPixelsInItsColourAndNothingElse)
@@ -126,11 +86,13 @@ TEST_F(GUIFontGLTest, ABitmapStringLightsItsGlyphPixelsInItsColourAndNothingElse
     };
     // Upper-left corners of the '!' glyphs' 3 x 6 ink.
     const core::vector2di inks[] = {{62, 42}, {66, 52}, {21, 32}};
-    const boost::intrusive_ptr<CImage> image = drawn([&] {
-        for (const auto& s : strings) {
-            font->draw(s.text, s.position, colour, s.hcenter, false, nullptr);
-        }
-    });
+    const boost::intrusive_ptr<CImage> image = drawn(
+        [&] {
+            for (const auto& s : strings) {
+                font->draw(s.text, s.position, colour, s.hcenter, false, nullptr);
+            }
+        },
+        kFlush);
     ASSERT_TRUE(image);
     int lit = 0;
     int stray = 0;
@@ -160,7 +122,7 @@ TEST_F(GUIFontGLTest, TheBuiltInCheckMarkIsDrawnAroundItsPoint)
     ASSERT_TRUE(bank);
     const SColor colour(255, 250, 250, 0);
     const boost::intrusive_ptr<CImage> image =
-        drawn([&] { bank->draw2DSprite(233, core::vector2di(64, 64), nullptr, colour, 0, 0, false, true); });
+        drawn([&] { bank->draw2DSprite(233, core::vector2di(64, 64), nullptr, colour, 0, 0, false, true); }, kFlush);
     ASSERT_TRUE(image);
     // The 6 x 10 box centred on (64, 64) spans (61, 59) to (67, 69).
     int left = 0;
@@ -194,10 +156,12 @@ TEST_F(GUIFontGLTest, ATrueTypeOutlineShowsAroundTheGlyphs)
     const SColor outline(255, 0, 0, 255);
     outlined->setOutline(2, outline);
     // The plain text in the upper half, the outlined one in the lower half.
-    const boost::intrusive_ptr<CImage> image = drawn([&] {
-        plain->draw(L"HI", recti(0, 0, kFontWindowSize, kFontWindowSize / 2), text, true, true);
-        outlined->draw(L"HI", recti(0, kFontWindowSize / 2, kFontWindowSize, kFontWindowSize), text, true, true);
-    });
+    const boost::intrusive_ptr<CImage> image = drawn(
+        [&] {
+            plain->draw(L"HI", recti(0, 0, kFontWindowSize, kFontWindowSize / 2), text, true, true);
+            outlined->draw(L"HI", recti(0, kFontWindowSize / 2, kFontWindowSize, kFontWindowSize), text, true, true);
+        },
+        kFlush);
     ASSERT_TRUE(image);
     int outlinePixels[2] = {0, 0};
     int textPixels[2] = {0, 0};

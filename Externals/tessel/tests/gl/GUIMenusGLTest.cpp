@@ -4,8 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
 #include "GUIOpaqueSkin.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIContextMenu.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIMenu.h"
@@ -13,8 +13,6 @@
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUISkin.h"
 #include "tessel/video/CImage.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -24,25 +22,24 @@ using video::CImage;
 using video::SColor;
 
 constexpr int kMenusWindowSize = 256;
+const SColor kMenusClear(255, 10, 20, 30);
 
 // A menu bar with its first caption highlighted, an open context menu with
 // a checked item and an item with a sub-menu, and a tab control with its
 // second tab active, drawn by the device's environment with the stand-in
 // skin and the built-in font's icons, and read back.
-class GUIMenusGLTest : public gltest::GLWindowTest {
+class GUIMenusGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIMenusGLTest() { window.size = kMenusWindowSize; }
+    GUIMenusGLTest()
+        : GUIWindowTest(kMenusWindowSize, kMenusClear, "gui_menus_gl", gltest::GUISkinChoice::OpaqueClassic)
+    {
+    }
     void SetUp() override
     {
-        gltest::GLWindowTest::SetUp();
+        gltest::GUIWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
         ASSERT_NE(skin->getSpriteBank(), nullptr);
 
         bar = static_cast<gui::CGUIMenu*>(environment->addMenu().get());
@@ -66,57 +63,9 @@ protected:
         bar = nullptr;
         menu = nullptr;
         tabs = nullptr;
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
+        gltest::GUIWindowTest::TearDown();
     }
 
-    boost::intrusive_ptr<CImage> drawGUI()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        environment->drawAll();
-        driver->end2DMode();
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b)
-    {
-        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
-    void expectColour(const CImage& image, int x, int y, SColor expected, const std::string& what)
-    {
-        const SColor got = pixel(image, x, y);
-        EXPECT_TRUE(near(got, expected)) << what << " at " << x << "," << y << ": " << std::hex << got.color << " not "
-                                         << expected.color;
-    }
-    // Pixels of `r` (right and bottom edges excluded) of exactly `colour`.
-    static int countIn(const CImage& image, const recti& r, SColor colour)
-    {
-        int count = 0;
-        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y) {
-            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x) {
-                count += near(pixel(image, x, y), colour) ? 1 : 0;
-            }
-        }
-        return count;
-    }
-
-    const SColor kClear{255, 10, 20, 30};
-    zktest::TempFolder folder{"gui_menus_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
-    gui::IGUISkin* skin = nullptr;
     boost::intrusive_ptr<gui::CGUIMenu> bar;
     boost::intrusive_ptr<gui::CGUIContextMenu> menu;
     boost::intrusive_ptr<gui::CGUITabControl> tabs;
@@ -159,7 +108,7 @@ TEST_F(GUIMenusGLTest, MenusAndTabsShowTheirPanesAndIconsInEachOfThreeFrames)
         // The bar's tool-bar face over its full width, its shadow line last.
         expectColour(*image, 250, 1, face, at + "the bar's face");
         expectColour(*image, 250, barHeight - 1, shadow, at + "the bar's bottom line");
-        expectColour(*image, 250, barHeight, kClear, at + "below the bar");
+        expectColour(*image, 250, barHeight, kMenusClear, at + "below the bar");
         // The highlighted caption is sunk in the dark shadow colour; the
         // other caption sits on the face.
         expectColour(*image, 3, barHeight / 2, darkShadow, at + "the highlighted caption");
@@ -169,14 +118,14 @@ TEST_F(GUIMenusGLTest, MenusAndTabsShowTheirPanesAndIconsInEachOfThreeFrames)
         // The menu's pane, its check mark and its sub-menu arrow.
         expectColour(*image, 12, 62, face, at + "the menu's pane");
         expectColour(*image, 10, 62, light, at + "the menu's frame");
-        EXPECT_GT(countIn(*image, before(item0), text), 3) << at << "the check mark";
-        EXPECT_EQ(countIn(*image, before(item1), text), 0) << at << "no check mark on the unchecked item";
-        EXPECT_GT(countIn(*image, after(item1), text), 3) << at << "the sub-menu arrow";
-        EXPECT_EQ(countIn(*image, after(item0), text), 0) << at << "no arrow on the plain item";
+        EXPECT_GT(countNear(*image, before(item0), text), 3) << at << "the check mark";
+        EXPECT_EQ(countNear(*image, before(item1), text), 0) << at << "no check mark on the unchecked item";
+        EXPECT_GT(countNear(*image, after(item1), text), 3) << at << "the sub-menu arrow";
+        EXPECT_EQ(countNear(*image, after(item0), text), 0) << at << "no arrow on the plain item";
 
         // The active tab stands 2 pixels above the others.
         expectColour(*image, oneRight + 4, 60, light, at + "the active tab's top");
-        expectColour(*image, 130, 60, kClear, at + "above the other tab");
+        expectColour(*image, 130, 60, kMenusClear, at + "above the other tab");
         expectColour(*image, 130, 62, light, at + "the other tab's top");
         expectColour(*image, 130, 64, face, at + "the other tab's face");
         expectColour(*image, 245, rowBottom - 1, light, at + "the body's edge right of the active tab");
@@ -209,7 +158,7 @@ TEST_F(GUIMenusGLTest, ATabControlWithoutTabsIsFilledAndShowsItsBody)
         expectColour(*image, 20, bodyTop + 4, light, at + "the body's left border");
         expectColour(*image, 119, bodyTop + 4, shadow, at + "the body's right border");
         expectColour(*image, 70, 249, shadow, at + "the body's bottom border");
-        expectColour(*image, 70, 250, kClear, at + "below the control");
+        expectColour(*image, 70, 250, kMenusClear, at + "below the control");
     }
 }
 

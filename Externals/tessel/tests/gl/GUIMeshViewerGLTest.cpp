@@ -4,8 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
 #include "GUIOpaqueSkin.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIMeshViewer.h"
 #include "tessel/scene/CPrimitiveMeshBuilder.h"
@@ -16,8 +16,6 @@
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 #include "zktest/tessel/OnePassRenderer.h"
 
 namespace {
@@ -29,6 +27,7 @@ using video::SColor;
 
 constexpr int kViewerWindowSize = 128;
 const SColor kViewerClear(255, 40, 160, 40);
+constexpr u32 kViewerTolerance = 2;
 
 constexpr char kViewerVertex[] =
     "attribute highp vec4 Vertex;\n"
@@ -40,26 +39,11 @@ constexpr char kViewerFragment[] =
 
 // A mesh viewer drawn by the device's environment in the GUI's 2D mode,
 // read back from the window.
-class GUIMeshViewerGLTest : public gltest::GLWindowTest {
+class GUIMeshViewerGLTest : public gltest::GUIWindowTest {
 protected:
-    GUIMeshViewerGLTest() { window.size = kViewerWindowSize; }
-    void SetUp() override
+    GUIMeshViewerGLTest()
+        : GUIWindowTest(kViewerWindowSize, kViewerClear, "gui_mesh_viewer_gl", gltest::GUISkinChoice::OpaqueClassic)
     {
-        gltest::GLWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        gltest::useOpaqueClassicSkin(*environment);
-    }
-    void TearDown() override
-    {
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
     }
 
     boost::intrusive_ptr<video::CMaterial> plainMaterial(video::SColorf colour)
@@ -81,20 +65,6 @@ protected:
                                     core::vector4df(colour.r, colour.g, colour.b, colour.a));
         return material;
     }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b)
-    {
-        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 2; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
-
-    zktest::TempFolder folder{"gui_mesh_viewer_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
 };
 
 TEST_F(GUIMeshViewerGLTest, AViewerPartlyOutsideItsParentDrawsTheCubeOnlyInTheVisiblePart)
@@ -118,25 +88,22 @@ TEST_F(GUIMeshViewerGLTest, AViewerPartlyOutsideItsParentDrawsTheCubeOnlyInTheVi
     viewer->setMesh(cube);
     viewer->setMaterial(material);
 
-    ASSERT_TRUE(driver->beginScene());
-    driver->setClearColor(kViewerClear);
-    driver->clearBuffers(3);
-    driver->begin2DMode();
-    video::IRenderTarget* target = driver->getCurrentRenderTarget();
-    const recti viewport = target->getViewport();
-    const recti scissor = target->getScissor();
-    const bool scissorOn = target->isScissorEnabled();
-    const core::matrix4 projection = driver->getTransform(video::ETS_PROJECTION);
-    const core::matrix4 view = driver->getTransform(video::ETS_VIEW);
-    environment->drawAll();
-    EXPECT_EQ(target->getViewport(), viewport);
-    EXPECT_EQ(target->getScissor(), scissor);
-    EXPECT_EQ(target->isScissorEnabled(), scissorOn);
-    EXPECT_EQ(driver->getTransform(video::ETS_PROJECTION), projection);
-    EXPECT_EQ(driver->getTransform(video::ETS_VIEW), view);
-    driver->end2DMode();
-    const boost::intrusive_ptr<CImage> shot = driver->captureScreen(recti());
-    driver->endScene();
+    // The viewer leaves the 2D mode's viewport, scissor and transforms as it
+    // found them.
+    const boost::intrusive_ptr<CImage> shot = drawn([&] {
+        video::IRenderTarget* target = driver->getCurrentRenderTarget();
+        const recti viewport = target->getViewport();
+        const recti scissor = target->getScissor();
+        const bool scissorOn = target->isScissorEnabled();
+        const core::matrix4 projection = driver->getTransform(video::ETS_PROJECTION);
+        const core::matrix4 view = driver->getTransform(video::ETS_VIEW);
+        environment->drawAll();
+        EXPECT_EQ(target->getViewport(), viewport);
+        EXPECT_EQ(target->getScissor(), scissor);
+        EXPECT_EQ(target->isScissorEnabled(), scissorOn);
+        EXPECT_EQ(driver->getTransform(video::ETS_PROJECTION), projection);
+        EXPECT_EQ(driver->getTransform(video::ETS_VIEW), view);
+    });
     ASSERT_TRUE(shot);
 
     const SColor shadow(gltest::kOpaqueSkinColors[1]);
@@ -159,8 +126,8 @@ TEST_F(GUIMeshViewerGLTest, AViewerPartlyOutsideItsParentDrawsTheCubeOnlyInTheVi
     };
     for (const auto& p : probes) {
         const SColor got = pixel(*shot, p.x, p.y);
-        EXPECT_TRUE(near(got, p.colour)) << p.what << " at " << p.x << "," << p.y << ": " << std::hex << got.color
-                                         << " not " << p.colour.color;
+        EXPECT_TRUE(near(got, p.colour, kViewerTolerance))
+            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << got.color << " not " << p.colour.color;
     }
 }
 
@@ -185,7 +152,7 @@ TEST_F(GUIMeshViewerGLTest, WithoutAMeshOnlyTheFrameIsDrawn)
     } probes[] = {{20, 40, shadow}, {40, 20, shadow}, {59, 40, highlight}, {40, 59, highlight}, {40, 40, kViewerClear}};
     for (const auto& p : probes) {
         const SColor got = pixel(*shot, p.x, p.y);
-        EXPECT_TRUE(near(got, p.colour)) << p.x << "," << p.y << ": " << std::hex << got.color;
+        EXPECT_TRUE(near(got, p.colour, kViewerTolerance)) << p.x << "," << p.y << ": " << std::hex << got.color;
     }
 }
 

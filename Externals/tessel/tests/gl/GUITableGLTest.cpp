@@ -5,8 +5,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
 #include "GUIOpaqueSkin.h"
+#include "GUIWindowTest.h"
 #include "tessel/gui/CGUIComboBox.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIListBox.h"
@@ -17,8 +17,6 @@
 #include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/video/CImage.h"
 #include "zkf/input/InputEvents.h"
-#include "zktest/TempFolder.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -28,23 +26,22 @@ using video::CImage;
 using video::SColor;
 
 constexpr int kTableWindowSize = 128;
+const SColor kTableClear(255, 10, 20, 30);
 
 // A table at (8, 8)-(120, 100) with two columns 40 wide, drawn by the
 // device's environment with the stand-in skin and read back.
-class GUITableGLTest : public gltest::GLWindowTest {
+class GUITableGLTest : public gltest::GUIWindowTest {
 protected:
-    GUITableGLTest() { window.size = kTableWindowSize; }
+    GUITableGLTest()
+        : GUIWindowTest(kTableWindowSize, kTableClear, "gui_table_gl", gltest::GUISkinChoice::OpaqueClassic)
+    {
+    }
     void SetUp() override
     {
-        gltest::GLWindowTest::SetUp();
+        gltest::GUIWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
-        environment = device->getGUIEnvironment();
-        ASSERT_NE(environment, nullptr);
-        skin = gltest::useOpaqueClassicSkin(*environment);
-        ASSERT_NE(skin, nullptr);
         element = environment->addTable(recti(8, 8, 120, 100));
         table = static_cast<gui::CGUITable*>(element.get());
         table->addColumn(L"A");
@@ -56,10 +53,7 @@ protected:
     void TearDown() override
     {
         element = nullptr;
-        if (environment != nullptr) {
-            environment->clear();
-        }
-        gltest::GLWindowTest::TearDown();
+        gltest::GUIWindowTest::TearDown();
     }
 
     void addRows(int count)
@@ -83,34 +77,6 @@ protected:
             table->OnEvent(event);
         }
     }
-    boost::intrusive_ptr<CImage> drawGUI()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        environment->drawAll();
-        driver->end2DMode();
-        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
-        return image;
-    }
-    static SColor pixel(const CImage& image, int x, int y)
-    {
-        const u8* p = image.getData() + y * image.getPitch() + x * 4;
-        return SColor(255, p[0], p[1], p[2]);
-    }
-    static bool near(SColor a, SColor b)
-    {
-        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
-        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
-    }
-    void expectColour(const CImage& image, int x, int y, SColor expected, const char* what)
-    {
-        const SColor got = pixel(image, x, y);
-        EXPECT_TRUE(near(got, expected)) << what << " at " << x << "," << y << ": " << std::hex << got.color << " not "
-                                         << expected.color;
-    }
     int countColour(const CImage& image, SColor colour) const
     {
         int count = 0;
@@ -127,14 +93,7 @@ protected:
     template <typename Draw>
     std::vector<core::vector2di> drawnAlone(Draw draw, SColor colour)
     {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(kClear);
-        driver->clearBuffers(3);
-        driver->begin2DMode();
-        draw();
-        driver->end2DMode();
-        const boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
-        driver->endScene();
+        const boost::intrusive_ptr<CImage> image = drawn(draw);
         std::vector<core::vector2di> found;
         for (int y = 0; image && y < kTableWindowSize; ++y) {
             for (int x = 0; x < kTableWindowSize; ++x) {
@@ -155,23 +114,7 @@ protected:
         }
         return true;
     }
-    // Pixels of `colour` in the rectangle.
-    static int countIn(const CImage& image, const recti& r, SColor colour)
-    {
-        int count = 0;
-        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y) {
-            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x) {
-                count += near(pixel(image, x, y), colour) ? 1 : 0;
-            }
-        }
-        return count;
-    }
 
-    const SColor kClear{255, 10, 20, 30};
-    zktest::TempFolder folder{"gui_table_gl"};
-    std::string effects = folder / "DefaultEffects.bdae";
-    gui::CGUIEnvironment* environment = nullptr;
-    gui::IGUISkin* skin = nullptr;
     boost::intrusive_ptr<gui::IGUITable> element;
     gui::CGUITable* table = nullptr;
 };
@@ -204,8 +147,8 @@ TEST_F(GUITableGLTest, TheSelectedRowIsHighlightedWithinItsRectangle)
     expectColour(*image, 44, top1 + h / 2, highlight, "middle");
     // Just outside it.
     expectColour(*image, 44, top1 - 1, line, "the line under row 0");
-    expectColour(*image, 44, top2, kClear, "the first pixel row of row 2");
-    expectColour(*image, 90, top1 + 2, kClear, "right of the rows");
+    expectColour(*image, 44, top2, kTableClear, "the first pixel row of row 2");
+    expectColour(*image, 90, top1 + 2, kTableClear, "right of the rows");
     // The column lines at x 9 and 49 cross it; nothing else is highlighted.
     EXPECT_EQ(countColour(*image, highlight), 78 * h);
     // Grid lines: under each unselected row, and at each column's start.
@@ -217,7 +160,7 @@ TEST_F(GUITableGLTest, TheSelectedRowIsHighlightedWithinItsRectangle)
     expectColour(*image, 45, 10, face, "column 0's header");
     expectColour(*image, 85, 10, face, "column 1's header");
     expectColour(*image, 110, 10, face, "the header's rest");
-    expectColour(*image, 110, top2 + 3, kClear, "below the header's rest");
+    expectColour(*image, 110, top2 + 3, kTableClear, "below the header's rest");
 }
 
 TEST_F(GUITableGLTest, RowsScrolledOutOfViewAreNotDrawn)
@@ -254,21 +197,21 @@ TEST_F(GUITableGLTest, ADisabledTableDrawsItsTextsInGrayText)
     const SColor gray = skin->getColor(gui::IGUISkin::kDisabledTextColor);
     boost::intrusive_ptr<CImage> image = drawGUI();
     ASSERT_TRUE(image);
-    const int rowText = countIn(*image, rows, text);
-    const int headerText = countIn(*image, header1, text);
-    const int headerGray = countIn(*image, header1, gray);
+    const int rowText = countNear(*image, rows, text);
+    const int headerText = countNear(*image, header1, text);
+    const int headerGray = countNear(*image, header1, gray);
     EXPECT_GT(rowText, 4);
     EXPECT_GT(headerText, 2);
-    EXPECT_EQ(countIn(*image, rows, gray), 0);
+    EXPECT_EQ(countNear(*image, rows, gray), 0);
 
     table->setEnabled(false);
     image = drawGUI();
     ASSERT_TRUE(image);
     // The same glyphs, in gray; the header's pane keeps its own gray edges.
-    EXPECT_EQ(countIn(*image, rows, text), 0);
-    EXPECT_EQ(countIn(*image, rows, gray), rowText);
-    EXPECT_EQ(countIn(*image, header1, text), 0);
-    EXPECT_EQ(countIn(*image, header1, gray), headerGray + headerText);
+    EXPECT_EQ(countNear(*image, rows, text), 0);
+    EXPECT_EQ(countNear(*image, rows, gray), rowText);
+    EXPECT_EQ(countNear(*image, header1, text), 0);
+    EXPECT_EQ(countNear(*image, header1, gray), headerGray + headerText);
 }
 
 TEST_F(GUITableGLTest, TheActiveHeaderShowsTheBuiltInFontsOrderingIcon)

@@ -22,6 +22,7 @@
 #include "tessel/video/ImageFormats.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/CubeScene.h"
 
 #if defined(ZK_SCENEVIEW_PROGRAM) && defined(BDAE_EFFECTS_DIR)
 
@@ -39,54 +40,13 @@ void writeFile(const std::string& path, const std::vector<u8>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A cube of half size kHalf around the origin: positions only, twelve
-// triangles, its material the first default effect in the colour given.
-bdae::Scene cubeScene(const float colour[4])
-{
-    bdae::MeshData mesh;
-    mesh.inputs = {bdae::MeshInput{12, 0, 6, 3}};
-    for (int i = 0; i < 8; ++i) {
-        const float corner[3] = {(i & 4) != 0 ? kHalf : -kHalf, (i & 2) != 0 ? kHalf : -kHalf,
-                                 (i & 1) != 0 ? kHalf : -kHalf};
-        const auto* bytes = reinterpret_cast<const u8*>(corner);
-        mesh.vertices.insert(mesh.vertices.end(), bytes, bytes + sizeof corner);
-    }
-    const std::vector<u32> indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    bdae::MeshGroup group;
-    group.largest = 7;
-    group.indexCount = static_cast<u32>(indices.size());
-    group.indices = bdae::indices16(indices);
-    mesh.groups = {group};
-    mesh.box = {-kHalf, -kHalf, -kHalf, kHalf, kHalf, kHalf};
-
-    bdae::Scene scene;
-    scene.geometries = {{"cube", mesh}};
-    bdae::Material material("paint", -1, "./DefaultEffects.bdae",
-                            std::string("#") + video::CMaterialRendererManager::getDefaultEffectName(0));
-    std::vector<u32> words(4);
-    std::memcpy(words.data(), colour, 16);
-    material.parameters.push_back({"materialColor", collada::ECVT_FLOAT4, 1, words, {}});
-    scene.materials = {material};
-    bdae::Instance geometry;
-    geometry.type = 3;
-    geometry.ref = "#cube";
-    geometry.materials = {0};
-    bdae::Node node;
-    node.id = "box";
-    node.instances = {geometry};
-    scene.nodeLibraries = {{"scene", "Scene", {node}}};
-    scene.scenes = {{6, "#scene"}};
-    return scene;
-}
-
 TEST(SceneViewGLTest, ACubeCoversItsProjectionInItsMaterialColour)
 {
     zktest::TempFolder folder("sceneview_gl");
     writeFile(folder / "DefaultEffects.bdae",
               bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR))));
     const float colour[4] = {0.2f, 0.6f, 0.8f, 1.0f};
-    writeFile(folder / "cube.bdae", bdae::writePackage(bdae::buildResource(cubeScene(colour))));
+    writeFile(folder / "cube.bdae", bdae::writePackage(bdae::buildResource(zktest::tessel::CubeScene(kHalf, colour))));
 
     const zktest::CommandOutcome outcome = zktest::RunCommand(
         "cd " + folder.Path() + " && env -u DEVICE " ZK_SCENEVIEW_PROGRAM " " + (folder / "cube.bdae") +

@@ -12,6 +12,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "GameWindowDevice.h"
+#include "GameWindowSampleData.h"
 #include "tessel/IDevice.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
@@ -35,9 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.Path().empty());
-        const zktest::CommandOutcome made =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        ASSERT_TRUE(gamewindowtest::WriteMinimalSampleData(folder));
         ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
         input = zkf::InputManager::GetInstance();
         ASSERT_NE(input, nullptr);

@@ -5,26 +5,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
+#include "zktest/RgbFrame.h"
+#include "zktest/WindowApp.h"
+#include "zktest/tessel/WindowDevice.h"
 
 namespace gamewindowtest {
 
 // The framework's globals, a window of its own and the engine's device on
 // it, working in the test's folder (the engine's file system and the
 // player's effects read from there) from Open to Close, for the tests that
-// draw the UI host's movies and read the window back.
-struct GameWindowDevice {
+// draw through the game and read the window back.
+struct GameWindowDevice : zktest::tessel::WindowDevice {
+    GameWindowDevice() = default;
+    ~GameWindowDevice() { Close(); }
+
     // Whether the window and its device started; says why not otherwise.
     bool Open(const std::filesystem::path& folder, int windowWidth, int windowHeight)
     {
@@ -32,32 +34,24 @@ struct GameWindowDevice {
         height = windowHeight;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<GameWindowApp>(width, height);
-        if (!app->Prepare()) {
-            ADD_FAILURE() << "the window did not open";
+        zktest::WindowSettings settings;
+        settings.size = width;
+        settings.height = height;
+        std::string error;
+        if (!WindowDevice::Open(settings, "game_gl_tests", error)) {
+            ADD_FAILURE() << error;
             return false;
         }
-        device = tessel::createDevice(app.get());
-        if (!device) {
-            ADD_FAILURE() << "no device on the window";
-            return false;
-        }
-        driver = device->getVideoDriver();
         return true;
     }
     // Takes the device, the window and the globals down in that order and
     // goes back to the folder Open found; what uses the device goes first.
     void Close()
     {
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
+        WindowDevice::Close();
         if (!previous.empty()) {
             std::filesystem::current_path(previous);
+            previous.clear();
         }
     }
 
@@ -88,15 +82,19 @@ struct GameWindowDevice {
         return pixels;
     }
 
+    // The same as an RGB frame of the window's size.
+    zktest::RgbFrame DrawRgb(tessel::video::SColor clear, const std::function<void()>& draw) const
+    {
+        zktest::RgbFrame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.rgb = DrawFrame(clear, draw, 3);
+        return frame;
+    }
+
     int width = 0;
     int height = 0;
     std::filesystem::path previous;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
 };
 
 }  // namespace gamewindowtest

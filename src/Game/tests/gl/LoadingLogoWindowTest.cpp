@@ -16,6 +16,7 @@
 #include "Game/States/GS_LoadingSystem.h"
 #include "GameOptions/GameOptions.h"
 #include "GameWindowDevice.h"
+#include "GameWindowSampleData.h"
 #include "Sprite/SimpleSprite.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/os/Timer.h"
@@ -72,9 +73,7 @@ protected:
         GS_LoadingSystem::ResetLogoCounter();
 
         ASSERT_FALSE(folder.Path().empty());
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        ASSERT_TRUE(gamewindowtest::WriteMinimalSampleData(folder));
         folder.MakeDir("home");
         ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
         ASSERT_NE(zkf::Fs::GetInstance(), nullptr);

@@ -12,12 +12,8 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/States/GS_LoadingSystem.h"
-#include "InProcessGame.h"
-#include "MkdataLists.h"
+#include "GameAppWindowTest.h"
 #include "swfcore/display/CharacterHandle.h"
-#include "zktest/ScopedEnv.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 #if defined(MKDATA_PROGRAM)
 
@@ -34,25 +30,10 @@ bool NetworkUp(int32_t)
     return true;
 }
 
-class LoadingSpinnerWindowTest : public ::testing::Test {
+// No pixel is read: a small window does.
+class LoadingSpinnerWindowTest : public gamewindowtest::GameAppWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        ASSERT_FALSE(data.Path().empty());
-        RunMkdata("minimal '" + data.Path() + "'");
-        harness.Install(data.Path(), home.Path(), NetworkUp);
-        ASSERT_TRUE(harness.App()->Prepare());
-    }
-    void TearDown() override { harness.Uninstall(); }
-
-    void Frame() { harness.Frame(kFrameMs); }
-
-    zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
-    zktest::ScopedEnv deviceName{"DEVICE", nullptr};
-    zktest::TempFolder data{"spinner_data"};
-    zktest::TempFolder home{"spinner_home"};
-    zkgametest::InProcessGame harness;
+    LoadingSpinnerWindowTest() : GameAppWindowTest("spinner", NetworkUp, kFrameMs, "284x160") {}
 };
 
 TEST_F(LoadingSpinnerWindowTest, TheSpinnerTurnsWhileTheGameLoads)

@@ -24,6 +24,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_IAP.h"
 #include "Game/States/GS_StateBase.h"
+#include "GameMovieWindowTest.h"
 #include "GameWindowDevice.h"
 #include "MkdataLists.h"
 #include "Modules/aulo/AuloSoundManager.h"
@@ -37,7 +38,6 @@
 #include "zkf/app/AppGlobals.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputManager.h"
-#include "zktest/RunProgram.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/SdlControl.h"
 #include "zktest/TempFolder.h"
@@ -53,25 +53,16 @@ constexpr const char* kMovie = "hud.swf";
 // Half the design space: every movie is stretched over the window.
 constexpr int kWidth = 568;
 constexpr int kHeight = 320;
-constexpr double kDesignWidth = 1136.0;
-constexpr double kDesignHeight = 640.0;
 // The game's frame time at 60 frames a second.
 constexpr int64_t kFrame = 16;
 
+using gamewindowtest::Box;
+using gamewindowtest::Rgb;
+using gamewindowtest::RgbFrame;
+using moviedescription::ReadJson;
+
 // A screen under the status bar, as the town is.
 class ScreenState : public GS_StateBase {};
-
-// A box of the layout index in window pixels: [left, top, right, bottom).
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
-using moviedescription::ReadJson;
 
 void CountTap(swfcore::NativeEventCall& call)
 {
@@ -83,15 +74,7 @@ protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
-        ASSERT_FALSE(folder.Path().empty());
-        // The sample data (movies, their font, the game's lists) and, in a
-        // folder of its own, the same movies with their layout indexes.
-        RunMkdata("minimal '" + folder.Path() + "'");
-        std::filesystem::create_directories(folder / "index");
-        const zktest::CommandOutcome indexed =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(gamewindowtest::WriteSampleData(folder));
         ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", layout));
         ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
 
@@ -138,62 +121,13 @@ protected:
         window.Close();
     }
 
-    // The clip's box of the layout index, in window pixels.
-    bool ClipBox(const char* clip, Box& box) const
-    {
-        const Json::Value& bounds = layout["clips"][clip];
-        if (!bounds.isArray() || bounds.size() != 4) {
-            ADD_FAILURE() << clip << " is not in the layout index";
-            return false;
-        }
-        const double sx = kWidth / kDesignWidth;
-        const double sy = kHeight / kDesignHeight;
-        box.left = int(std::ceil(bounds[0].asDouble() * sx));
-        box.top = int(std::ceil(bounds[1].asDouble() * sy));
-        box.right = int(std::floor(bounds[2].asDouble() * sx));
-        box.bottom = int(std::floor(bounds[3].asDouble() * sy));
-        return box.Width() > 0 && box.Height() > 0;
-    }
+    Box ClipBox(const char* clip) const { return gamewindowtest::LayoutBox(layout, clip, kWidth, kHeight); }
+    Rgb ClipColour(const char* instance) const { return gamewindowtest::MovieColour(description, kMovie, instance); }
 
-    // The flat colour of the first shape a clip of the movie's root places
-    // under itself, as the description gives it.
-    bool ClipColour(const char* instance, uint8_t colour[3]) const
+    // Clears to black, draws the movies and reads the window back.
+    RgbFrame DrawFrame()
     {
-        int rgb[3] = {};
-        if (!moviedescription::InstanceColour(description, kMovie, instance, rgb)) {
-            ADD_FAILURE() << "no colour for " << instance << " in " << UI_MOVIES_DESCRIPTION;
-            return false;
-        }
-        for (int i = 0; i < 3; ++i) {
-            colour[i] = uint8_t(rgb[i]);
-        }
-        return true;
-    }
-
-    // Clears to black, draws the movies and reads the window back (RGB
-    // rows, top row first).
-    std::vector<uint8_t> DrawFrame()
-    {
-        return window.DrawFrame(
-            tessel::video::SColor(255, 0, 0, 0), [&] { FlashManager::GetInstance()->Render(); }, 3);
-    }
-
-    // The pixels of the box within `tolerance` of the colour on every
-    // channel.
-    static int Count(const std::vector<uint8_t>& pixels, const Box& box, const uint8_t colour[3], int tolerance)
-    {
-        int count = 0;
-        for (int y = box.top; y < box.bottom; ++y) {
-            for (int x = box.left; x < box.right; ++x) {
-                const uint8_t* p = pixels.data() + (size_t(y) * kWidth + size_t(x)) * 3;
-                bool near = true;
-                for (int c = 0; c < 3; ++c) {
-                    near = near && std::abs(int(p[c]) - int(colour[c])) <= tolerance;
-                }
-                count += near ? 1 : 0;
-            }
-        }
-        return count;
+        return window.DrawRgb(tessel::video::SColor(255, 0, 0, 0), [&] { FlashManager::GetInstance()->Render(); });
     }
 
     static std::string Text(const char* clip)
@@ -256,32 +190,27 @@ TEST_F(PlayerHUDWindowTest, TheMoneyBarShowsTheCoinsAndOneClickOpensTheStore)
     Frame();
     EXPECT_EQ(Text("money_bar.mc_coins.tf_coins"), std::to_string(kCoins));
 
-    const std::vector<uint8_t> pixels = DrawFrame();
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 3);
-    Box bar;
-    ASSERT_TRUE(ClipBox("money_bar", bar));
-    uint8_t barColour[3] = {};
-    ASSERT_TRUE(ClipColour("money_bar", barColour));
+    const RgbFrame pixels = DrawFrame();
+    ASSERT_TRUE(pixels.Complete());
+    const Box bar = ClipBox("money_bar");
+    ASSERT_GT(bar.Area(), 0);
+    const Rgb barColour = ClipColour("money_bar");
     // The badges and the button lie on the bar; the rest of its box is its
     // own colour.
     int covered = 0;
     for (const char* part : {"money_bar.mc_coins", "money_bar.mc_cash", "money_bar.mc_fuel", "money_bar.btn_buy"}) {
-        Box box;
-        if (ClipBox(part, box)) {
-            covered += box.Width() * box.Height();
-        }
+        covered += ClipBox(part).Area();
     }
-    const int area = bar.Width() * bar.Height();
-    const int drawn = Count(pixels, bar, barColour, 2);
+    const int area = bar.Area();
+    const int drawn = pixels.Count(bar, barColour, 2);
     EXPECT_GT(drawn, (area - covered) * 3 / 4) << drawn << " of " << area << ", " << covered << " under its parts";
     // The figure itself: white glyphs in the coins field.
-    Box coins;
-    ASSERT_TRUE(ClipBox("money_bar.mc_coins.tf_coins", coins));
-    const uint8_t white[3] = {255, 255, 255};
-    EXPECT_GT(Count(pixels, coins, white, 40), 0);
+    const Box coins = ClipBox("money_bar.mc_coins.tf_coins");
+    ASSERT_GT(coins.Area(), 0);
+    EXPECT_GT(pixels.Count(coins, Rgb{255, 255, 255}, 40), 0);
     // Outside the bar, below it, the bar's colour is not drawn.
     const Box below{bar.left, bar.bottom + 2, bar.right, bar.bottom + 2 + bar.Height()};
-    EXPECT_EQ(Count(pixels, below, barColour, 2), 0);
+    EXPECT_EQ(pixels.Count(below, barColour, 2), 0);
 
     // One click, pressed and released on the button, through SDL's queue as
     // the window reports it.
@@ -289,8 +218,8 @@ TEST_F(PlayerHUDWindowTest, TheMoneyBarShowsTheCoinsAndOneClickOpensTheStore)
     ASSERT_TRUE(buy.isValid());
     int32_t taps = 0;
     buy.addEventListener("tap", &CountTap, reinterpret_cast<uintptr_t>(&taps), false, 0);
-    Box button;
-    ASSERT_TRUE(ClipBox("money_bar.btn_buy", button));
+    const Box button = ClipBox("money_bar.btn_buy");
+    ASSERT_GT(button.Area(), 0);
     const int x = (button.left + button.right) / 2;
     const int y = (button.top + button.bottom) / 2;
     gxStateStack* stack = gxStateStack::GetInstance();

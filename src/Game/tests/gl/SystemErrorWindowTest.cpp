@@ -14,13 +14,11 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/States/GS_SystemError.h"
-#include "InProcessGame.h"
-#include "MkdataLists.h"
+#include "GameAppWindowTest.h"
 #include "ProgramCapture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "zktest/ScopedEnv.h"
+#include "zktest/RgbFrame.h"
 #include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 #if defined(MKDATA_PROGRAM)
 
@@ -36,9 +34,9 @@ constexpr double kStageWidth = 800.0;
 constexpr double kStageHeight = 480.0;
 constexpr int kTolerance = 8;
 
-struct Rgb {
-    int r, g, b;
-};
+using zktest::Over;
+using zktest::Rgb;
+
 // The kit's colours: the stage's translucent dimmer (alpha 170), the
 // message panel, the close button and the loading screen's white spinner.
 constexpr Rgb kDim = {31, 19, 27};
@@ -46,12 +44,6 @@ constexpr int kDimAlpha = 170;
 constexpr Rgb kPanel = {61, 38, 46};
 constexpr Rgb kButton = {201, 83, 63};
 constexpr Rgb kSpinner = {250, 250, 250};
-
-Rgb Over(const Rgb& top, int alpha, const Rgb& below)
-{
-    const auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
-    return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b)};
-}
 
 // A box of the stage, in window pixels: [left, top, right, bottom).
 struct Box {
@@ -106,26 +98,11 @@ std::string Show(const Capture& capture, const Box& box)
     return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
 }
 
-class SystemErrorWindowTest : public ::testing::Test {
+class SystemErrorWindowTest : public gamewindowtest::GameAppWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        ASSERT_FALSE(data.Path().empty());
-        RunMkdata("minimal '" + data.Path() + "'");
-        harness.Install(data.Path(), home.Path(), NetworkDown);
-        ASSERT_TRUE(harness.App()->Prepare());
-    }
-    void TearDown() override { harness.Uninstall(); }
+    SystemErrorWindowTest() : GameAppWindowTest("system_error", NetworkDown, kFrameMs, "568x320") {}
 
-    void Frame() { harness.Frame(kFrameMs); }
-
-    zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
-    zktest::ScopedEnv deviceName{"DEVICE", nullptr};
-    zktest::TempFolder data{"system_error_data"};
-    zktest::TempFolder home{"system_error_home"};
     zktest::TempFolder captures{"system_error_captures"};
-    zkgametest::InProcessGame harness;
 };
 
 TEST_F(SystemErrorWindowTest, TheErrorMovieIsDrawnOverTheLoadingScreen)

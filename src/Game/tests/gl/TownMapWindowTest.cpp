@@ -22,6 +22,7 @@
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameWindowSampleData.h"
 #include "GameWindowTest.h"
 #include "tessel/IDevice.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -79,9 +80,7 @@ protected:
 
     void SetUp() override
     {
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        ASSERT_TRUE(gamewindowtest::WriteMinimalSampleData(folder));
         folder.MakeDir("home");
         GameWindowTest::SetUp();
         if (HasFatalFailure()) {

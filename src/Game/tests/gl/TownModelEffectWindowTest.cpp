@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GameMaterialWindowTest.h"
+#include "GameWindowSampleData.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/core/vector4d.h"
@@ -57,9 +58,7 @@ protected:
 
     void SetUp() override
     {
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        ASSERT_TRUE(gamewindowtest::WriteMinimalSampleData(folder));
         GameMaterialWindowTest::SetUp();
         if (HasFatalFailure()) {
             return;

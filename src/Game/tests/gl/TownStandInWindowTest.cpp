@@ -29,6 +29,7 @@
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameMovieWindowTest.h"
 #include "GameOptions/GameOptions.h"
 #include "GameWindowDevice.h"
 #include "Modules/aulo/AuloSoundManager.h"
@@ -56,57 +57,39 @@ using tessel::core::vector2di;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
 
+using gamewindowtest::Box;
+using gamewindowtest::Rgb;
+using gamewindowtest::RgbFrame;
+
 // Half the movies' design space: every movie is stretched over the window.
 constexpr int kWidth = 568;
 constexpr int kHeight = 320;
-constexpr double kDesignWidth = 1136.0;
-constexpr double kDesignHeight = 640.0;
 constexpr int kTolerance = 8;
 constexpr int64_t kFrame = 16;
 
 // The flat colours of the model kit's town description, in bytes.
 struct Colour {
     const char* name;
-    int rgb[3];
+    Rgb rgb;
 };
 constexpr Colour kBuildings[] = {
     {"BDG_US_COURT", {217, 209, 179}}, {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
     {"BDG_US_GARAGE", {77, 115, 179}}, {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_STADIUM", {204, 51, 51}},
 };
-constexpr int kBackground[3] = {77, 191, 77};
+constexpr Rgb kBackground = {77, 191, 77};
 // The models' lightmap strip along one edge of the roof shades the colour
 // to this share; seen from the town camera, a building's centre may fall on
 // it.
 constexpr float kLightmapShade = 0.7f;
 
-// A box of the layout index in window pixels: [left, top, right, bottom).
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
 using moviedescription::ReadJson;
 
-bool Near(const uint8_t* pixel, const int rgb[3])
+// A building's colour at the point, lit or in its lightmap strip's shade.
+bool NearBuilding(const RgbFrame& pixels, const vector2di& point, const Rgb& rgb)
 {
-    for (int c = 0; c < 3; ++c) {
-        if (std::abs(pixel[c] - rgb[c]) > kTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A building's colour, lit or in its lightmap strip's shade.
-bool NearBuilding(const uint8_t* pixel, const int rgb[3])
-{
-    const int shaded[3] = {static_cast<int>(rgb[0] * kLightmapShade), static_cast<int>(rgb[1] * kLightmapShade),
-                           static_cast<int>(rgb[2] * kLightmapShade)};
-    return Near(pixel, rgb) || Near(pixel, shaded);
+    const Rgb shaded = {static_cast<int>(rgb.r * kLightmapShade), static_cast<int>(rgb.g * kLightmapShade),
+                        static_cast<int>(rgb.b * kLightmapShade)};
+    return pixels.Near(point.X, point.Y, rgb, kTolerance) || pixels.Near(point.X, point.Y, shaded, kTolerance);
 }
 
 // The game clock, moved on by the test alone.
@@ -135,14 +118,7 @@ protected:
         GameClock::Reset();
         GameClock::GetTime();
 
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
-        std::filesystem::create_directories(folder / "index");
-        const zktest::CommandOutcome indexed =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(gamewindowtest::WriteSampleData(folder));
         ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", layout));
         ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
         folder.MakeDir("home");
@@ -226,19 +202,12 @@ protected:
         }
     }
     // The town and the movies over it, read back as RGB rows.
-    std::vector<uint8_t> Draw()
+    RgbFrame Draw()
     {
-        return window.DrawFrame(
-            tessel::video::SColor(255, 0, 0, 0),
-            [&] {
-                town->Render();
-                FlashManager::GetInstance()->Render();
-            },
-            3);
-    }
-    const uint8_t* At(const std::vector<uint8_t>& pixels, const vector2di& point) const
-    {
-        return pixels.data() + (size_t(point.Y) * kWidth + size_t(point.X)) * 3;
+        return window.DrawRgb(tessel::video::SColor(255, 0, 0, 0), [&] {
+            town->Render();
+            FlashManager::GetInstance()->Render();
+        });
     }
     static bool OnScreen(const vector2di& point)
     {
@@ -248,32 +217,7 @@ protected:
     {
         return scenes->getCollisionManager()->getScreenPointFromPosition(world, town->GetCamera().getNode());
     }
-    // The clip's box of the layout index, in window pixels.
-    bool ClipBox(const char* clip, Box& box) const
-    {
-        const Json::Value& bounds = layout["clips"][clip];
-        if (!bounds.isArray() || bounds.size() != 4) {
-            ADD_FAILURE() << clip << " is not in the layout index";
-            return false;
-        }
-        const double sx = kWidth / kDesignWidth;
-        const double sy = kHeight / kDesignHeight;
-        box.left = int(std::ceil(bounds[0].asDouble() * sx));
-        box.top = int(std::ceil(bounds[1].asDouble() * sy));
-        box.right = int(std::floor(bounds[2].asDouble() * sx));
-        box.bottom = int(std::floor(bounds[3].asDouble() * sy));
-        return box.Width() > 0 && box.Height() > 0;
-    }
-    // The flat colour of the first shape under a clip of the status bar's
-    // root, as the description gives it.
-    bool ClipColour(const char* instance, int colour[3]) const
-    {
-        if (!moviedescription::InstanceColour(description, PlayerHUD::kMovie, instance, colour)) {
-            ADD_FAILURE() << "no colour for " << instance;
-            return false;
-        }
-        return true;
-    }
+    Box ClipBox(const char* clip) const { return gamewindowtest::LayoutBox(layout, clip, kWidth, kHeight); }
 
     // The town's music opens no real audio device.
     zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
@@ -296,13 +240,12 @@ protected:
 TEST_F(TownStandInWindowTest, TheTownShowsItsBuildingsGroundAndMoneyBar)
 {
     EXPECT_EQ(scenes->getActiveCamera().get(), town->GetCamera().getNode());
-    const std::vector<uint8_t> pixels = Draw();
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 3);
+    const RgbFrame pixels = Draw();
+    ASSERT_TRUE(pixels.Complete());
     // What the movies alone cover.
-    const std::vector<uint8_t> movies = window.DrawFrame(
-        tessel::video::SColor(255, 0, 0, 0), [] { FlashManager::GetInstance()->Render(); }, 3);
-    ASSERT_EQ(movies.size(), pixels.size());
-    const int black[3] = {0, 0, 0};
+    const RgbFrame movies =
+        window.DrawRgb(tessel::video::SColor(255, 0, 0, 0), [] { FlashManager::GetInstance()->Render(); });
+    ASSERT_TRUE(movies.Complete());
 
     int seen = 0;
     int buildings = 0;
@@ -313,46 +256,32 @@ TEST_F(TownStandInWindowTest, TheTownShowsItsBuildingsGroundAndMoneyBar)
             }
             ++buildings;
             const vector2di point = Project(object->GetWorldPosition());
-            if (!OnScreen(point) || !Near(At(movies, point), black)) {
+            if (!OnScreen(point) || !movies.Near(point.X, point.Y, Rgb{0, 0, 0}, kTolerance)) {
                 continue;
             }
-            const uint8_t* pixel = At(pixels, point);
-            if (NearBuilding(pixel, colour.rgb)) {
+            if (NearBuilding(pixels, point, colour.rgb)) {
                 ++seen;
                 continue;
             }
             bool building = false;
             for (const Colour& other : kBuildings) {
-                building = building || NearBuilding(pixel, other.rgb);
+                building = building || NearBuilding(pixels, point, other.rgb);
             }
-            EXPECT_TRUE(building) << colour.name << " at " << point.X << "," << point.Y << ": " << int(pixel[0]) << " "
-                                  << int(pixel[1]) << " " << int(pixel[2]);
+            EXPECT_TRUE(building) << colour.name << " at " << point.X << "," << point.Y << ": "
+                                  << pixels.Show(point.X, point.Y);
         }
     }
     EXPECT_EQ(buildings, 6);
     EXPECT_GE(seen, 3) << "the town camera frames the town";
 
     // The ground: a good share of the picture is the background's colour.
-    int ground = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            ground += Near(At(pixels, vector2di(x, y)), kBackground) ? 1 : 0;
-        }
-    }
-    EXPECT_GT(ground, kWidth * kHeight / 10);
+    EXPECT_GT(pixels.Count(pixels.Whole(), kBackground, kTolerance), kWidth * kHeight / 10);
 
     // The money bar over it, in its own colour.
-    Box bar;
-    ASSERT_TRUE(ClipBox("money_bar", bar));
-    int barColour[3] = {};
-    ASSERT_TRUE(ClipColour("money_bar", barColour));
-    int drawn = 0;
-    for (int y = bar.top; y < bar.bottom; ++y) {
-        for (int x = bar.left; x < bar.right; ++x) {
-            drawn += Near(At(pixels, vector2di(x, y)), barColour) ? 1 : 0;
-        }
-    }
-    EXPECT_GT(drawn, bar.Width() * bar.Height() / 3);
+    const Box bar = ClipBox("money_bar");
+    ASSERT_GT(bar.Area(), 0);
+    const Rgb barColour = gamewindowtest::MovieColour(description, PlayerHUD::kMovie, "money_bar");
+    EXPECT_GT(pixels.Count(bar, barColour, kTolerance), bar.Area() / 3);
 }
 
 // One finger pressed, dragged across the window and lifted pans the town

@@ -12,60 +12,37 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "Game/Flash/DialogVehicleManager.h"
 #include "Game/Flash/FlashManager.h"
-#include "Game/Flash/MenuStringManager.h"
-#include "Game/Game.h"
-#include "Game/GameData/DataManager.h"
-#include "Game/GameData/UserData.h"
-#include "Game/States/GS_StateBase.h"
 #include "Game/Tutorial/TutorialManager.h"
-#include "GameWindowDevice.h"
-#include "MkdataLists.h"
-#include "Modules/aulo/AuloSoundManager.h"
-#include "MovieDescription.h"
-#include "ZKLegacy/GameStates/StatesStack.h"
+#include "GameMovieWindowTest.h"
 #include "swfcore/display/CharacterHandle.h"
-#include "swfcore/text/EditTextCharacter.h"
-#include "tessel/IDevice.h"
-#include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/input/InputManager.h"
-#include "zktest/RunProgram.h"
-#include "zktest/ScopedEnv.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 #if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(MKDATA_PROGRAM)
 
 namespace tutorialhintswindowtest {
 
-using ZKLegacy::System::gxStateStack;
+using gamewindowtest::Box;
+using gamewindowtest::ColourScreen;
+using gamewindowtest::Counted;
+using gamewindowtest::Rgb;
+using gamewindowtest::RgbFrame;
 
 constexpr const char* kHints = TutorialManager::kMovie;
 constexpr const char* kPopups = "tycoon_popups.swf";
 constexpr const char* kUnlockPanel = "unlock";
 constexpr const char* kBuyButton = "unlock.anim.btn_yes";
-// Half the design space: every movie is stretched over the window.
-constexpr int kWidth = 568;
-constexpr int kHeight = 320;
-constexpr double kDesignWidth = 1136.0;
-constexpr double kDesignHeight = 640.0;
+constexpr int kWidth = gamewindowtest::GameMovieWindowTest::kWidth;
+constexpr int kHeight = gamewindowtest::GameMovieWindowTest::kHeight;
 // The stage of both movies, which the hand's place is given in.
 constexpr double kStageWidth = 800.0;
 constexpr double kStageHeight = 480.0;
-constexpr int64_t kFrame = 16;
 // A portrait vehicle's intro lasts a second; the listening loop follows.
 constexpr int64_t kIntro = 1200;
 constexpr int kTolerance = 10;
 
-struct Rgb {
-    int r, g, b;
-};
 // The screen below the hints: far from every colour looked for.
 constexpr Rgb kScreen = {70, 70, 160};
 // A bubble's body (alpha 240, so that within this much of it over anything),
@@ -80,42 +57,6 @@ constexpr Rgb kBrundt = {38, 153, 51};
 // The hand's shape reaches this far from its tip in any of its directions.
 constexpr int kHandReach = 45;
 
-// A screen of one colour, as the town is under its hints.
-class ColourScreen : public GS_StateBase {
-public:
-    void Render() override
-    {
-        tessel::video::IVideoDriver* driver = Game::GetInstance()->GetVideoDriver();
-        driver->begin2DMode();
-        driver->draw2DRectangle(tessel::video::SColor(255, kScreen.r, kScreen.g, kScreen.b),
-                                tessel::core::recti(0, 0, kWidth, kHeight));
-        driver->end2DMode();
-    }
-};
-
-// A box in window pixels: [left, top, right, bottom), kept inside the window.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-Box Clamped(int left, int top, int right, int bottom)
-{
-    return Box{std::max(0, left), std::max(0, top), std::min(kWidth, right), std::min(kHeight, bottom)};
-}
-bool Inside(const Box& box, int x, int y)
-{
-    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
-}
-bool Overlap(const Box& a, const Box& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-int Area(const Box& box)
-{
-    return (box.right - box.left) * (box.bottom - box.top);
-}
 const Box kWindow{0, 0, kWidth, kHeight};
 
 // The window's quarter where the portrait vehicle of `slot` is drawn: half
@@ -125,7 +66,7 @@ Box VehicleQuarter(int slot)
 {
     const int left = (slot & 1) == 0 ? -kWidth / 6 : kWidth / 2 + kWidth / 6;
     const int top = slot < 2 ? 0 : kHeight / 2;
-    return Clamped(left, top, left + kWidth / 2, top + kHeight / 2);
+    return Box{left, top, left + kWidth / 2, top + kHeight / 2}.Inside(kWidth, kHeight);
 }
 
 // A point of the window.
@@ -134,74 +75,23 @@ struct Point {
     int y = 0;
 };
 
-using Pixels = std::vector<uint8_t>;
-
-const uint8_t* At(const Pixels& pixels, int x, int y)
-{
-    return pixels.data() + (size_t(y) * kWidth + size_t(x)) * 3;
-}
-bool Near(const uint8_t* p, const Rgb& c, int tolerance)
-{
-    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
-}
-// The pixels near the colour: inside the box, and anywhere outside it.
-struct Counted {
-    int inside = 0;
-    int outside = 0;
-};
-Counted Count(const Pixels& pixels, const Box& box, const Rgb& colour, int tolerance)
-{
-    Counted counted;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (Near(At(pixels, x, y), colour, tolerance)) {
-                (Inside(box, x, y) ? counted.inside : counted.outside) += 1;
-            }
-        }
-    }
-    return counted;
-}
-
-std::string Bubble(int slot, const char* rest = "")
-{
-    return std::string(TutorialManager::kLayerClip) + ".Dialog_" + std::to_string(slot) + rest;
-}
-
-using moviedescription::ReadJson;
-
 // The sample data's hint movie over the town popups, the language's texts,
 // the portrait vehicles' stage in the scene (as the loading screen hangs it)
 // and drawn where the hint movie draws its portraits (as the first race's
 // lesson installs it), and a plain screen on the stack.
-class TutorialHintsWindowTest : public ::testing::Test {
+class TutorialHintsWindowTest : public gamewindowtest::GameMovieWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    TutorialHintsWindowTest() : GameMovieWindowTest("tutorial_hints_window") {}
     void SetUp() override
     {
-        ASSERT_FALSE(folder.Path().empty());
-        RunMkdata("minimal '" + folder.Path() + "'");
-        std::filesystem::create_directories(folder / "index");
-        const zktest::CommandOutcome indexed =
-            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
-                               (folder / "index") + "' 2>&1");
-        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
-        ASSERT_TRUE(ReadJson(folder / "index/dialog_bubble.swf.layout.json", hintsLayout));
-        ASSERT_TRUE(ReadJson(folder / "index/tycoon_popups.swf.layout.json", popupsLayout));
-
-        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
-        input = zkf::InputManager::GetInstance();
-        ASSERT_NE(input, nullptr);
-        Game* game = Game::CreateInstance();
-        game->SetVideoDriver(window.driver);
-        game->SetSceneManager(window.device->getSceneManager());
-        MenuStringManager::DestroyInstance();
-        MenuStringManager::SetFileSystem(window.device->getFileSystem());
-        game->InitLanguage();
-        // Made again for this window: the vehicle display takes its size.
-        DialogVehicleManager::DestroyInstance();
+        GameMovieWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(ReadLayout(kHints, hintsLayout));
+        ASSERT_TRUE(ReadLayout(kPopups, popupsLayout));
         DialogVehicleManager::GetInstance()->AttachToScene();
         FlashManager* flash = FlashManager::GetInstance();
-        flash->Init(window.device, input);
         // Later movies are drawn on top: the hints over the popups.
         ASSERT_NE(flash->LoadMovie(kPopups, 1, 0), nullptr);
         ASSERT_NE(flash->LoadMovie(kHints, 1, 0), nullptr);
@@ -210,37 +100,11 @@ protected:
         ASSERT_TRUE(portraits.isValid());
         portraits.setDisplayCallback(&DialogVehicleManager::DisplayCallback, nullptr);
 
-        screen = new ColourScreen();
-        Stack()->PushState(screen);
-        Stack()->Update(0);
-        ASSERT_EQ(Stack()->GetCurrentState(), screen);
+        ASSERT_NE(PushScreen(kScreen), nullptr);
         empty = Draw();
-        ASSERT_EQ(empty.size(), size_t(kWidth) * kHeight * 3);
-    }
-    void TearDown() override
-    {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
-        gxStateStack::DestroyInstance();
-        DialogVehicleManager::DestroyInstance();
-        FlashManager::DestroyInstance();
-        MenuStringManager::DestroyInstance();
-        AuloSoundManager::DestroyInstance();
-        TutorialManager::DestroyInstance();
-        if (Game* game = Game::GetInstance()) {
-            game->SetSceneManager(nullptr);
-            game->SetVideoDriver(nullptr);
-        }
-        Game::DestroyInstance();
-        // The profile saves pending changes when it goes: not outside the
-        // test's folder.
-        DataManager::GetUserData()->SetChanged(false);
-        UserData::DestroyInstance();
-        DataManager::DestroyInstance();
-        window.Close();
+        ASSERT_TRUE(empty.Complete());
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     static TutorialManager* Tutorial() { return TutorialManager::GetInstance(); }
 
     // One frame of the game without a touch: the states, the tutorial, then
@@ -258,43 +122,7 @@ protected:
             Frame();
         }
     }
-    // The current state and then the movies drawn over black, read back as
-    // RGB rows, top row first.
-    Pixels Draw()
-    {
-        return window.DrawFrame(
-            tessel::video::SColor(255, 0, 0, 0),
-            [&] {
-                if (ZKLegacy::System::gxGameState* state = Stack()->GetCurrentState()) {
-                    state->Render();
-                }
-                FlashManager::GetInstance()->Render();
-            },
-            3);
-    }
 
-    // The clip's box of a layout index, in window pixels, kept inside the
-    // window.
-    static Box ClipBox(const Json::Value& layout, const std::string& clip)
-    {
-        const Json::Value& bounds = layout["clips"][clip];
-        if (!bounds.isArray() || bounds.size() != 4) {
-            ADD_FAILURE() << clip << " is not in the layout index";
-            return Box{};
-        }
-        const double sx = kWidth / kDesignWidth;
-        const double sy = kHeight / kDesignHeight;
-        return Clamped(int(std::ceil(bounds[0].asDouble() * sx)), int(std::ceil(bounds[1].asDouble() * sy)),
-                       int(std::floor(bounds[2].asDouble() * sx)), int(std::floor(bounds[3].asDouble() * sy)));
-    }
-    // A part of the bubble's body that nothing of the bubble covers: below
-    // its portrait icon, left of its text.
-    Box BodySample(int slot) const
-    {
-        const Box icon = ClipBox(hintsLayout, Bubble(slot, ".anim.Icon"));
-        const Box bubble = ClipBox(hintsLayout, Bubble(slot));
-        return Box{icon.left, icon.bottom + 2, icon.right, bubble.bottom - 2};
-    }
     // Where a clip of the popups' stage lies in the window.
     static Point OnWindow(swfcore::CharacterHandle clip)
     {
@@ -303,44 +131,35 @@ protected:
         clip.getWorldPosition(x, y);
         return Point{int(std::lround(x * kWidth / kStageWidth)), int(std::lround(y * kHeight / kStageHeight))};
     }
-    static std::string Text(const std::string& clip)
-    {
-        swfcore::CharacterHandle handle = FlashManager::GetInstance()->GetCharacterHandle(kHints, clip.c_str());
-        if (!handle.isEditText()) {
-            ADD_FAILURE() << clip << " is no text field";
-            return std::string();
-        }
-        return static_cast<swfcore::EditTextCharacter*>(handle.getCharacter())->getText().c_str();
-    }
 
     // The bubble of `slot` alone (none for -1), with `text` and dark glyphs
     // in its field.
-    void ExpectBubble(const Pixels& pixels, int slot, const char* text) const
+    void ExpectBubble(const RgbFrame& pixels, int slot, const char* text) const
     {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("bubble " + std::to_string(i));
-            const Box body = BodySample(i);
-            const int bubbleColour = Count(pixels, body, kBubble, kBubbleTolerance).inside;
+            const Box body = BubbleBody(hintsLayout, i);
+            const int bubbleColour = pixels.Count(body, kBubble, kBubbleTolerance);
             if (i == slot) {
-                EXPECT_EQ(bubbleColour, Area(body));
-                EXPECT_EQ(Text(Bubble(i, ".anim.tf")), text);
-                EXPECT_GT(Count(pixels, ClipBox(hintsLayout, Bubble(i, ".anim.tf")), kText, 60).inside, 0);
+                EXPECT_EQ(bubbleColour, body.Area());
+                EXPECT_EQ(Text(kHints, Bubble(i, ".anim.tf")), text);
+                EXPECT_GT(pixels.Count(ClipBox(hintsLayout, Bubble(i, ".anim.tf")), kText, 60), 0);
                 continue;
             }
             // Bubbles 0 and 1 (and 2 and 3) overlap in the middle.
-            if (slot < 0 || !Overlap(body, ClipBox(hintsLayout, Bubble(slot)))) {
+            if (slot < 0 || !body.Overlaps(ClipBox(hintsLayout, Bubble(slot)))) {
                 EXPECT_EQ(bubbleColour, 0);
             }
         }
     }
     // The vehicle of `paint` in the quarter of `slot` and nowhere else;
     // no vehicle at all for slot -1.
-    static void ExpectVehicle(const Pixels& pixels, int slot, const Rgb& paint)
+    static void ExpectVehicle(const RgbFrame& pixels, int slot, const Rgb& paint)
     {
         const Rgb paints[] = {kKorvale, kBrundt};
         for (const Rgb& each : paints) {
-            const bool shown = slot >= 0 && each.r == paint.r && each.g == paint.g && each.b == paint.b;
-            const Counted counted = Count(pixels, slot >= 0 ? VehicleQuarter(slot) : kWindow, each, kTolerance);
+            const bool shown = slot >= 0 && each == paint;
+            const Counted counted = pixels.CountAround(slot >= 0 ? VehicleQuarter(slot) : kWindow, each, kTolerance);
             EXPECT_EQ(counted.outside, 0) << each.r << " " << each.g << " " << each.b;
             if (shown) {
                 EXPECT_GT(counted.inside, 100) << each.r << " " << each.g << " " << each.b;
@@ -350,36 +169,31 @@ protected:
         }
     }
     // The hand's pixels within its reach of `tip` and elsewhere.
-    static Counted Hand(const Pixels& pixels, const Point& tip)
+    static Counted Hand(const RgbFrame& pixels, const Point& tip)
     {
-        const Box around = Clamped(tip.x - kHandReach, tip.y - kHandReach, tip.x + kHandReach, tip.y + kHandReach);
-        return Count(pixels, around, kHand, kTolerance);
+        const Box around =
+            Box{tip.x - kHandReach, tip.y - kHandReach, tip.x + kHandReach, tip.y + kHandReach}.Inside(kWidth, kHeight);
+        return pixels.CountAround(around, kHand, kTolerance);
     }
     // The hand with its tip at `tip` and nowhere else.
-    static void ExpectHandAt(const Pixels& pixels, const Point& tip)
+    static void ExpectHandAt(const RgbFrame& pixels, const Point& tip)
     {
         const Counted hand = Hand(pixels, tip);
         EXPECT_GT(hand.inside, 100) << "around " << tip.x << "," << tip.y;
         EXPECT_EQ(hand.outside, 0) << "away from " << tip.x << "," << tip.y;
     }
     // The hand shown, but nowhere near `tip`.
-    static void ExpectHandAwayFrom(const Pixels& pixels, const Point& tip)
+    static void ExpectHandAwayFrom(const RgbFrame& pixels, const Point& tip)
     {
         const Counted hand = Hand(pixels, tip);
         EXPECT_EQ(hand.inside, 0) << "around " << tip.x << "," << tip.y;
         EXPECT_GT(hand.outside, 100) << "away from " << tip.x << "," << tip.y;
     }
 
-    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-    zktest::TempFolder folder{"tutorial_hints_window"};
     Json::Value hintsLayout;
     Json::Value popupsLayout;
-    gamewindowtest::GameWindowDevice window;
-    zkf::InputManager* input = nullptr;
-    // Owned by the stack.
-    ColourScreen* screen = nullptr;
     // The screen with nothing of the hints.
-    Pixels empty;
+    RgbFrame empty;
 };
 
 // The expansion lessons as the town and its purchase popup move them on:
@@ -392,7 +206,7 @@ TEST_F(TutorialHintsWindowTest, TheBubblesPortraitVehiclesAndHandAppearWhereTheS
 {
     // The empty screen holds none of the colours looked for.
     for (const Rgb& colour : {kBubble, kHand, kKorvale, kBrundt}) {
-        EXPECT_EQ(Count(empty, kWindow, colour, kTolerance).inside, 0);
+        EXPECT_EQ(empty.Count(kWindow, colour, kTolerance), 0);
     }
     FlashManager* flash = FlashManager::GetInstance();
     const Box buyBox = ClipBox(popupsLayout, kBuyButton);
@@ -423,8 +237,8 @@ TEST_F(TutorialHintsWindowTest, TheBubblesPortraitVehiclesAndHandAppearWhereTheS
         flash->SetVisible(kPopups, kUnlockPanel, m.popupShown);
         Frames(kIntro);
         EXPECT_EQ(Tutorial()->GetSubStep(), m.subStep);
-        const Pixels pixels = Draw();
-        ASSERT_EQ(pixels.size(), empty.size());
+        const RgbFrame pixels = Draw();
+        ASSERT_TRUE(pixels.Complete());
         ExpectBubble(pixels, m.slot, m.text);
         ExpectVehicle(pixels, m.slot, m.paint);
         if (m.handOnButton) {

@@ -8,32 +8,29 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
-#include "GameWindowDevice.h"
-#include "tessel/scene/CCameraSceneNode.h"
-#include "tessel/scene/CCollisionManager.h"
+#include "GameWindowTest.h"
 #include "tessel/scene/CEmptySceneNode.h"
-#include "tessel/scene/CSceneManager.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
+#include "zktest/RgbFrame.h"
 
 namespace tycoonobjectoutlinewindowtest {
 
 using tessel::core::vector2di;
 using tessel::core::vector3df;
+using zktest::Rgb;
+using zktest::RgbFrame;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 480;
-constexpr int kClear[3] = {0, 0, 0};
-constexpr int kInner[3] = {39, 168, 255};
+constexpr Rgb kClear = {0, 0, 0};
+constexpr Rgb kInner = {39, 168, 255};
 // The band fades to white and to transparent over its 125 units; a probe a
 // few units out, with a pixel's spread, stays this close to the inner colour.
 constexpr int kTolerance = 24;
@@ -57,86 +54,51 @@ public:
     }
 };
 
-class TycoonObjectOutlineWindowTest : public ::testing::Test {
+class TycoonObjectOutlineWindowTest : public gamewindowtest::GameSceneWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    TycoonObjectOutlineWindowTest() : GameSceneWindowTest("game_tycoon_outline", kWidth, kHeight) {}
     void SetUp() override
     {
-        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
-        driver = window.driver;
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        scenes = window.device->getSceneManager();
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
-        game->SetSceneManager(scenes);
+        GameSceneWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // Looking down on the origin at a slant from -z, close enough that a
         // pixel covers a few world units.
-        camera = new tessel::scene::CCameraSceneNode(-1, vector3df(0, 900, -450), vector3df(0, 0, 0));
-        scenes->getRootSceneNode()->addChild(camera.get());
-        camera->setAspectRatio(static_cast<float>(kWidth) / kHeight);
-        camera->setFarValue(20000.0f);
-        scenes->setActiveCamera(camera.get());
+        LookFrom(vector3df(0, 900, -450), vector3df(0, 0, 0));
     }
     void TearDown() override
     {
         object.reset();
         TycoonMapManager::DestroyInstance();
-        if (scenes != nullptr) {
-            scenes->setActiveCamera(nullptr);
-            scenes->getRootSceneNode()->removeAll();
-        }
-        camera = nullptr;
-        if (game) {
-            game->SetSceneManager(nullptr);
-        }
-        game.reset();
-        driver = nullptr;
-        window.Close();
+        GameSceneWindowTest::TearDown();
     }
 
-    std::vector<uint8_t> Draw()
+    RgbFrame Draw()
     {
-        return window.DrawFrame(
-            tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]),
-            [&] {
-                scenes->update(16.0f);
-                scenes->drawAll();
-                driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-            },
-            4);
+        return DrawScene(tessel::video::SColor(255, kClear.r, kClear.g, kClear.b), [&] { scenes->drawAll(); });
     }
-    vector2di Project(const vector3df& world) const
+    // The pixel at a window point; the point must be on the screen.
+    static Rgb PixelAt(const RgbFrame& pixels, const vector2di& point)
     {
-        return scenes->getCollisionManager()->getScreenPointFromPosition(world, camera.get());
-    }
-    // The pixel at a world point, RGB; the point must be on the screen.
-    static std::vector<int> PixelAt(const std::vector<uint8_t>& pixels, const vector2di& point)
-    {
-        EXPECT_TRUE(point.X >= 0 && point.X < kWidth && point.Y >= 0 && point.Y < kHeight) << point.X << "," << point.Y;
-        EXPECT_EQ(pixels.size(), size_t(kWidth) * kHeight * 4);
-        if (point.X < 0 || point.X >= kWidth || point.Y < 0 || point.Y >= kHeight ||
-            pixels.size() != size_t(kWidth) * kHeight * 4) {
-            return {-1000, -1000, -1000};
+        EXPECT_TRUE(pixels.Whole().Contains(point.X, point.Y)) << point.X << "," << point.Y;
+        EXPECT_TRUE(pixels.Complete());
+        if (!pixels.Whole().Contains(point.X, point.Y) || !pixels.Complete()) {
+            return Rgb{-1000, -1000, -1000};
         }
-        const uint8_t* p = pixels.data() + (static_cast<size_t>(point.Y) * kWidth + static_cast<size_t>(point.X)) * 4;
-        return {p[0], p[1], p[2]};
+        const uint8_t* p = pixels.At(point.X, point.Y);
+        return Rgb{p[0], p[1], p[2]};
     }
-    static bool Near(const std::vector<int>& pixel, const int rgb[3], int tolerance)
+    static bool Near(const Rgb& pixel, const Rgb& rgb, int tolerance)
     {
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(pixel[static_cast<size_t>(c)] - rgb[c]) > tolerance) {
-                return false;
-            }
-        }
-        return true;
+        return std::abs(pixel.r - rgb.r) <= tolerance && std::abs(pixel.g - rgb.g) <= tolerance &&
+               std::abs(pixel.b - rgb.b) <= tolerance;
+    }
+    static std::string Show(const Rgb& pixel)
+    {
+        return std::to_string(pixel.r) + " " + std::to_string(pixel.g) + " " + std::to_string(pixel.b);
     }
 
-    zktest::TempFolder folder{"game_tycoon_outline"};
-    gamewindowtest::GameWindowDevice window;
-    tessel::video::IVideoDriver* driver = nullptr;
-    tessel::scene::CSceneManager* scenes = nullptr;
-    std::unique_ptr<Game> game;
-    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
     std::unique_ptr<BandObject> object;
 };
 
@@ -148,7 +110,7 @@ TEST_F(TycoonObjectOutlineWindowTest, ASelectedObjectsBandLiesAlongItsFootprintE
     ASSERT_EQ(object->GetFootprint().z, 2);
     object->SetOutline(true);
     ASSERT_NE(object->GetOutlineNode(), nullptr);
-    std::vector<uint8_t> pixels = Draw();
+    RgbFrame pixels = Draw();
     // From the middle of each footprint edge outwards across the band: the
     // first drawn pixel comes within a few pixels of the edge, in the inner
     // colour; the footprint inside stays clear.
@@ -168,10 +130,10 @@ TEST_F(TycoonObjectOutlineWindowTest, ASelectedObjectsBandLiesAlongItsFootprintE
         const int steps = std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y));
         ASSERT_GT(steps, 8) << "the band spans a few pixels";
         int first = -1;
-        std::vector<int> found;
+        Rgb found;
         for (int i = 0; i <= steps && first < 0; ++i) {
             const vector2di at(from.X + (to.X - from.X) * i / steps, from.Y + (to.Y - from.Y) * i / steps);
-            const std::vector<int> pixel = PixelAt(pixels, at);
+            const Rgb pixel = PixelAt(pixels, at);
             if (!Near(pixel, kClear, 8)) {
                 first = i;
                 found = pixel;
@@ -179,9 +141,9 @@ TEST_F(TycoonObjectOutlineWindowTest, ASelectedObjectsBandLiesAlongItsFootprintE
         }
         ASSERT_GE(first, 0) << "no band";
         EXPECT_LE(first, 3);
-        EXPECT_TRUE(Near(found, kInner, kTolerance)) << found[0] << " " << found[1] << " " << found[2];
-        const std::vector<int> inside = PixelAt(pixels, Project(side.edge - side.out * 20.0f));
-        EXPECT_TRUE(Near(inside, kClear, 4)) << inside[0] << " " << inside[1] << " " << inside[2];
+        EXPECT_TRUE(Near(found, kInner, kTolerance)) << Show(found);
+        const Rgb inside = PixelAt(pixels, Project(side.edge - side.out * 20.0f));
+        EXPECT_TRUE(Near(inside, kClear, 4)) << Show(inside);
     }
     const struct {
         const char* name;
@@ -194,8 +156,8 @@ TEST_F(TycoonObjectOutlineWindowTest, ASelectedObjectsBandLiesAlongItsFootprintE
     };
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.name);
-        const std::vector<int> pixel = PixelAt(pixels, Project(probe.world));
-        EXPECT_EQ(Near(pixel, kClear, 8), !probe.drawn) << pixel[0] << " " << pixel[1] << " " << pixel[2];
+        const Rgb pixel = PixelAt(pixels, Project(probe.world));
+        EXPECT_EQ(Near(pixel, kClear, 8), !probe.drawn) << Show(pixel);
     }
 
     object->SetOutline(false);
@@ -204,8 +166,8 @@ TEST_F(TycoonObjectOutlineWindowTest, ASelectedObjectsBandLiesAlongItsFootprintE
     for (const auto& side : sides) {
         SCOPED_TRACE(side.name);
         for (const float out : {5.0f, 60.0f}) {
-            const std::vector<int> pixel = PixelAt(pixels, Project(side.edge + side.out * out));
-            EXPECT_TRUE(Near(pixel, kClear, 4)) << "gone: " << pixel[0] << " " << pixel[1] << " " << pixel[2];
+            const Rgb pixel = PixelAt(pixels, Project(side.edge + side.out * out));
+            EXPECT_TRUE(Near(pixel, kClear, 4)) << "gone: " << Show(pixel);
         }
     }
 }

@@ -18,26 +18,22 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/TycoonMapManager.h"
-#include "GameWindowDevice.h"
+#include "GameWindowTest.h"
 #include "PostShaderFile.h"
 #include "SolidTga.h"
 #include "StripPathFixture.h"
-#include "tessel/scene/CCameraSceneNode.h"
-#include "tessel/scene/CCollisionManager.h"
-#include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
+#include "zktest/RgbFrame.h"
 
 namespace tycoonstripswindowtest {
 
 using tessel::core::vector2di;
 using tessel::core::vector3df;
+using zktest::RgbFrame;
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 96;
@@ -76,9 +72,9 @@ float FloatParameter(tessel::scene::ISceneNode* node, const char* name)
     return value;
 }
 
-class TycoonStripsWindowTest : public ::testing::Test {
+class TycoonStripsWindowTest : public gamewindowtest::GameSceneWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    TycoonStripsWindowTest() : GameSceneWindowTest("game_tycoon_strips", kWidth, kHeight) {}
     void SetUp() override
     {
         // Shared blit materials an earlier window left behind belong to its
@@ -92,20 +88,12 @@ protected:
         folder.Write("arrow_blue.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 255));
         folder.Write("asphalt_green.tga", solidtga::SolidTga(4, 4, 0, 255, 0, 255));
         folder.Write("white_clear.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 0));
-        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
-        driver = window.driver;
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        scenes = window.device->getSceneManager();
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
-        game->SetSceneManager(scenes);
+        GameSceneWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // Looking down the path at a slant from behind its start.
-        camera = new tessel::scene::CCameraSceneNode(-1, vector3df(0, 2600, -900), vector3df(0, 0, 600));
-        scenes->getRootSceneNode()->addChild(camera.get());
-        camera->setAspectRatio(static_cast<float>(kWidth) / kHeight);
-        camera->setFarValue(20000.0f);
-        scenes->setActiveCamera(camera.get());
-
+        LookFrom(vector3df(0, 2600, -900), vector3df(0, 0, 600));
         strippathfixture::SetGuideOptions(10, 4);
         strippathfixture::SetTarOptions(10, 4);
         // Blue guides, wide enough to cover a few pixels.
@@ -138,58 +126,34 @@ protected:
         town.reset();
         PostEffectChain::ReleaseShaders();
         TycoonMapManager::DestroyInstance();
-        if (scenes != nullptr) {
-            scenes->setActiveCamera(nullptr);
-            scenes->getRootSceneNode()->removeAll();
-        }
-        camera = nullptr;
-        if (game) {
-            game->SetSceneManager(nullptr);
-        }
-        game.reset();
-        driver = nullptr;
-        window.Close();
+        GameSceneWindowTest::TearDown();
     }
 
-    // The builder's render over the clear colour, read back top row first,
-    // RGBA.
-    std::vector<uint8_t> Draw()
+    // The builder's render over the clear colour, read back.
+    RgbFrame Draw()
     {
-        return window.DrawFrame(
-            tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]),
-            [this] {
-                scenes->update(16.0f);
-                town->Render();
-                driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-            },
-            4);
+        return DrawScene(tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]), [this] { town->Render(); });
     }
     // The pixel where the path's point at fraction t shows, moved `side`
     // world units across it (+x).
     vector2di Project(float t, float side = 0.0f) const
     {
         const vector3df world(side, 0.0f, -150.0f + t * kPathLength);
-        return scenes->getCollisionManager()->getScreenPointFromPosition(world, camera.get());
+        return GameSceneWindowTest::Project(world);
     }
     // The colour at the path's fraction t (or beside it), checked against
     // `rgb`.
-    static void ExpectColour(const std::vector<uint8_t>& pixels, const vector2di& point, const int rgb[3])
+    static void ExpectColour(const RgbFrame& pixels, const vector2di& point, const int rgb[3])
     {
-        ASSERT_TRUE(point.X >= 0 && point.X < kWidth && point.Y >= 0 && point.Y < kHeight) << point.X << "," << point.Y;
-        ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 4);
-        const uint8_t* pixel = pixels.data() + (size_t(point.Y) * kWidth + point.X) * 4;
+        ASSERT_TRUE(pixels.Whole().Contains(point.X, point.Y)) << point.X << "," << point.Y;
+        ASSERT_TRUE(pixels.Complete());
+        const uint8_t* pixel = pixels.At(point.X, point.Y);
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(pixel[c], rgb[c], kTolerance) << "channel " << c << " at " << point.X << "," << point.Y << ": "
                                                       << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
         }
     }
 
-    zktest::TempFolder folder{"game_tycoon_strips"};
-    gamewindowtest::GameWindowDevice window;
-    tessel::video::IVideoDriver* driver = nullptr;
-    tessel::scene::CSceneManager* scenes = nullptr;
-    std::unique_ptr<Game> game;
-    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
     std::unique_ptr<StripTown> town;
 };
 
@@ -205,7 +169,7 @@ TEST_F(TycoonStripsWindowTest, TheGuidesAreDrawnAlongTheirPathsInTheirColourAndO
     town->ShowExpansionGuide(1, true);
     ASSERT_TRUE(town->m_Expansions[1].GuideNode);
     EXPECT_FLOAT_EQ(FloatParameter(town->m_Expansions[1].GuideNode.get(), "opacity"), 1.0f);
-    std::vector<uint8_t> pixels = Draw();
+    RgbFrame pixels = Draw();
     for (const float t : {0.1f, 0.5f, 0.9f}) {
         SCOPED_TRACE(t);
         ExpectColour(pixels, Project(t), blue);
@@ -260,7 +224,7 @@ TEST_F(TycoonStripsWindowTest, TheTarIsDrawnAlongItsPathUpToItsLevel)
         if (row.attack > 0.0f) {
             town->SetTarParameters(row.attack, row.sustain, row.release);
         }
-        const std::vector<uint8_t> pixels = Draw();
+        const RgbFrame pixels = Draw();
         const float probes[3] = {0.25f, 0.55f, 0.75f};
         for (int p = 0; p < 3; ++p) {
             SCOPED_TRACE(probes[p]);
@@ -317,7 +281,7 @@ TEST_F(TycoonStripsWindowTest, TheRevealFlashWhitensTheScreenOverTheStrips)
     town->BuildTarStrip(1);
     town->SetTarParameters(1.0f, 1.0f, 1.0f);
     town->m_ExpansionFlashLevel = 1.0f;
-    std::vector<uint8_t> pixels = Draw();
+    RgbFrame pixels = Draw();
     for (const vector2di& point : {Project(0.5f), Project(0.5f, 700.0f), vector2di(0, 0), vector2di(95, 95)}) {
         ExpectColour(pixels, point, white);
     }

@@ -19,6 +19,7 @@
 #include "GameOptions/GameOptionsRegistry.h"
 #include "GameTestDevice.h"
 #include "GameWindowDevice.h"
+#include "GameWindowSampleData.h"
 #include "MenuVehicleFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
@@ -314,9 +315,7 @@ TEST_F(VehicleManagerWindowTest, TheDisplayCallbackDrawsThePortraitAtItsClipsPla
     constexpr const char* kMovie = "dialog_bubble.swf";
     zktest::TempFolder sample{"vehicle_manager_movies"};
     ASSERT_FALSE(sample.Path().empty());
-    const zktest::CommandOutcome outcome =
-        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + sample.Path() + "' 2>&1");
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    ASSERT_TRUE(gamewindowtest::WriteMinimalSampleData(sample));
     std::filesystem::copy_file(sample / kMovie, folder / kMovie, std::filesystem::copy_options::overwrite_existing);
 
     FlashManager* flash = FlashManager::GetInstance();
