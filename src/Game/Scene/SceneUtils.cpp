@@ -246,7 +246,12 @@ void AddModelBoxes(tessel::core::aabbox3df& box, bool& found, tessel::scene::ISc
         }
     }
     for (tessel::scene::ISceneNode& child : node->getChildren()) {
-        AddModelBoxes(box, found, &child);
+        // A hidden part is not where the model shows, and its world
+        // transformation is not kept up to date while it is hidden: left
+        // in, a stale one stretched the box out to the world's origin.
+        if (child.isVisible()) {
+            AddModelBoxes(box, found, &child);
+        }
     }
 }
 

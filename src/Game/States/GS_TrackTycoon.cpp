@@ -234,8 +234,12 @@ void GS_TrackTycoon::UpdateChallengers()
         if (challenger == nullptr) {
             point = vector2di(0, 0);
             flash->GetClipAbsolutePosition(kMovie, paths.panel.c_str(), 0, 0);
+            // Parked in the corner, a panel that names nobody would still
+            // show a race button that starts nothing.
+            flash->SetVisible(kMovie, paths.panel.c_str(), false);
             continue;
         }
+        flash->SetVisible(kMovie, paths.panel.c_str(), true);
         if (tessel::scene::ISceneNode* node = challenger->GetSceneNode()) {
             node->updateAbsolutePosition();
         }

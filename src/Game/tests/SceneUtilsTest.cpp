@@ -154,6 +154,33 @@ TEST_F(SceneUtilsTest, BlendingBuffersAreNeverHit)
     EXPECT_FALSE(SceneUtils::RayHitsNode(Through(0.5f, 0.25f), node.get()));
 }
 
+// A model's world box is what it shows: a hidden part, whose world
+// transformation nobody keeps up to date while it is hidden, does not
+// stretch the box (a building slot's box reached the world's origin, so
+// the ground there found the slot).
+TEST_F(SceneUtilsTest, AModelsWorldBoxLeavesItsHiddenPartsOut)
+{
+    const NodePtr shown = LoadMesh("shown.bdae", QuadMesh({0, 1, 2, 0, 2, 3}, 0, 0, false));
+    ASSERT_TRUE(shown);
+    tessel::scene::ISceneNode* model = shown->getParent();
+    ASSERT_NE(model, nullptr);
+    bdae::Scene scene = scenetest::sceneOf({scenetest::sceneNode("part", {scenetest::sceneInstance(3, "#g")})});
+    scene.geometries = {{"g", QuadMesh({0, 1, 2, 0, 2, 3}, 0, 0, false)}};
+    writeScene("part.bdae", scene);
+    const NodePtr part = GameUtils::LoadScene("part.bdae", sceneManager.get());
+    ASSERT_TRUE(part);
+    part->setPosition(vector3df(0, 0, 40));
+    model->addChild(part.get());
+    part->setVisible(false);
+
+    tessel::core::aabbox3df box;
+    ASSERT_TRUE(SceneUtils::GetModelWorldBox(box, model));
+    EXPECT_NEAR(box.MinEdge.X, 10.0f, 1e-4);
+    EXPECT_NEAR(box.MaxEdge.X, 11.0f, 1e-4);
+    EXPECT_NEAR(box.MinEdge.Z, 0.0f, 1e-4);
+    EXPECT_NEAR(box.MaxEdge.Z, 0.0f, 1e-4);
+}
+
 TEST_F(SceneUtilsTest, NodesWithoutMeshesAreNeverHit)
 {
     NodePtr empty(new tessel::scene::CEmptySceneNode());

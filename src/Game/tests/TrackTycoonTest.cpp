@@ -251,6 +251,24 @@ TEST_F(TrackTycoonTest, PanelsShowTheLocksOfTheChallengersAndParkTheRest)
     EXPECT_EQ(track->GetPanelPoint(-1), vector2di(0, 0));
 }
 
+// A panel with no challenger is parked and hidden: its race button, which
+// would start nothing, is not offered. A panel that gets a challenger again
+// shows.
+TEST_F(TrackTycoonTest, APanelWithoutAChallengerHidesItsRaceButton)
+{
+    AddThreeChallengers();
+    GS_TrackTycoon* track = PushTrack();
+    track->Update(16);
+    for (int panel = 0; panel < GS_TrackTycoon::kPanelCount; ++panel) {
+        SCOPED_TRACE(panel);
+        EXPECT_EQ(Clip(Panel(panel)).isVisible(), panel < 3);
+    }
+    AddChallenger("char_KORVALE_low", vector3df(40.0f, 0.0f, 22.0f));
+    track->Update(16);
+    EXPECT_TRUE(Clip(Panel(3)).isVisible());
+    EXPECT_FALSE(Clip(Panel(4)).isVisible());
+}
+
 // On screens 2048 pixels wide and wider the panels count in points of two
 // pixels; the panel still lands under its vehicle.
 TEST_F(TrackTycoonTest, TheWidestScreensHalveThePanelPoints)
