@@ -19,6 +19,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # rendering tests run for real under a virtual X server with Mesa's software GL
   xvfb xauth libgl1-mesa-dri mesa-utils
+  # (game) the XTest extension's library: the play-through test moves the
+  # pointer, presses buttons and keys through the X server as a player does
+  libxtst-dev
   # fixture tools, and the locales that tests of number formatting switch to
   zip unzip locales
   # the audio decoders: the Vorbis and Musepack libraries they call, and the
