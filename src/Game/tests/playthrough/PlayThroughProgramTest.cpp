@@ -500,16 +500,16 @@ const Json::Value* FindVehicle(const Json::Value& profile, const std::string& id
     return nullptr;
 }
 
-// A coin bubble over the map (the status bars above and the buttons below
-// left out), in design space: the middle of the rightmost cell of the
-// bubble's yellow, away from the street's traffic; false when none shows.
-bool FindCoinBubble(const Picture& picture, int& designX, int& designY)
+// The coin bubbles over the map (the status bars above and the buttons
+// below left out), in design space, rightmost first: the middles of cells
+// wholly in a bubble's yellow, one per bubble.
+std::vector<std::pair<int, int>> FindCoinBubbles(const Picture& picture)
 {
     const Box map = PlayThrough::InWindow({0, 100, 900, 520});
     constexpr int kCell = 8;
-    bool found = false;
-    for (int top = map.top; top + kCell <= map.bottom; top += kCell / 2) {
-        for (int left = map.left; left + kCell <= map.right; left += kCell / 2) {
+    std::vector<std::pair<int, int>> found;
+    for (int left = map.right - kCell; left >= map.left; left -= kCell / 2) {
+        for (int top = map.top; top + kCell <= map.bottom; top += kCell / 2) {
             int count = 0;
             for (int y = top; y < top + kCell; ++y) {
                 for (int x = left; x < left + kCell; ++x) {
@@ -518,10 +518,13 @@ bool FindCoinBubble(const Picture& picture, int& designX, int& designY)
                 }
             }
             const int x = static_cast<int>((left + kCell / 2) / kScale);
-            if (count == kCell * kCell && (!found || x > designX)) {
-                found = true;
-                designX = x;
-                designY = static_cast<int>((top + kCell / 2) / kScale);
+            const int y = static_cast<int>((top + kCell / 2) / kScale);
+            bool known = false;
+            for (const auto& [fx, fy] : found) {
+                known = known || (std::abs(fx - x) < 40 && std::abs(fy - y) < 40);
+            }
+            if (count == kCell * kCell && !known) {
+                found.emplace_back(x, y);
             }
         }
     }
@@ -631,16 +634,21 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
     // 4. A building's coins, collected from its bubble.
     const Picture bubbles = game.Grab();
     game.Keep(bubbles, "bubbles");
-    int bubbleX = 0, bubbleY = 0;
-    ASSERT_TRUE(FindCoinBubble(bubbles, bubbleX, bubbleY)) << "no coin bubble over the town";
-    ASSERT_TRUE(game.Click(bubbleX, bubbleY));
-    // The coins spring out as pick-ups that add themselves to the player.
-    ASSERT_TRUE(game.WaitFrames(200));
-    const Picture collected = game.Grab();
-    game.Keep(collected, "collected");
-    // The status bar's coin figure counted up.
+    const std::vector<std::pair<int, int>> found = FindCoinBubbles(bubbles);
+    ASSERT_FALSE(found.empty()) << "no coin bubble over the town";
+    // The coins spring out as pick-ups that add themselves to the player,
+    // and the status bar's coin figure counts up. A bubble that a passing
+    // car covers takes the click for the car: the next bubble is tried.
     const Box figure = PlayThrough::InWindow({20, 20, 140, 60});
-    EXPECT_GT(collected.Changed(bubbles, figure), 0) << "the coin figure stayed";
+    bool counted = false;
+    for (size_t i = 0; i < found.size() && i < 3 && !counted; ++i) {
+        ASSERT_TRUE(game.Click(found[i].first, found[i].second));
+        ASSERT_TRUE(game.WaitFrames(170));
+        const Picture collected = game.Grab();
+        game.Keep(collected, "collected_" + std::to_string(i));
+        counted = collected.Changed(bubbles, figure) > 0;
+    }
+    EXPECT_TRUE(counted) << "the coin figure stayed";
 
     // 5. The track editor (Ctrl+E over the town): a held Space opens the
     // palette at the pointer, letting it go lays the piece chosen there;
