@@ -26,6 +26,9 @@ packages=(
   # Lua run the script interpreters' programs, SoX's effects the reverb and
   # the resampler), which configuring the tree looks for
   googletest libgtest-dev libgmock-dev libbenchmark-dev duktape-dev liblua5.4-dev libsox-dev
+  # the XTest extension's library: the play-through test moves the pointer,
+  # presses buttons and keys through the X server as a player does
+  libxtst-dev
   # the game's window without a display: a virtual X server with Mesa's
   # software GL (the rendering tests use the same)
   xvfb xauth libgl1-mesa-dri

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +119,8 @@ void Application::ReadArguments(int argc, char** argv)
             ReadFixedFrameTime(argv[i + 1]);
         } else if (std::strcmp(argv[i], "-capture-state") == 0) {
             ReadCaptureState(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "-state-file") == 0) {
+            m_stateFilePath = argv[i + 1];
         } else if (std::strcmp(argv[i], "-seed") == 0) {
             ReadSeed(argv[i + 1]);
         }
@@ -236,6 +239,33 @@ bool Application::IsCaptureStateOnTop()
     return true;
 }
 
+void Application::ReportTopState()
+{
+    if (m_stateFilePath.empty()) {
+        return;
+    }
+    ZKLegacy::System::gxGameState* state = ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState();
+    std::string types;
+    for (int type = 0; state != nullptr && type < 64; ++type) {
+        if (state->IsType(type)) {
+            types += " " + std::to_string(type);
+        }
+    }
+    // Written beside and renamed over, so a reader never sees half a line.
+    const std::string temporary = m_stateFilePath + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        ZKLegacy::Api::debug_out("Application: cannot write the state file %s; no more are written\n",
+                                 temporary.c_str());
+        m_stateFilePath.clear();
+        return;
+    }
+    const bool written = std::fprintf(file, "%" PRId64 "%s\n", m_loadedFrames, types.c_str()) > 0;
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), m_stateFilePath.c_str()) != 0) {
+        ZKLegacy::Api::debug_out("Application: cannot write the state file %s\n", m_stateFilePath.c_str());
+    }
+}
+
 int64_t Application::ComputeFrameTime()
 {
     if (m_fixedFrameTime >= 0) {
@@ -326,6 +356,7 @@ void Application::Tick(int64_t dt)
         return;
     }
     ++m_loadedFrames;
+    ReportTopState();
     if (sFrameHook != nullptr) {
         sFrameHook(*this);
     }

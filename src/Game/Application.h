@@ -60,6 +60,12 @@ public:
     // (gxGameState::IsType) is on top of the stack, and the program ends
     // once it is written; "-frames" still bounds the run, which then ends
     // without a capture. The first frame with the state on top is reported.
+    // "-state-file FILE": every frame once loading is complete, FILE is
+    // written afresh (a temporary file renamed over it) with one line: the
+    // frame number after loading, then every state type from 0 to 63 the
+    // top state answers to (gxGameState::IsType), so a program watching the
+    // game from outside knows which screen the player sees and how far the
+    // game has run.
     // "-sample-race" (a developer's switch, without a value): the first
     // loading hands over to the sample race instead of the town.
     // "-seed N" (0 to 2^32 - 1): the town's random draws start from N
@@ -87,6 +93,8 @@ private:
     // After the frame's update: whether a state of the awaited type is on
     // top, reported the first time.
     bool IsCaptureStateOnTop();
+    // Writes the state file ("-state-file").
+    void ReportTopState();
 
     // A bound against typing errors: a minute is far past any real frame.
     static constexpr int64_t kMaxFixedFrameTime = 60000;
@@ -106,6 +114,7 @@ private:
     // Below 0: the capture is the last frame.
     int32_t m_captureState = -1;
     bool m_captureStateSeen = false;
+    std::string m_stateFilePath;
     struct TimedCapture {
         uint64_t frame = 0;
         std::string path;

@@ -1,5 +1,7 @@
 #include "zktest/GameProgram.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -80,9 +82,10 @@ bool Near(const uint8_t* pixel, const Rgb& colour, int tolerance)
 int Matching(const Capture& capture, const Box& box, const Rgb& colour, int tolerance)
 {
     int matching = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            matching += Near(capture.At(x, y), colour, tolerance) ? 1 : 0;
+    const Box in = box.Inside(static_cast<int>(capture.width), static_cast<int>(capture.height));
+    for (int y = in.top; y < in.bottom; ++y) {
+        for (int x = in.left; x < in.right; ++x) {
+            matching += Near(capture.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour, tolerance) ? 1 : 0;
         }
     }
     return matching;
@@ -91,10 +94,11 @@ int Matching(const Capture& capture, const Box& box, const Rgb& colour, int tole
 int Changed(const Capture& a, const Capture& b, const Box& box, int tolerance)
 {
     int changed = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
+    const Box in = box.Inside(static_cast<int>(std::min(a.width, b.width)), static_cast<int>(std::min(a.height, b.height)));
+    for (int y = in.top; y < in.bottom; ++y) {
+        for (int x = in.left; x < in.right; ++x) {
+            const uint8_t* p = a.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            const uint8_t* q = b.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
             changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 * tolerance ? 1 : 0;
         }
     }
@@ -103,7 +107,7 @@ int Changed(const Capture& a, const Capture& b, const Box& box, int tolerance)
 
 Box Whole(const Capture& capture)
 {
-    return {0, 0, capture.width, capture.height};
+    return {0, 0, static_cast<int>(capture.width), static_cast<int>(capture.height)};
 }
 
 GameProgram::GameProgram(const GameTools& tools, const std::string& prefix, uint32_t width, uint32_t height)
@@ -139,7 +143,9 @@ std::string GameProgram::Size() const
 
 Box GameProgram::FromDesign(const Box& box) const
 {
-    return {box.left * mWidth / 1136, box.top * mHeight / 640, box.right * mWidth / 1136, box.bottom * mHeight / 640};
+    const int width = static_cast<int>(mWidth);
+    const int height = static_cast<int>(mHeight);
+    return {box.left * width / 1136, box.top * height / 640, box.right * width / 1136, box.bottom * height / 640};
 }
 
 std::string GameProgram::IndexFolder() const

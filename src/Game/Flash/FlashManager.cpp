@@ -349,7 +349,9 @@ void FlashManager::Update(int64_t ms)
         const zkf::InputPoint position = mouse->GetCursor(0).GetPosition();
         record.x = float(position.x);
         record.y = float(position.y);
-        record.pressed = mouse->GetButton(0).IsDown();
+        // A press released within the same frame still counts for this
+        // frame: the next one releases it, so a quick click is a tap.
+        record.pressed = mouse->GetButton(0).IsDown() || mouse->GetButton(0).WasPressed();
         swfcore::RenderFX::CursorInput input;
         input.x = record.x;
         input.y = record.y;

@@ -355,20 +355,25 @@ void UserData::CheckCarUpgradeTimers(CarRecord& car)
             continue;
         }
         car.upgradeTimers[type] = 0.0;
-        const int32_t newLevel = Saturated(int64_t{car.upgradeLevels[type]} + 1);
-        char message[512];
-        const std::string name = MenuStringManager::GetGameText(car.displayName);
-        std::snprintf(message, sizeof message, "%s upgraded %s to level %d", name.c_str(), kUpgradeStatWords[type],
-                      newLevel);
-        Notification notification;
-        notification.title = "Great Job!";
-        notification.message = message;
-        notification.flag = 1;
-        notification.vehicleId = car.id;
-        notification.upgradeType = type;
-        notification.newLevel = newLevel;
-        PushNotification(notification);
+        PushNotification(MakeUpgradeNotification(car, type));
     }
+}
+
+UserData::Notification UserData::MakeUpgradeNotification(const CarRecord& car, int32_t type)
+{
+    const int32_t newLevel = Saturated(int64_t{car.upgradeLevels[type]} + 1);
+    char message[512];
+    const std::string name = MenuStringManager::GetGameText(car.displayName);
+    std::snprintf(message, sizeof message, "%s upgraded %s to level %d", name.c_str(), kUpgradeStatWords[type],
+                  newLevel);
+    Notification notification;
+    notification.title = "Great Job!";
+    notification.message = message;
+    notification.flag = 1;
+    notification.vehicleId = car.id;
+    notification.upgradeType = type;
+    notification.newLevel = newLevel;
+    return notification;
 }
 
 void UserData::CheckUpgradeTimers()

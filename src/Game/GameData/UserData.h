@@ -282,6 +282,9 @@ private:
 
     void UpdateCharacterModelFile();
     void CheckCarUpgradeTimers(CarRecord& car);
+    // The "Great Job!" notification of the finished upgrade `type` of
+    // `car`; acknowledging it raises the level.
+    static Notification MakeUpgradeNotification(const CarRecord& car, int32_t type);
     void ReadExpansion(sociallib::CMemoryStream& stream, bool* cut);
     void WriteExpansion(sociallib::CMemoryStream& stream) const;
 

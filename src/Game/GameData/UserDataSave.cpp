@@ -460,6 +460,17 @@ bool UserData::Deserialize(sociallib::CMemoryStream& stream, int32_t* version)
         owned.insert_or_assign(car.id, car);
     }
     m_ownedVehicles = std::move(owned);
+    // An upgrade that finished but was not acknowledged raises its level
+    // only through its notification, so the notification comes back (as
+    // loaded, the profile has no changes).
+    m_notifications.clear();
+    for (const auto& [id, car] : m_ownedVehicles) {
+        for (int32_t type = 0; type < kUpgradeTypeCount; ++type) {
+            if (car.upgradeTimers[type] == 0.0) {
+                m_notifications.push_back(MakeUpgradeNotification(car, type));
+            }
+        }
+    }
     if (!m_ownedVehicles.count(m_selectedVehicle)) {
         m_selectedVehicle.clear();
     }
@@ -485,11 +496,11 @@ bool UserData::Deserialize(sociallib::CMemoryStream& stream, int32_t* version)
         }
     }
 
-    // Pending notifications are read past: a loaded profile starts with none.
+    // Pending notifications are read past: they were made again from the
+    // upgrade timers with the vehicles.
     in.Section("notifications");
     const int32_t notifications = in.Count();
     in.Expect(notifications, kNotificationSize);
-    m_notifications.clear();
     for (int32_t i = 0; i < notifications && !in.IsCut(); ++i) {
         uint8_t skipped[kNotificationSize];
         in.Bytes(skipped, kNotificationSize);

@@ -15,9 +15,11 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/PickUpManager.h"
 #include "Game/States/GS_Dialog.h"
+#include "Game/States/GS_NotEnough.h"
 #include "Game/States/GS_RaceState.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "Modules/SystemSanityCheck/StateUtils.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -673,7 +675,14 @@ void GS_Results::OnReplayTapped()
         Continue();
         return;
     }
-    UserData::GetInstance()->AddFuel(-1);
+    UserData* profile = UserData::GetInstance();
+    // As a start from the town: without a unit of fuel (the refill due by
+    // now counts) the replay waits for the refuel popup.
+    if (profile->UpdateFuel() < 1) {
+        StateUtils::PushOverCurrent(new GS_NotEnough(GS_NotEnough::kRefuel, 0));
+        return;
+    }
+    profile->AddFuel(-1);
     FlashManager::GetInstance()->GotoLabel(kMovie, "mc_Results.cost", "intro", true);
 }
 

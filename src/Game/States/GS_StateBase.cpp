@@ -190,6 +190,27 @@ bool GS_StateBase::RouteLeftMouseAsTouch(const zkf::CoreEvent& event)
 bool GS_StateBase::OnEvent(const zkf::CoreEvent& event)
 {
     switch (event.mType) {
+    // On the desktop the mouse's left button is the finger: the window
+    // posts it as the mouse alone, and as touches only while two fingers
+    // are being simulated.
+    case zkf::IET_MOUSE_BTN_DOWN:
+    case zkf::IET_MOUSE_BTN_UP:
+    case zkf::IET_MOUSE_MOVED: {
+        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+        if (event.mType == zkf::IET_MOUSE_MOVED) {
+            if (m_mouseFingerDown) {
+                OnTouchMoved(kMouseTouch, mouse.mX, mouse.mY);
+            }
+        } else if (mouse.mButton == 0 && (event.mType == zkf::IET_MOUSE_BTN_DOWN) != m_mouseFingerDown) {
+            m_mouseFingerDown = !m_mouseFingerDown;
+            if (m_mouseFingerDown) {
+                OnTouchBegan(kMouseTouch, mouse.mX, mouse.mY);
+            } else {
+                OnTouchEnded(kMouseTouch, mouse.mX, mouse.mY);
+            }
+        }
+        break;
+    }
     case zkf::IET_MOUSE_WHEEL:
         OnMouseWheel(static_cast<const zkf::MouseEvent&>(event).mWheelDelta);
         break;

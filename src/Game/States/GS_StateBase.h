@@ -118,4 +118,6 @@ private:
     bool m_beingReleased = false;
     float m_gyroscope[3] = {0.0f, 0.0f, 0.0f};
     float m_elapsedTime = 0.0f;
+    // The mouse's left button is down as the kMouseTouch finger.
+    bool m_mouseFingerDown = false;
 };

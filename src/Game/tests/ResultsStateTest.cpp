@@ -15,6 +15,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_Dialog.h"
+#include "Game/States/GS_NotEnough.h"
 #include "Game/States/GS_RaceState.h"
 #include "Game/States/GS_Results.h"
 #include "Game/Town/TrackItem.h"
@@ -563,6 +564,29 @@ TEST_F(ResultsMovieTest, AReplayAfterALossSpendsOneFuelPerTap)
     EXPECT_EQ(Data()->GetRaceCommand(), GS_RaceState::kCommandReplay);
     EXPECT_EQ(Stack()->GetCurrentState(), m_race);
     EXPECT_FALSE(Flash()->IsVisible(kMovie, "mc_Results"));
+}
+
+// Lost with no fuel: the replay costs nothing and starts nothing; the refuel
+// popup opens over the results, as for a race started from the town.
+TEST_F(ResultsMovieTest, AReplayWithoutFuelOpensTheRefuelPopup)
+{
+    m_movies.reset();
+    m_movies = std::make_unique<kitmovie::HostedMovies>(
+        m_folder.Path(), std::initializer_list<const char*>{kMovie, kGrandPrix, GS_NotEnough::kMovie});
+    ASSERT_TRUE(m_movies->written);
+    LoadList(DataManager::kSystemParameters, "sysParams", "name,value\nFuel_Base,10\n");
+    Profile()->SetFuel(0);
+    GS_Results* results = Push(false, 45000, 1, 2);
+    Frames(10);
+    Tap("mc_Results.btn_replay");
+    EXPECT_EQ(Profile()->GetFuel(), 0);
+    Frames(1);
+    auto* refuel = dynamic_cast<GS_NotEnough*>(Stack()->GetCurrentState());
+    ASSERT_NE(refuel, nullptr);
+    EXPECT_TRUE(refuel->IsFuel());
+    EXPECT_EQ(Stack()->GetState(Stack()->GetStateIndex() - 1), results);
+    Frames(40);
+    EXPECT_EQ(Data()->GetRaceCommand(), 0);
 }
 
 // Won: the same button continues, quitting the race.

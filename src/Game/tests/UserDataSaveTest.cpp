@@ -228,7 +228,7 @@ TEST_F(UserDataSaveTest, UpgradeTimersNotifyAndTheHaskReplacesTheDefaultVehicle)
     EXPECT_EQ(m_profile.GetCurrentCar()->GetPerformance(1), 1.0f) << "HASK has no upgrade records";
 }
 
-TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
+TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutTheNotificationsItHeld)
 {
     const std::string image = Image("profile", kPlayedJson);
     // 1449 + 8 N + 125 M + 64 S + 396 K bytes.
@@ -272,7 +272,10 @@ TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
     EXPECT_EQ(loaded.GetCharacterModelFile(), "char_HASK_low.bdae");
     EXPECT_EQ(loaded.GetOwnedCar("ZEPH")->listedFirst, 1);
     EXPECT_TRUE(loaded.HasSticker("stck_car_zeph01"));
-    EXPECT_EQ(loaded.GetNotificationCount(), 0);
+    // The notifications read are not kept; ZEPH's finished speed upgrade
+    // is told again.
+    ASSERT_EQ(loaded.GetNotificationCount(), 1);
+    EXPECT_EQ(loaded.PopNotification().vehicleId, "ZEPH");
 
     // Written again it is the same image but for the notification.
     sociallib::CDynamicMemoryStream written;
@@ -292,6 +295,28 @@ TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
     const std::string dump = Mkdata("dump '" + (m_folder / "game.bin") + "' --as profile");
     EXPECT_NE(dump.find("KORVALE"), std::string::npos) << dump;
     EXPECT_NE(dump.find("12345"), std::string::npos) << dump;
+}
+
+// An upgrade that finished (timer 0) but whose notification was never
+// closed: after a restart its notification comes again, and closing it
+// raises the level, so the upgrade paid for is not lost.
+TEST_F(UserDataSaveTest, AFinishedUpgradeIsNotifiedAgainAfterALoad)
+{
+    std::string json = kNewPlayerJson;
+    const std::string idle = R"("upgrades": [[1, -1], [1, -1])";
+    json.replace(json.find(idle), idle.size(), R"("upgrades": [[1, -1], [1, 0])");
+    UserData loaded;
+    ASSERT_TRUE(Read(loaded, Image("profile", json)));
+    EXPECT_FALSE(loaded.IsChanged());
+    ASSERT_EQ(loaded.GetNotificationCount(), 1);
+    const UserData::Notification notification = loaded.PeekNotification();
+    EXPECT_EQ(notification.vehicleId, "KORVALE");
+    EXPECT_EQ(notification.upgradeType, 1);
+    EXPECT_EQ(notification.newLevel, 2);
+    EXPECT_EQ(notification.message, "ELEMENTS.KORVALE.text upgraded acceleration to level 2");
+    loaded.FinishUpgrade(notification.vehicleId, notification.upgradeType);
+    EXPECT_EQ(loaded.GetOwnedCar("KORVALE")->upgradeLevels[1], 2);
+    loaded.SetChanged(false);
 }
 
 TEST_F(UserDataSaveTest, VehicleValuesComeFromTheUpgradeRecordsAndUnlistedVehiclesAreDropped)

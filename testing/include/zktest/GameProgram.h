@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "zktest/RgbFrame.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -41,22 +42,6 @@ struct Capture {
     {
         return reinterpret_cast<const uint8_t*>(pixels.data()) + (static_cast<size_t>(y) * width + x) * 3;
     }
-};
-
-// A rectangle of window pixels, right and bottom excluded.
-struct Box {
-    uint32_t left = 0;
-    uint32_t top = 0;
-    uint32_t right = 0;
-    uint32_t bottom = 0;
-
-    int Area() const { return static_cast<int>((right - left) * (bottom - top)); }
-};
-
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
 };
 
 // True when every channel of the pixel is within `tolerance` of `colour`.

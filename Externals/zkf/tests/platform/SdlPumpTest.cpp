@@ -233,22 +233,26 @@ TEST_F(SdlPumpTest, MouseButtonsWheelAndMotion)
     EXPECT_EQ(Take(), "202:-1@60,41");
 }
 
-TEST_F(SdlPumpTest, MovingWithoutTheLeftButtonTouchesNothing)
+TEST_F(SdlPumpTest, TheLeftButtonIsOneFingerTheMouse)
 {
     Motion(5, 5);
     Motion(6, 7);
     Frame();
     EXPECT_EQ(Take(), "202:-1@5,5 202:-1@6,7");
 
+    // A press, a drag and a release reach the receivers once, as the mouse;
+    // a touch for the same press would be a second finger.
     Button(true, 1, 6, 7);
     Motion(8, 9);
     Button(false, 1, 8, 9);
     Motion(10, 10);
     Frame();
-    EXPECT_EQ(Take(), "200:0@6,7 215:id0@6,7 202:-1@8,9 216:id0@8,9 201:0@8,9 217:id0@8,9 202:-1@10,10");
+    EXPECT_EQ(Take(), "200:0@6,7 202:-1@8,9 201:0@8,9 202:-1@10,10");
+    EXPECT_TRUE(Pointer().GetButton(0).WasPressed());
+    EXPECT_TRUE(Pointer().GetButton(0).WasReleased());
     const zkf::TouchPad& pad = input.GetGamepad(0)->GetTouchPad(0);
     EXPECT_EQ(pad.GetActiveTouchCount(), 0);
-    EXPECT_EQ(pad.FindTouch(0)->GetPointCount(), 3);
+    EXPECT_EQ(pad.FindTouch(0), nullptr);
 }
 
 TEST_F(SdlPumpTest, EventsOfOtherKindsStayQueuedAndPostNothing)
@@ -293,10 +297,13 @@ TEST_F(SdlPumpTest, ControlShiftClickMirrorsTouches)
     Take();
     markers.clear();
 
+    // While simulating, the left button is the two touches and not the
+    // mouse's button.
     Motion(120, 90);
     Button(true, 1, 120, 90);
     Frame();
-    EXPECT_EQ(Take(), "202:-1@120,90 200:0@120,90 215:id0@120,90 215:id1@80,110");
+    EXPECT_EQ(Take(), "202:-1@120,90 215:id0@120,90 215:id1@80,110");
+    EXPECT_FALSE(Pointer().GetButton(0).IsDown());
     const zkf::TouchPad& pad = input.GetGamepad(0)->GetTouchPad(0);
     EXPECT_EQ(pad.GetActiveTouchCount(), 2);
 
@@ -307,7 +314,7 @@ TEST_F(SdlPumpTest, ControlShiftClickMirrorsTouches)
 
     Button(false, 1, 130, 100);
     Frame();
-    EXPECT_EQ(Take(), "201:0@130,100 217:id0@130,100 217:id1@70,100");
+    EXPECT_EQ(Take(), "217:id0@130,100 217:id1@70,100");
     EXPECT_EQ(pad.GetActiveTouchCount(), 0);
 
     // Releasing the chord again stops it; it is released when the second
@@ -328,8 +335,9 @@ TEST_F(SdlPumpTest, ControlShiftClickMirrorsTouches)
     Button(true, 1, 50, 50);
     Frame();
     Frame();
-    EXPECT_EQ(Take(), "200:0@130,100 215:id0@50,50");
+    EXPECT_EQ(Take(), "200:0@130,100");
     EXPECT_EQ(markers, "");
+    EXPECT_EQ(pad.GetActiveTouchCount(), 0);
 }
 
 TEST_F(SdlPumpTest, TouchesNeedATouchGamepad)

@@ -83,8 +83,8 @@ constexpr Rgb kCompletedIcon{38, 179, 64};
 int White(const Capture& capture, const Box& box)
 {
     int white = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
             const uint8_t* p = capture.At(x, y);
             white += p[0] >= 240 && p[1] >= 240 && p[2] >= 240 ? 1 : 0;
         }

@@ -65,8 +65,8 @@ int CountColour(const Capture& capture, const Rgb& colour)
 int PaintPixels(const Capture& capture, const Box& box)
 {
     int count = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
             const uint8_t* p = capture.At(x, y);
             count += (p[0] > 200 && p[1] < 110 && p[2] < 110) ? 1 : 0;
         }

@@ -105,8 +105,8 @@ std::string Drag(double x, double y)
 int Blended(const Capture& capture, const Capture& under, const Box& box, std::initializer_list<Rgb> layers)
 {
     int matching = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
             const uint8_t* below = under.At(x, y);
             Rgb expected{below[0], below[1], below[2]};
             for (const Rgb& layer : layers) {
@@ -131,8 +131,8 @@ bool Bright(const uint8_t* p)
 int BrightPixels(const Capture& capture, const Box& box)
 {
     int bright = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
             bright += Bright(capture.At(x, y)) ? 1 : 0;
         }
     }
@@ -143,8 +143,8 @@ int BrightPixels(const Capture& capture, const Box& box)
 int TextChanged(const Capture& a, const Capture& b, const Box& box)
 {
     int changed = 0;
-    for (uint32_t y = box.top; y < box.bottom; ++y) {
-        for (uint32_t x = box.left; x < box.right; ++x) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
             changed += Bright(a.At(x, y)) != Bright(b.At(x, y)) ? 1 : 0;
         }
     }

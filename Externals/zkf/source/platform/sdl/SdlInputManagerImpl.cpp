@@ -72,20 +72,41 @@ void SdlInputManagerImpl::PumpMouse(InputDeviceSet& set)
         const int button = MapSdlMouseButton(event.button.button);
         const int x = event.button.x;
         const int y = event.button.y;
+        // The left button is one pointer, so it goes out either as the
+        // mouse's button or as the simulated pair of touches, never both:
+        // a receiver that takes the mouse for a finger and also hears a
+        // touch for the same press would see two fingers.
+        if (button == MOUSE_BUTTON_LEFT) {
+            if (down && TouchesReplaceLeftButton(set)) {
+                TouchBegan(set, x, y);
+                continue;
+            }
+            if (!down && set.mMouseTouchActive) {
+                TouchEnded(set, x, y);
+                continue;
+            }
+        }
         // Unknown buttons are posted too; the mouse ignores them.
         mouse.PostMouseButton(button, down);
-        if (!down) {
-            if (button == MOUSE_BUTTON_LEFT)
-                TouchEnded(set, x, y);
+        if (!down)
             continue;
-        }
         if (button == MOUSE_BUTTON_WHEEL_UP)
             mouse.PostMouseWheel(1.0f);
         else if (button == MOUSE_BUTTON_WHEEL_DOWN)
             mouse.PostMouseWheel(-1.0f);
-        else if (button == MOUSE_BUTTON_LEFT)
-            TouchBegan(set, x, y);
     }
+}
+
+bool SdlInputManagerImpl::TouchesReplaceLeftButton(InputDeviceSet& set)
+{
+    if (!set.mSimulating)
+        return false;
+    // A Ctrl+Shift click picks a new centre; it stays a click.
+    Keyboard& keyboard = set.GetKeyboard();
+    if (keyboard.GetButton(KEY_LEFT_CONTROL).IsDown() && keyboard.GetButton(KEY_LEFT_SHIFT).IsDown())
+        return false;
+    InputDevice* target = set.GetGamepad(mTouchGamepadIndex);
+    return target && target->GetTouchPadCount() > 0;
 }
 
 void SdlInputManagerImpl::PumpKeyboard(InputDeviceSet& set)
@@ -164,7 +185,7 @@ void SdlInputManagerImpl::UpdateTouchSimulation()
 
     if (set.mPositionGathered)
         DrawMarker(kMarkerCentre, set.mGatheredX, set.mGatheredY);
-    if (set.mSimulating && left.IsDown()) {
+    if (set.mSimulating && set.mMouseTouchActive) {
         InputPoint mouse = set.GetMouse().GetCursor(0).GetPosition();
         DrawMarker(kMarkerTouch, mouse.x, mouse.y);
         DrawMarker(kMarkerMirror, 2 * set.mGatheredX - mouse.x, 2 * set.mGatheredY - mouse.y);
