@@ -94,7 +94,8 @@ int Matching(const Capture& capture, const Box& box, const Rgb& colour, int tole
 int Changed(const Capture& a, const Capture& b, const Box& box, int tolerance)
 {
     int changed = 0;
-    const Box in = box.Inside(static_cast<int>(std::min(a.width, b.width)), static_cast<int>(std::min(a.height, b.height)));
+    const Box in =
+        box.Inside(static_cast<int>(std::min(a.width, b.width)), static_cast<int>(std::min(a.height, b.height)));
     for (int y = in.top; y < in.bottom; ++y) {
         for (int x = in.left; x < in.right; ++x) {
             const uint8_t* p = a.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));

@@ -79,9 +79,10 @@ inline bool LayoutBox(const GameProgram& game, const std::string& movie, const s
     }
     const double sx = game.Width() / 1136.0;
     const double sy = game.Height() / 640.0;
-    box = {static_cast<uint32_t>(found[0].asDouble() * sx), static_cast<uint32_t>(found[1].asDouble() * sy),
-           static_cast<uint32_t>(found[2].asDouble() * sx), static_cast<uint32_t>(found[3].asDouble() * sy)};
-    return box.right <= game.Width() && box.bottom <= game.Height() && box.Area() > 0;
+    box = {static_cast<int>(found[0].asDouble() * sx), static_cast<int>(found[1].asDouble() * sy),
+           static_cast<int>(found[2].asDouble() * sx), static_cast<int>(found[3].asDouble() * sy)};
+    return box.left >= 0 && box.top >= 0 && box.right <= static_cast<int>(game.Width()) &&
+           box.bottom <= static_cast<int>(game.Height()) && box.Area() > 0;
 }
 
 // The flat colour of what the root's instance `instance` of `movie` draws

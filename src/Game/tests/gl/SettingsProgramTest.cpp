@@ -40,8 +40,8 @@ constexpr double kOverlayScaleY = kWindowHeight / 768.0;
 
 Box OverlayBox(int left, int top, int right, int bottom)
 {
-    return {static_cast<uint32_t>(left * kOverlayScaleX), static_cast<uint32_t>(top * kOverlayScaleY),
-            static_cast<uint32_t>(right * kOverlayScaleX), static_cast<uint32_t>(bottom * kOverlayScaleY)};
+    return {static_cast<int>(left * kOverlayScaleX), static_cast<int>(top * kOverlayScaleY),
+            static_cast<int>(right * kOverlayScaleX), static_cast<int>(bottom * kOverlayScaleY)};
 }
 
 // The panel (100..950 across, 100..650 down) between the first and the

@@ -34,7 +34,9 @@ constexpr int kStoreType = 14;
 // The middle of a window, where the rival panel stands.
 Box Panel(const GameProgram& game)
 {
-    return {game.Width() / 4, game.Height() / 4, game.Width() * 3 / 4, game.Height() * 3 / 4};
+    const int width = static_cast<int>(game.Width());
+    const int height = static_cast<int>(game.Height());
+    return {width / 4, height / 4, width * 3 / 4, height * 3 / 4};
 }
 // The race display's nitro button above its label, bottom left, in the kit's
 // blue (on the design-size window).

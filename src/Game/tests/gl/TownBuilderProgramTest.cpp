@@ -77,7 +77,9 @@ int CountColour(const Capture& capture, const Rgb& colour)
 // that differ between two captures.
 int ChangedInTheMiddle(const Capture& a, const Capture& b)
 {
-    return zktest::Changed(a, b, {a.width / 4, a.height / 4, a.width * 3 / 4, a.height * 3 / 4}, kTolerance);
+    const int width = static_cast<int>(a.width);
+    const int height = static_cast<int>(a.height);
+    return zktest::Changed(a, b, {width / 4, height / 4, width * 3 / 4, height * 3 / 4}, kTolerance);
 }
 
 // Track 1's go button is pressed where it stands once the ribbon has moved

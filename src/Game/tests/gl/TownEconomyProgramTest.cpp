@@ -90,7 +90,7 @@ bool Centre(const Capture& capture, const Rgb& colour, double& x, double& y)
 Box Around(double x, double y, double radius)
 {
     auto clip = [](double value, uint32_t size) {
-        return static_cast<uint32_t>(std::lround(std::fmin(std::fmax(value, 0.0), static_cast<double>(size))));
+        return static_cast<int>(std::lround(std::fmin(std::fmax(value, 0.0), static_cast<double>(size))));
     };
     return {clip(x - radius, kWindowWidth), clip(y - radius, kWindowHeight), clip(x + radius, kWindowWidth),
             clip(y + radius, kWindowHeight)};
