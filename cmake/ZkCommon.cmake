@@ -91,7 +91,7 @@ function(zk_add_tests lib)
     endif()
     zk_discover_tests(${_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue")
+      PROPERTIES LABELS "${_label}")
   endforeach()
 endfunction()
 

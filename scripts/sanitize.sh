@@ -24,6 +24,8 @@ if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
   scripts/install-deps.sh
 fi
 export ZK_SKIP_DEPS=1
+# An assertion report fails its test here too, whatever the caller chose.
+unset ZKF_ASSERT
 
 common=(-DZK_BENCH=OFF)
 status=0

@@ -37,7 +37,10 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa's llvmpipe with a fixed thread count draws the same pixels every run.
 export GALLIUM_DRIVER="${GALLIUM_DRIVER:-llvmpipe}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
-export ZKF_ASSERT="${ZKF_ASSERT:-continue}"
+# Every test program fails a test on an assertion report it or a program it
+# started made; ZKF_ASSERT=continue|ignore|break|abort, set for a one-off
+# look, answers the reports that way instead and fails nothing on them.
+if [ -n "${ZKF_ASSERT:-}" ]; then echo "ZKF_ASSERT=$ZKF_ASSERT: assertion reports do not fail the tests in this run"; fi
 jobs="$(nproc)"
 # A suite that hangs is stopped after this many seconds; instrumented builds
 # (the sanitizers) run several times slower and ask for more.

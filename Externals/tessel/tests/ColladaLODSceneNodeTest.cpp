@@ -23,6 +23,7 @@
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ESceneNodeRenderPass.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
@@ -208,7 +209,11 @@ TEST_F(ColladaLODSceneNodeTest, ClonesShareTheSelectorWithEmptyLevels)
     node->setPosition(core::vector3df(1, 2, 3));
     node->setName("tree");
     node->addMesh(1, lodTestMesh(1, core::aabbox3df(0, 0, 0, 1, 1, 1)).get());
-    const boost::intrusive_ptr<scene::ISceneNode> copy = node->clone();
+    // A clone walks the children, which only a holder of the scene lock may.
+    const boost::intrusive_ptr<scene::ISceneNode> copy = [&] {
+        const scene::SSceneGraphReadLock lock;
+        return node->clone();
+    }();
     auto* lod = dynamic_cast<CColladaLODSceneNode*>(copy.get());
     ASSERT_NE(lod, nullptr);
     EXPECT_EQ(lod->getSelector(), selector.get());

@@ -15,6 +15,7 @@
 #include "tessel/io/CFileSystem.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/Profiler.h"
+#include "zktest/AssertRecorder.h"
 #include "zktest/ScopedEnv.h"
 
 namespace {
@@ -121,7 +122,10 @@ TEST_F(ResFileManagerTest, OutdatedPackagesGoThroughTheConverter)
     {
         // Without a converter the load fails and the package stays as it was.
         zktest::ScopedEnv noConverter("ZK_COLLADA_CONVERTER", nullptr);
+        zktest::AssertRecorder reports;
         EXPECT_FALSE(manager->load("old.bdae", 0));
+        EXPECT_EQ(reports.Count(), 1);
+        EXPECT_TRUE(reports.Saw("ColladaConverter failed to update the BDAE to the requested version"));
         EXPECT_EQ(folder.read("old.bdae"), asText(outdated));
     }
     // The converter gets "-i input -o output": this one copies a current package.

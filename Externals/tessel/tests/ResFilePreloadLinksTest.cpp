@@ -55,6 +55,11 @@ uint32_t imageOffset(const bdae::Writer& writer, uint32_t position)
     return writer.fileOffset(position) - 4 * writer.relocationCount();
 }
 
+// A file of the version the preload expects: it reports any other.
+struct CurrentWriter : bdae::Writer {
+    CurrentWriter() { putString(kRoot + lay::RootVersion, lay::VersionText); }
+};
+
 class ResFilePreloadLinksTest : public ::testing::Test {
 protected:
     ResFilePreloadLinksTest()
@@ -77,7 +82,7 @@ protected:
 TEST_F(ResFilePreloadLinksTest, LevelOfDetailControllersOfOtherFilesAreLinked)
 {
     tesseltest::RecordingLogger logger;
-    bdae::Writer other;
+    CurrentWriter other;
     const uint32_t controllers = other.allocateArray(kRoot + lay::RootControllers, 2, lay::ControllerSize);
     other.putU32(controllers, 3);
     other.putString(controllers + 4, "first");
@@ -85,7 +90,7 @@ TEST_F(ResFilePreloadLinksTest, LevelOfDetailControllersOfOtherFilesAreLinked)
     other.putString(controllers + lay::ControllerSize + 4, "ctl");
     write("other.bdae", other.finish());
 
-    bdae::Writer writer;
+    CurrentWriter writer;
     const uint32_t library = writer.allocateArray(kRoot + lay::RootNodeLibraries, 1, lay::NodeLibrarySize);
     const uint32_t top = writer.allocateArray(library + 8, 1, lay::NodeSize);
     const uint32_t child = writer.allocateArray(top + lay::NodeChildren, 1, lay::NodeSize);
@@ -122,7 +127,7 @@ TEST_F(ResFilePreloadLinksTest, LevelOfDetailControllersOfOtherFilesAreLinked)
 // A loop of child offsets ends the walk instead of the process.
 TEST_F(ResFilePreloadLinksTest, NodeLoopsEndTheWalk)
 {
-    bdae::Writer writer;
+    CurrentWriter writer;
     const uint32_t library = writer.allocateArray(kRoot + lay::RootNodeLibraries, 1, lay::NodeLibrarySize);
     const uint32_t top = writer.allocateArray(library + 8, 1, lay::NodeSize);
     writer.putArray(top + lay::NodeChildren, 1, top);
@@ -135,7 +140,7 @@ TEST_F(ResFilePreloadLinksTest, NodeLoopsEndTheWalk)
 // instances, keeps its slot.
 TEST_F(ResFilePreloadLinksTest, ParticleShapesTakeTheNodesGeometry)
 {
-    bdae::Writer writer;
+    CurrentWriter writer;
     const uint32_t library = writer.allocateArray(kRoot + lay::RootNodeLibraries, 1, lay::NodeLibrarySize);
     const uint32_t top = writer.allocateArray(library + 8, 1, lay::NodeSize);
     writer.putString(top, "top");
@@ -172,7 +177,7 @@ TEST_F(ResFilePreloadLinksTest, ParticleShapesTakeTheNodesGeometry)
 // Channels start without track handlers, whatever the file holds there.
 TEST_F(ResFilePreloadLinksTest, ChannelsStartWithoutTrackHandlers)
 {
-    bdae::Writer writer;
+    CurrentWriter writer;
     const uint32_t channels = writer.allocateArray(kRoot + lay::RootChannels, 2, lay::ChannelSize);
     writer.putU32(channels + 20, 0x1234);
     writer.putU32(channels + lay::ChannelSize + 20, 7);
@@ -187,7 +192,7 @@ TEST_F(ResFilePreloadLinksTest, ChannelsStartWithoutTrackHandlers)
 // blocks. The preload reads the outer block for one user and the inner ones
 // kept.
 struct NestedFile {
-    bdae::Writer writer;
+    CurrentWriter writer;
     uint32_t meshBlock = 0;
     uint32_t skinBlock = 0;
     NestedFile()

@@ -173,12 +173,14 @@ TEST_F(ResFilePreloadTest, MaterialEffectsResolve)
 {
     tesseltest::RecordingLogger logger;
     bdae::Writer other;
+    other.putString(Root + lay::RootVersion, lay::VersionText);
     const uint32_t otherEffects = other.allocateArray(Root + lay::RootEffects, 2, lay::EffectSize);
     other.putString(otherEffects, "a");
     other.putString(otherEffects + lay::EffectSize, "b");
     write("other.bdae", other.finish());
 
     bdae::Writer writer;
+    writer.putString(Root + lay::RootVersion, lay::VersionText);
     const uint32_t effects = writer.allocateArray(Root + lay::RootEffects, 2, lay::EffectSize);
     const uint32_t materials = writer.allocateArray(Root + lay::RootMaterials, 4, lay::MaterialSize);
     writer.putS32(materials + 24, 1);
@@ -210,6 +212,7 @@ TEST_F(ResFilePreloadTest, MaterialEffectsResolve)
 TEST_F(ResFilePreloadTest, InlineAnimationBlocksArePublishedKept)
 {
     bdae::Writer writer;
+    writer.putString(Root + lay::RootVersion, lay::VersionText);
     writer.allocateArray(Root + lay::RootChannels, 1, lay::ChannelSize);
     const uint32_t table = writer.allocate(8);
     writer.putSelfRelative(Root + lay::RootBlockTable, table);

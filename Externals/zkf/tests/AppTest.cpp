@@ -39,6 +39,9 @@ protected:
         delete mApp;
         mApp = nullptr;
         mGlobals.reset();
+        // The debugger lives for the process: a foreground event a test sent
+        // started its network, which the next test's start must not find.
+        zkf::debugger::Debugger::GetInstance()->StopNetwork();
     }
     RecordingApp& MakeApp(int frames = 1)
     {

@@ -2,8 +2,12 @@
 
 #include "zktest/ScopedEnv.h"
 #include "zktest/SystemFacts.h"
+#include "zktest/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <errno.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +45,25 @@ private:
 };
 
 using zktest::ScopedEnv;
+
+// The test main's failing hook and its report file stand aside while it
+// lives, so that the answer from the environment shows.
+class WithoutDefaultHook {
+public:
+    WithoutDefaultHook() : mReportFile(zkf::kAssertReportFileVariable, nullptr)
+    {
+        mHook = zkf::GetDefaultAssertHook(&mUser);
+        zkf::SetDefaultAssertHook(nullptr, nullptr);
+    }
+    ~WithoutDefaultHook() { zkf::SetDefaultAssertHook(mHook, mUser); }
+    WithoutDefaultHook(const WithoutDefaultHook&) = delete;
+    WithoutDefaultHook& operator=(const WithoutDefaultHook&) = delete;
+
+private:
+    ScopedEnv mReportFile;
+    zkf::AssertHook mHook = nullptr;
+    void* mUser = nullptr;
+};
 
 constexpr char kHints[] = "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
 
@@ -136,6 +159,7 @@ TEST(Assert, UnknownHookAnswersCountAsContinue)
 
 TEST(Assert, EnvironmentChoosesTheAnswer)
 {
+    WithoutDefaultHook noHook;
     ScopedEnv ci("CI", nullptr);
     struct Case {
         const char* mode;
@@ -162,6 +186,7 @@ TEST(Assert, EnvironmentChoosesTheAnswer)
 
 TEST(Assert, ContinuousIntegrationAlwaysContinues)
 {
+    WithoutDefaultHook noHook;
     ScopedEnv ci("CI", "true");
     testing::internal::CaptureStderr();
     for (const char* mode : {"ignore", "abort", "prompt", "break"}) {
@@ -173,6 +198,7 @@ TEST(Assert, ContinuousIntegrationAlwaysContinues)
 
 TEST(Assert, ReportGoesToStandardError)
 {
+    WithoutDefaultHook noHook;
     ScopedEnv ci("CI", nullptr);
     ScopedEnv mode("ZKF_ASSERT", "continue");
     testing::internal::CaptureStderr();
@@ -186,11 +212,53 @@ TEST(AssertDeathTest, AbortEndsTheProcess)
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     EXPECT_DEATH(
         {
+            WithoutDefaultHook noHook;
             zktest::ScopedEnv ci("CI", nullptr);
             zktest::ScopedEnv mode("ZKF_ASSERT", "abort");
             zkf::Assert("fatal.cpp", 9, "stop");
         },
         "assert failed at: fatal.cpp\\(9\\)");
+}
+
+int CountingHook(const zkf::AssertReport&, void* user)
+{
+    ++*static_cast<int*>(user);
+    return zkf::ASSERT_CONTINUE;
+}
+
+TEST(Assert, ClearingTheHookReturnsToTheDefaultHook)
+{
+    WithoutDefaultHook noHook;
+    int defaultReports = 0;
+    zkf::SetDefaultAssertHook(&CountingHook, &defaultReports);
+    {
+        ReportCapture capture;
+        zkf::Assert("hooks.cpp", 1, "to the capture");
+        EXPECT_EQ(capture.reports.size(), 1u);
+        EXPECT_EQ(defaultReports, 0);
+    }
+    zkf::Assert("hooks.cpp", 2, "to the default");
+    EXPECT_EQ(defaultReports, 1);
+    void* user = nullptr;
+    EXPECT_EQ(zkf::GetDefaultAssertHook(&user), &CountingHook);
+    EXPECT_EQ(user, &defaultReports);
+}
+
+TEST(Assert, ReportFileGetsOneLinePerReport)
+{
+    WithoutDefaultHook noHook;
+    zktest::TempFolder folder("assert-file");
+    const std::string path = folder / "reports";
+    ScopedEnv file(zkf::kAssertReportFileVariable, path.c_str());
+    ScopedEnv ci("CI", nullptr);
+    ScopedEnv mode("ZKF_ASSERT", "continue");
+    testing::internal::CaptureStderr();
+    zkf::Assert("first.cpp", 12, "two\nlines\tand a tab");
+    zkf::Assert("second.cpp", 34, "plain");
+    testing::internal::GetCapturedStderr();
+    const std::string self = std::string(program_invocation_short_name) + "[" + std::to_string(getpid()) + "]";
+    EXPECT_EQ(folder.Read("reports"),
+              self + "\tfirst.cpp\t12\ttwo lines and a tab\n" + self + "\tsecond.cpp\t34\tplain\n");
 }
 
 TEST(Assert, SizeMacroCountsElements)

@@ -233,7 +233,8 @@ TEST_F(EventRecorderTest, BrokenRecordsAreRefusedAndPlaybackGoesOn)
 
 TEST_F(EventRecorderTest, UserEventsRecordAndPlayWithoutFields)
 {
-    int userType = 0;
+    // Not registered yet: a negative type.
+    int userType = -1;
     ASSERT_GE(manager.RegisterUserEventType(userType, "MacroUser", sizeof(CoreEvent)), USER_EVENT_TYPE_BASE);
     EventRecorder recorder(manager);
     recorder.StartRecording();

@@ -286,10 +286,13 @@ TEST_F(RemoteControllerTest, MessagesRoundTripThroughTheSerializerOfTheirType)
 // arrives. Each serializer reads only its own message's bytes.
 TEST_F(RemoteControllerTest, BadMessagesAreReportedOrSkipped)
 {
-    EventManager probe;
-    MouseEvent move(IET_MOUSE_MOVED);
-    move.mX = 100;
-    const std::vector<uint8_t> good = Message(probe, move);
+    // Made before each case's manager: a process has one at a time.
+    const std::vector<uint8_t> good = [] {
+        EventManager probe;
+        MouseEvent move(IET_MOUSE_MOVED);
+        move.mX = 100;
+        return Message(probe, move);
+    }();
     std::vector<uint8_t> badDevice(good.begin() + 4, good.end());
     badDevice[4] = 9;  // the mouse index: only 0 to 3 name a device
     std::vector<uint8_t> farPosition(good.begin() + 4, good.end());

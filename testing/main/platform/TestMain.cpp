@@ -4,6 +4,7 @@
 // processes share a file through them (the framework's home and temporary
 // folders are named after the program, and Mesa keeps a shader cache under
 // the cache folder), and a test never writes into the user's real home.
+// An assertion report fails the test that raised it (platform/AssertRule.h).
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/AssertRule.h"
 #include "platform/MakeTempFolder.h"
 
 namespace {
@@ -66,6 +68,9 @@ public:
     PrivateFolders(const PrivateFolders&) = delete;
     PrivateFolders& operator=(const PrivateFolders&) = delete;
 
+    // Empty when the folder could not be made.
+    std::string Root() const { return mRoot; }
+
 private:
     static std::string ProgramName()
     {
@@ -85,5 +90,7 @@ int main(int argc, char** argv)
     // folder as well.
     static PrivateFolders folders;
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const std::string root = folders.Root();
+    zktest::assertrule::Start(root.empty() ? std::string() : root + "/assert-reports");
+    return zktest::assertrule::Finish(RUN_ALL_TESTS());
 }

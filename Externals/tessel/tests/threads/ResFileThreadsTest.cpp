@@ -30,6 +30,8 @@ TEST(ResFileThreads, ConcurrentLoadsShareOneFileAndOneBlock)
     boost::intrusive_ptr<CColladaResFileManager> manager(new CColladaResFileManager(fileSystem.get()));
 
     bdae::Writer writer;
+    // The version the preload expects: it reports any other.
+    writer.putString(bdae::Writer::Root + lay::RootVersion, lay::VersionText);
     const uint32_t block = writer.allocate(lay::BlockSize);
     writer.putTailBlock(block, std::vector<uint8_t>(64, 5), {}, true);
     const std::vector<uint8_t> bytes = bdae::writePackage(writer.finish());
@@ -71,6 +73,8 @@ TEST(ResFileThreads, UsersTakeAndDropOneBlock)
     boost::intrusive_ptr<tessel::io::CFileSystem> fileSystem(new tessel::io::CFileSystem(&folder.fs()));
     boost::intrusive_ptr<CColladaResFileManager> manager(new CColladaResFileManager(fileSystem.get()));
     bdae::Writer writer;
+    // The version the preload expects: it reports any other.
+    writer.putString(bdae::Writer::Root + lay::RootVersion, lay::VersionText);
     const uint32_t block = writer.allocate(lay::BlockSize);
     writer.putTailBlock(block, std::vector<uint8_t>(256, 7), {}, true);
     const std::vector<uint8_t> bytes = writer.finish();

@@ -25,6 +25,8 @@ std::atomic<bool> gAssertsEnabled{true};
 std::mutex gHookMutex;
 AssertHook gHook = nullptr;
 void* gHookUser = nullptr;
+AssertHook gDefaultHook = nullptr;
+void* gDefaultHookUser = nullptr;
 
 // Serialises the interactive prompt so that questions and answers pair up.
 std::mutex gPromptMutex;
@@ -67,6 +69,32 @@ bool IsDebuggerAttached()
     return posix::IsTracerAttached();
 }
 
+// Appends the report to the file that ZKF_ASSERT_REPORTS names, as one line,
+// so that whoever started this program reads it.
+void AppendToReportFile(const char* file, int line, const char* message, size_t messageLength)
+{
+    const char* path = getenv(kAssertReportFileVariable);
+    if (path == nullptr || path[0] == '\0') {
+        return;
+    }
+    char record[kTitleCapacity + kMessageCapacity];
+    FormatString(record, sizeof(record), "%s[%d]\t%s\t%d\t%.*s", posix::ProgramName(), posix::ProcessId(),
+                 file != nullptr ? file : "", line, static_cast<int>(messageLength), message);
+    // One report, one line: the message's own breaks and tabs become spaces.
+    size_t length = strlen(record);
+    size_t tabs = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (record[i] == '\t' && tabs < 3) {
+            ++tabs;
+        } else if (record[i] == '\n' || record[i] == '\r' || record[i] == '\t') {
+            record[i] = ' ';
+        }
+    }
+    // FormatString leaves room for the terminator, which the break replaces.
+    record[length] = '\n';
+    posix::AppendLine(path, record, length + 1);
+}
+
 int Normalised(int result)
 {
     if (result == ASSERT_IGNORE || result == ASSERT_BREAK) {
@@ -80,8 +108,29 @@ int Normalised(int result)
 void SetAssertHook(AssertHook hook, void* user)
 {
     std::lock_guard<std::mutex> lock(gHookMutex);
-    gHook = hook;
-    gHookUser = hook != nullptr ? user : nullptr;
+    gHook = hook != nullptr ? hook : gDefaultHook;
+    gHookUser = hook != nullptr ? user : gDefaultHookUser;
+}
+
+void SetDefaultAssertHook(AssertHook hook, void* user)
+{
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    // The standing hook follows when it was the default.
+    if (gHook == gDefaultHook && gHookUser == gDefaultHookUser) {
+        gHook = hook;
+        gHookUser = hook != nullptr ? user : nullptr;
+    }
+    gDefaultHook = hook;
+    gDefaultHookUser = hook != nullptr ? user : nullptr;
+}
+
+AssertHook GetDefaultAssertHook(void** user)
+{
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    if (user != nullptr) {
+        *user = gDefaultHookUser;
+    }
+    return gDefaultHook;
 }
 
 bool AreAssertsEnabled()
@@ -110,6 +159,7 @@ int AssertV(const char* file, int line, const char* format, va_list args)
 
     char message[kMessageCapacity + sizeof(kScopeHeading)];
     FormatStringV(message, kMessageCapacity, format, args);
+    const size_t messageLength = strlen(message);
     // No scope message is ever pushed, so the heading stands alone.
     StrcatBounded(message, sizeof(message), kScopeHeading);
 
@@ -129,6 +179,7 @@ int AssertV(const char* file, int line, const char* format, va_list args)
         return Normalised(hook(report, user));
     }
 
+    AppendToReportFile(file, line, message, messageLength);
     const Answer answer = AnswerFromEnvironment();
     if (answer == Answer::Prompt) {
         return Normalised(MessageBoxWithCustomButtons(text, title));

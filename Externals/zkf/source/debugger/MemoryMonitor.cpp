@@ -415,9 +415,10 @@ void MemoryMonitor::OnMessage(int32_t type, PacketReader& reader)
         SendTags();
         break;
     case kRequestSnapshot: {
-        const int32_t withAllocations = reader.ReadInt32();
-        reader.ReadInt32();
-        const int32_t leakScan = reader.ReadInt32();
+        // A request without its flags is one without allocations.
+        const int32_t withAllocations = reader.ReadOptionalInt32();
+        reader.ReadOptionalInt32();
+        const int32_t leakScan = reader.ReadOptionalInt32();
         if (leakScan != 0)
             SendLeaks();
         else

@@ -109,6 +109,15 @@ int32_t PacketReader::ReadInt32()
     return static_cast<int32_t>(v);
 }
 
+int32_t PacketReader::ReadOptionalInt32()
+{
+    if (Available() < 4) {
+        mData = mEnd;
+        return 0;
+    }
+    return ReadInt32();
+}
+
 DebugString PacketReader::ReadString()
 {
     if (Available() == 0)

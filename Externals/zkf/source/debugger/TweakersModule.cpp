@@ -125,12 +125,13 @@ void TweakersModule::OnMessage(int32_t type, PacketReader& reader)
     case kRequestAll:
         SendAll();
         break;
+    // An id cut short by the tool reads as 0, which names no tweakable.
     case kRequestValues:
-        if (Tweakable* tweakable = Find(uint32_t(reader.ReadInt32())))
+        if (Tweakable* tweakable = Find(uint32_t(reader.ReadOptionalInt32())))
             SendTweakable(tweakable);
         break;
     case kSetValues: {
-        Tweakable* tweakable = Find(uint32_t(reader.ReadInt32()));
+        Tweakable* tweakable = Find(uint32_t(reader.ReadOptionalInt32()));
         if (tweakable == nullptr)
             break;
         std::string text(reader.Available(), '\0');

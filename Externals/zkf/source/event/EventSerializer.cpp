@@ -187,18 +187,25 @@ struct BinaryWriter {
     }
 };
 
+// Records come from another process (the remote peer, a macro file): one cut
+// short is refused before the reader is asked for bytes it does not have.
 struct BinaryReader {
     ByteArrayReader& in;
-    bool Int(int32_t& v) { return v = in.ReadInt32(), !in.Failed(); }
-    bool Char(uint16_t& v) { return v = static_cast<uint16_t>(in.ReadInt16()), !in.Failed(); }
-    bool Float(float& v) { return v = in.ReadFloat(), !in.Failed(); }
+    bool Has(int32_t bytes) const { return !in.Failed() && in.GetRemaining() >= bytes; }
+    bool Int(int32_t& v) { return Has(4) && (v = in.ReadInt32(), !in.Failed()); }
+    bool Char(uint16_t& v) { return Has(2) && (v = static_cast<uint16_t>(in.ReadInt16()), !in.Failed()); }
+    bool Float(float& v) { return Has(4) && (v = in.ReadFloat(), !in.Failed()); }
     bool Device(int type, InputDevice*& device)
     {
+        if (!Has(4))
+            return false;
         const int32_t index = in.ReadInt32();
         return !in.Failed() && ResolveDevice(type, index, device);
     }
     bool Point(int16_t& x, int16_t& y)
     {
+        if (!Has(8))
+            return false;
         const float nx = in.ReadFloat();
         const float ny = in.ReadFloat();
         if (in.Failed() || !IsNearTheScreen(nx, ny))
@@ -283,6 +290,8 @@ bool WriteEvent(ByteArray& out, const CoreEvent& event, int flags)
 
 CoreEvent* ReadEvent(void* buffer, ByteArrayReader& in, int& flags)
 {
+    if (in.Failed() || in.GetRemaining() < 4)
+        return nullptr;
     const int type = static_cast<uint16_t>(in.ReadInt16());
     flags = static_cast<uint16_t>(in.ReadInt16());
     if (in.Failed() || type < 100 || type > 217)

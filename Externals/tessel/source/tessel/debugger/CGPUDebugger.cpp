@@ -500,10 +500,11 @@ void CGPUDebugger::OnMessage(int32_t type, zkf::debugger::PacketReader& reader)
         break;
     }
     case EIM_VIEW_MATRIX: {
-        m_customMatrixFlag = reader.ReadInt32() != 0 ? 1 : 0;
+        m_customMatrixFlag = reader.ReadOptionalInt32() != 0 ? 1 : 0;
+        // The tool leaves the matrix out when it clears the flag.
         f32 elements[16];
         for (f32& element : elements) {
-            const int32_t bits = reader.ReadInt32();
+            const int32_t bits = reader.ReadOptionalInt32();
             std::memcpy(&element, &bits, sizeof element);
         }
         m_customMatrix.setM(elements);

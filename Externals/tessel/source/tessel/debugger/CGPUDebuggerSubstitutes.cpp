@@ -82,8 +82,9 @@ void CGPUDebugger::onSubstitutionMessage(int32_t type, zkf::debugger::PacketRead
 {
     switch (type) {
     case EIM_SUBSTITUTE_TEXTURE: {
-        const int32_t id = reader.ReadInt32();
-        substituteTexture(id, reader.ReadInt32());
+        // A message cut short reads as zeros, which name no substitute.
+        const int32_t id = reader.ReadOptionalInt32();
+        substituteTexture(id, reader.ReadOptionalInt32());
         break;
     }
     case EIM_PROGRAM_OVERRIDE: {

@@ -22,9 +22,21 @@ struct AssertReport {
 };
 
 // Replaces the interactive answer (tests capture reports this way). The hook
-// returns one of AssertResult. Pass null to restore the default.
+// returns one of AssertResult. Pass null to return to the default hook.
 using AssertHook = int (*)(const AssertReport& report, void* user);
 void SetAssertHook(AssertHook hook, void* user);
+// The hook that stands while no other is set, and that SetAssertHook(null)
+// returns to; null (the start) answers from ZKF_ASSERT. A test program's main
+// installs one that fails the running test.
+void SetDefaultAssertHook(AssertHook hook, void* user);
+// The default hook (null when none) and, when `user` is given, its user pointer.
+AssertHook GetDefaultAssertHook(void** user = nullptr);
+
+// The environment variable naming a file to which a report made without a
+// hook is also appended, one line each: "program[pid]<TAB>file<TAB>line<TAB>
+// message", the message on one line. A test sets it for the programs it
+// starts, so that their reports fail the test.
+constexpr char kAssertReportFileVariable[] = "ZKF_ASSERT_REPORTS";
 
 // The global switch; reports are made only while it is true.
 bool AreAssertsEnabled();

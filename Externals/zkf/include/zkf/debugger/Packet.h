@@ -113,6 +113,9 @@ public:
     size_t Read(void* destination, size_t size);
     int8_t ReadInt8();
     int32_t ReadInt32();
+    // A field the tool may leave out (or cut short): 0, with no report, when
+    // fewer than 4 bytes remain, which are then skipped.
+    int32_t ReadOptionalInt32();
     // Up to the next zero byte, which is consumed; at the end of the payload
     // the bytes that remain.
     DebugString ReadString();

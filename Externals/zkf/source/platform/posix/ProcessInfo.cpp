@@ -1,5 +1,7 @@
 #include "platform/posix/ProcessInfo.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +85,31 @@ bool ReadAvailableMemory(uint64_t& bytes)
 bool IsInputTerminal()
 {
     return isatty(STDIN_FILENO) != 0;
+}
+
+int ProcessId()
+{
+    return static_cast<int>(::getpid());
+}
+
+const char* ProgramName()
+{
+    const char* name = ::program_invocation_short_name;
+    return name != nullptr && name[0] != '\0' ? name : "program";
+}
+
+bool AppendLine(const char* path, const char* text, size_t length)
+{
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, text, length);
+    } while (written < 0 && errno == EINTR);
+    ::close(fd);
+    return written == static_cast<ssize_t>(length);
 }
 
 }  // namespace zkf::posix

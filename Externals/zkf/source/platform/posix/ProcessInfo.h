@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What the process can learn of itself from the system (the /proc readers
@@ -18,5 +19,11 @@ bool ReadAvailableMemory(uint64_t& bytes);
 bool ParseAvailableMemory(const char* meminfo, uint64_t& bytes);
 // True when standard input is a terminal someone could answer at.
 bool IsInputTerminal();
+// This process's id and the short name it was started under.
+int ProcessId();
+const char* ProgramName();
+// Appends `length` bytes to the file at `path` (made when missing) in one
+// write, so that lines of several processes appending at once never mix.
+bool AppendLine(const char* path, const char* text, size_t length);
 
 }  // namespace zkf::posix

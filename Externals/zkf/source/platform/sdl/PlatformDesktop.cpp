@@ -273,7 +273,7 @@ bool PlatformDesktop::CreateWindow(CreationSettings& settings)
     if (settings.supportedOrientations != 0)
         mApp->SetOrientation(settings.orientation);
     if (settings.startDebugger)
-        debugger::Debugger::GetInstance()->Start(settings.renderer);
+        mStartedDebugger = debugger::Debugger::GetInstance()->Start(settings.renderer);
     if (settings.startDebugger)
         RegisterMacroModule();
     return true;
@@ -348,6 +348,12 @@ void PlatformDesktop::Pump()
 
 void PlatformDesktop::Quit()
 {
+    // The debugger lives for the process and starts once per application:
+    // the next one (a program may run several in turn) starts it again.
+    if (mStartedDebugger) {
+        debugger::Debugger::GetInstance()->StopNetwork();
+        mStartedDebugger = false;
+    }
     if (!mOwnsVideo)
         return;
     DestroyContexts();

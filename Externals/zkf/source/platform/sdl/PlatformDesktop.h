@@ -50,6 +50,8 @@ private:
     SDL_Surface* mSurface = nullptr;
     uint32_t mVideoFlags = 0;
     bool mOwnsVideo = false;
+    // True from the debugger's start by this platform to its Quit.
+    bool mStartedDebugger = false;
     // Set by SDL_VIDEORESIZE; the surface keeps its creation size otherwise.
     int32_t mWidth = 0;
     int32_t mHeight = 0;
