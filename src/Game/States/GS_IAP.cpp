@@ -1,6 +1,7 @@
 #include "Game/States/GS_IAP.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 
@@ -66,17 +67,15 @@ constexpr PackRow kPackTable[GS_IAP::kPackCount] = {
     {299.99f, 15000, 26000}, {499.99f, 30000, 53000},
 };
 
-std::string Format(const char* format, double value)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-std::string FormatInt(const char* format, int32_t value)
+std::string Format(const char* format, ...)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
     return text;
 }
 
@@ -127,9 +126,9 @@ std::vector<GS_IAP::CashPack> GS_IAP::MakePacks()
     for (int32_t i = 0; i < kPackCount; ++i) {
         const iapstore::PackRow& row = iapstore::kPackTable[i];
         CashPack pack;
-        pack.cashText = iapstore::FormatInt("%d", row.cash);
-        pack.productId = iapstore::FormatInt("com.zerkanto.Zeph.cashpack%d", i + 1);
-        pack.bonusText = iapstore::FormatInt("+%d bonus cash", row.cashWithBonus - row.cash);
+        pack.cashText = iapstore::Format("%d", row.cash);
+        pack.productId = iapstore::Format("com.zerkanto.Zeph.cashpack%d", i + 1);
+        pack.bonusText = iapstore::Format("+%d bonus cash", row.cashWithBonus - row.cash);
         pack.price = row.price;
         pack.fullPrice = row.price + iapstore::kFullPriceMarkup;
         pack.fullPriceText = iapstore::Format("$%.2f", double(pack.fullPrice));
