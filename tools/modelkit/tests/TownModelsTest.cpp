@@ -468,7 +468,7 @@ TEST_F(TownModelsTest, SpecialPiecesChainsAndClips)
         ASSERT_TRUE(root);
         std::vector<std::string> names = {std::string(c.base) + "start", std::string(c.base) + "end"};
         for (int i = 1; i <= c.middles + 1; ++i) {
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "%03d", i);
             names.push_back(c.base + std::string(number));
         }
