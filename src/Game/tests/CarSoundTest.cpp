@@ -632,6 +632,9 @@ protected:
             return capture;
         }
         auto car = std::make_unique<Car>(0, 0, 0.0f);
+        // No profile gives the car its stats; without a maximum speed it
+        // would not move before its first update loads the options.
+        car->SetMaxSpeed(1500.0f);
         car->SetHeading(vector3df(0.0f, 0.0f, 1.0f));
         car->InitVehicleSound();
         EXPECT_EQ(car->GetVehicleSound() != nullptr, soundEnabled);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -14,11 +15,14 @@
 // The game's English string table, written by the content tool from
 // "KEY<TAB>TEXT" lines into `folder` and read by the game's own language
 // step, so the screens find their texts under the game's table id. The
-// manager is emptied again when the table goes.
+// manager is emptied again when the table goes. It reads through the
+// framework's file system: the fixture's when it has one (there is only one
+// at a time), else its own.
 class GameStringTable {
 public:
     GameStringTable(const zktest::TempFolder& folder, Game& game, const std::string& lines)
-        : m_files(new tessel::io::CFileSystem(&m_fs))
+        : m_ownFs(zkf::Fs::GetInstance() == nullptr ? std::make_unique<zkf::Fs>() : nullptr),
+          m_files(new tessel::io::CFileSystem(zkf::Fs::GetInstance()))
     {
         MenuStringManager::DestroyInstance();
         folder.MakeDir("strings");
@@ -33,6 +37,6 @@ public:
     GameStringTable& operator=(const GameStringTable&) = delete;
 
 private:
-    zkf::Fs m_fs;
+    std::unique_ptr<zkf::Fs> m_ownFs;
     boost::intrusive_ptr<tessel::io::CFileSystem> m_files;
 };

@@ -153,6 +153,9 @@ protected:
     {
         ModelSceneTest::SetUp();
         LoadList(DataManager::kChallenges, "challengeList", kChallenges);
+        // The races the start popup shows with their challenges.
+        LoadList(DataManager::kRaces, "racingList",
+                 "name,vehicle,required_tier\nUS_RACE01,BRUNDT,0\nUS_RACE02,BRUNDT,0\n");
         LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nRD_STRAIGHT,8\n");
         // The race titles, read through the scene's file system as the
         // game reads its string tables.

@@ -390,6 +390,9 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         SCOPED_TRACE(row.skipped);
         WriteSampleTrack();
         LoadList(DataManager::kRaces, "racingList", "name,vehicle,required_tier\nUS_RACE01,BRUNDT,0\n");
+        // The cars' values: a car without a maximum speed stays where it is.
+        LoadList(DataManager::kVehicles, "zephList", "name,performance_2\nBRUNDT,1500\nKORVALE,1500\n");
+        UserData::GetInstance()->GiveDefaultCar();
         TutorialManager::SetSkipped(row.skipped);
         TutorialManager::GetInstance()->SetStep(1);
         PlayMovies({"load.swf"});

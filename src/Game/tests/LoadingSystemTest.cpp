@@ -587,6 +587,9 @@ TEST_F(LoadingSystemTest, TheGrandPrixLoadingReadsItsTrackABlockPerUpdateAndBuil
     Build("ground.json", GS_LoadingSystem::kGrandPrixBackground);
     m_folder.Write("grandprix_01.csv", MapImage(kGrandPrixObjects, "RD_STRAIGHT"));
     Data()->SetDefaultMapFile("grandprix_01.csv");
+    // The map the loading hands off to shows the first race's challenge.
+    LoadList(DataManager::kChallenges, "challengeList",
+             "name,laps,time_limit,progress_1,progress_2\nUS_RACE01_CHALLENGE01,3,90,0,0\n");
     std::vector<std::string> reads;
     DiskUtils::SetReadObserver(
         [](const char* name, int, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(name); },

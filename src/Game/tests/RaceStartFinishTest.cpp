@@ -95,6 +95,9 @@ protected:
         m_movies =
             std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), std::initializer_list<const char*>{kMovie});
         ASSERT_TRUE(m_movies->written);
+        // The race's display, bound as the race's creation binds it: the
+        // countdown drives its clips through these handles.
+        m_race->loadUI();
         m_trace = std::make_unique<TownTraceCatcher>();
     }
     void TearDown() override
@@ -316,6 +319,7 @@ TEST_F(RaceStartFinishTest, TheStartTapIsResolvedOnlyAfterGoAndBoostsWhenInTime)
         auto race = std::make_unique<StartFinishRace>();
         m_probe = race.get();
         m_race = std::move(race);
+        m_race->loadUI();
         Car* car = Standing();
         // Up to phase 4 the start tap has not even begun.
         ASSERT_EQ(RunUntil(4, 100), 31);

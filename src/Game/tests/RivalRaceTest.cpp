@@ -77,6 +77,8 @@ protected:
                  "name,task_1,task_2,reward_coins,reward_cash,icon_frame,prerequisite_1_kind,prerequisite_1_name,"
                  "prerequisite_2_kind,prerequisite_2_value\n"
                  "Q_RACES,T_RACE,,0,0,3,0,,0,\n");
+        // Both cars' values: a car without a maximum speed stays where it is.
+        LoadList(DataManager::kVehicles, "zephList", "name,performance_2\nKORVALE,1600\n");
         Data()->SetSelectedCarModel(stuntfixture::kCarFile);
         Data()->SetRivalName("KORVALE");
         Data()->SetGrandPrix(false);
@@ -111,12 +113,6 @@ protected:
         m_race = std::make_unique<RivalProbe>();
         EXPECT_EQ(m_race->Create(), 0);
         m_race->SetCountdownPhase(7);
-        // The fixture's lists have no vehicle values: both drive as the
-        // race tests' cars do.
-        m_race->GetPlayerCar()->SetMaxSpeed(1600.0f);
-        if (m_race->GetRival() != nullptr) {
-            m_race->GetRival()->SetMaxSpeed(1600.0f);
-        }
         return m_race.get();
     }
 

@@ -76,6 +76,9 @@ protected:
         cartestoptions::SetFloat("QTE_Fail_Slowdown", 0.5f);
         cartestoptions::SetFloat("QTE_Boost_Time", 1.0f);
         cartestoptions::SetFloat("Sound_TrackCarVolume", 0.4f);
+        // The three characters' values, their maximum speed the options'
+        // own: a vehicle without one stays where it is.
+        LoadList(DataManager::kVehicles, "zephList", "name,performance_2\nKORVALE,1500\nBRUNDT,1500\nVITTORAN,1500\n");
         GameRandom::Seed(7);
     }
     void TearDown() override
