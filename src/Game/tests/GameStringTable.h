@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -18,7 +19,10 @@
 class GameStringTable {
 public:
     GameStringTable(const zktest::TempFolder& folder, Game& game, const std::string& lines)
-        : m_files(new tessel::io::CFileSystem(&m_fs))
+        // The process's framework file system when the fixture made one:
+        // there is one per process.
+        : m_ownFs(zkf::Fs::GetInstance() == nullptr ? std::make_unique<zkf::Fs>() : nullptr),
+          m_files(new tessel::io::CFileSystem(zkf::Fs::GetInstance()))
     {
         MenuStringManager::DestroyInstance();
         folder.MakeDir("strings");
@@ -33,6 +37,6 @@ public:
     GameStringTable& operator=(const GameStringTable&) = delete;
 
 private:
-    zkf::Fs m_fs;
+    std::unique_ptr<zkf::Fs> m_ownFs;
     boost::intrusive_ptr<tessel::io::CFileSystem> m_files;
 };
