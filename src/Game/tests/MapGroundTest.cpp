@@ -17,6 +17,7 @@
 #include "tessel/core/aabbox3d.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "zktest/RunProgram.h"
 
 namespace mapgroundtest {
@@ -85,6 +86,8 @@ protected:
     // The crowd standing at `world` under the ground node, or null.
     static ISceneNode* CrowdAt(const MapGround& ground, const vector3df& world)
     {
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         for (ISceneNode& child : ground.GetGroundNode()->getChildren()) {
             if (&child != ground.GetGridModelNode() && &child != ground.GetTrackSceneNode() &&
                 child.getPosition().getDistanceFrom(world) < 0.01f) {
@@ -96,6 +99,8 @@ protected:
 
     static size_t ChildCount(ISceneNode* node)
     {
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         size_t count = 0;
         for ([[maybe_unused]] ISceneNode& child : node->getChildren()) {
             ++count;
@@ -108,6 +113,8 @@ protected:
         if (node->getRenderingLayer() != layer) {
             return false;
         }
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         for (ISceneNode& child : node->getChildren()) {
             if (!LayerEverywhere(&child, layer)) {
                 return false;
