@@ -18,6 +18,7 @@
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
 #include "tessel/scene/SceneGraphLock.h"
+#include "zktest/AssertRecorder.h"
 #include "zktest/RunProgram.h"
 
 namespace mapgroundtest {
@@ -276,10 +277,31 @@ TEST_F(MapGroundTest, ASceneryThatYieldsNoSceneAddsNothing)
 {
     m_folder.Write("truncated.bdae", m_folder.Read("scenery.bdae").substr(0, 40));
     m_folder.Write("noise.bdae", std::string(300, 'x'));
-    for (const char* file : {"missing.bdae", "truncated.bdae", "noise.bdae", ""}) {
+    // A truncated package is the engine's bad asset: it reports the missing
+    // archive end, then the failed conversion of what is not a package.
+    const struct {
+        const char* file;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"missing.bdae", {}},
+        {"truncated.bdae",
+         {"eocd.Sig == END_OF_CENTRAL_DIRECTORY_SIGN",
+          "ColladaConverter failed to update the BDAE to the requested version"}},
+        {"noise.bdae", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.file;
         SCOPED_TRACE(file);
         MapGround ground(20, 20, 75.0f, 75.0f, nullptr, "grid.bdae");
-        ground.LoadTrackScene(vector3df(10.0f, 0.0f, 10.0f), file);
+        {
+            zktest::AssertRecorder asserts;
+            ground.LoadTrackScene(vector3df(10.0f, 0.0f, 10.0f), file);
+            ASSERT_EQ(asserts.messages.size(), c.reports.size());
+            for (size_t i = 0; i < c.reports.size(); ++i) {
+                EXPECT_NE(asserts.messages[i].find(c.reports[i]), std::string::npos) << asserts.messages[i];
+            }
+        }
         EXPECT_EQ(ground.GetTrackSceneNode(), nullptr);
         EXPECT_TRUE(ground.GetCrowdTable().empty());
         EXPECT_EQ(ChildCount(ground.GetGroundNode()), 1u) << "the grid alone";
