@@ -14,6 +14,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/States/GS_Edit.h"
 #include "Game/States/GS_StateBase.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "GameStringTable.h"
 #include "KitMovie.h"
@@ -428,6 +429,9 @@ namespace editpopuptest {
 // short purse leaves the object and the panel as they were.
 TEST_F(EditPopupTest, BuyingStartsTheUpgradeThenRushesIt)
 {
+    // A buy saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     struct Row {
         const char* name;
         int32_t coins;

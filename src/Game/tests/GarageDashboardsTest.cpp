@@ -25,6 +25,7 @@
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
 #include "MovieScreenPoint.h"
@@ -128,6 +129,11 @@ protected:
         if (Flash()->GetDrawOrder().size() < kMovieCount) {
             m_movies->Reload();
             PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
+        }
+        // The town builder stands on the town map, current (no save file,
+        // no starting layout: current and empty): home goes back to it.
+        if (below == nullptr) {
+            TycoonMapManager::GetInstance()->LoadMapStart("map_town");
         }
         Stack()->PushState(below != nullptr ? below : new GS_TownTycoon());
         Stack()->Update(16);

@@ -108,7 +108,8 @@ protected:
                                                "tycoon.swf", PlayerHUD::kMovie});
         ASSERT_TRUE(m_movies->written);
         PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
-        m_device = GameTestDevice::Make(nullptr);
+        // The host's device: a second would be a second GPU debugger.
+        m_device = m_movies->Device();
         m_game.SetVideoDriver(m_device->getVideoDriver());
         m_korvale = AddTexture("korvale.png");
         m_placeholder = AddTexture("placeholder.png");

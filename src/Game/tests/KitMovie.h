@@ -206,6 +206,9 @@ public:
     }
 
     bool written = false;
+    // The windowless device the host plays on: one device (and one GPU
+    // debugger) per process.
+    const boost::intrusive_ptr<tessel::IDevice>& Device() const { return m_device; }
 
 private:
     void Load()

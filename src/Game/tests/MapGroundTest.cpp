@@ -17,6 +17,8 @@
 #include "tessel/core/aabbox3d.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
+#include "tessel/scene/SceneGraphLock.h"
+#include "zktest/AssertRecorder.h"
 #include "zktest/RunProgram.h"
 
 namespace mapgroundtest {
@@ -85,6 +87,8 @@ protected:
     // The crowd standing at `world` under the ground node, or null.
     static ISceneNode* CrowdAt(const MapGround& ground, const vector3df& world)
     {
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         for (ISceneNode& child : ground.GetGroundNode()->getChildren()) {
             if (&child != ground.GetGridModelNode() && &child != ground.GetTrackSceneNode() &&
                 child.getPosition().getDistanceFrom(world) < 0.01f) {
@@ -96,6 +100,8 @@ protected:
 
     static size_t ChildCount(ISceneNode* node)
     {
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         size_t count = 0;
         for ([[maybe_unused]] ISceneNode& child : node->getChildren()) {
             ++count;
@@ -108,6 +114,8 @@ protected:
         if (node->getRenderingLayer() != layer) {
             return false;
         }
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
         for (ISceneNode& child : node->getChildren()) {
             if (!LayerEverywhere(&child, layer)) {
                 return false;
@@ -269,10 +277,31 @@ TEST_F(MapGroundTest, ASceneryThatYieldsNoSceneAddsNothing)
 {
     m_folder.Write("truncated.bdae", m_folder.Read("scenery.bdae").substr(0, 40));
     m_folder.Write("noise.bdae", std::string(300, 'x'));
-    for (const char* file : {"missing.bdae", "truncated.bdae", "noise.bdae", ""}) {
+    // A truncated package is the engine's bad asset: it reports the missing
+    // archive end, then the failed conversion of what is not a package.
+    const struct {
+        const char* file;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"missing.bdae", {}},
+        {"truncated.bdae",
+         {"eocd.Sig == END_OF_CENTRAL_DIRECTORY_SIGN",
+          "ColladaConverter failed to update the BDAE to the requested version"}},
+        {"noise.bdae", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.file;
         SCOPED_TRACE(file);
         MapGround ground(20, 20, 75.0f, 75.0f, nullptr, "grid.bdae");
-        ground.LoadTrackScene(vector3df(10.0f, 0.0f, 10.0f), file);
+        {
+            zktest::AssertRecorder asserts;
+            ground.LoadTrackScene(vector3df(10.0f, 0.0f, 10.0f), file);
+            ASSERT_EQ(asserts.messages.size(), c.reports.size());
+            for (size_t i = 0; i < c.reports.size(); ++i) {
+                EXPECT_NE(asserts.messages[i].find(c.reports[i]), std::string::npos) << asserts.messages[i];
+            }
+        }
         EXPECT_EQ(ground.GetTrackSceneNode(), nullptr);
         EXPECT_TRUE(ground.GetCrowdTable().empty());
         EXPECT_EQ(ChildCount(ground.GetGroundNode()), 1u) << "the grid alone";

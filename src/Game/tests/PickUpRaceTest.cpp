@@ -6,6 +6,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/Racing/PickUpManager.h"
 #include "Game/Racing/TrackPickUp.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "RaceStateProbe.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -16,7 +17,12 @@ class PickUpRaceTest : public racestateprobe::RaceStateTestBase {
 protected:
     void SetUp() override
     {
-        racestateprobe::RaceStateTestBase::SetUp();
+        // The race's own setup, with the track map made current first (no
+        // save file, no starting layout: current and empty) as the game has
+        // it before a race: a collected star saves the current map.
+        stuntfixture::StuntTest::SetUp();
+        TycoonMapManager::GetInstance()->LoadMapStart("map_track_stunt");
+        BuildStuntTrack();
         Build("star.json", "star.bdae");
         Build("fx_pickup.json", "fx_pickup.bdae");
         Data()->SetGrandPrix(false);

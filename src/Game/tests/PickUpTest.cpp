@@ -149,6 +149,9 @@ TEST_F(PickUpTest, ACarCollectsAStarOnlyInsideOneHundredFiftyUnits)
 
 TEST_F(PickUpTest, ACollectedStarCountsInItsFrameOnly)
 {
+    // A collected star saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     int64_t starTime = 0;
     TrackPickUp* star = PickUps()->SpawnStar(&starTime, vector3df(0.0f, 0.0f, 0.0f));
     const std::unique_ptr<Car> car = CarAt(vector3df(0.0f, 10.0f, 0.0f));
@@ -174,6 +177,9 @@ TEST_F(PickUpTest, ACollectedStarCountsInItsFrameOnly)
 
 TEST_F(PickUpTest, NoCarCollectsNothing)
 {
+    // A collected star saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     int64_t starTime = 5;
     TrackPickUp* star = PickUps()->SpawnStar(&starTime, vector3df(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(PickUps()->Update(16.0f, nullptr), 0);
@@ -208,6 +214,9 @@ TEST_F(PickUpTest, RemovingAStarTakesItAndItsSparkleOutOfTheScene)
 
 TEST_F(PickUpTest, ADecorationPutsAStarOutAgainSixtySecondsAfterItWasCollected)
 {
+    // A collected star saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     sWallNow = 1000;
     stardecoration::StarDecoration decoration(vector3df(0.0f, 0.0f, 0.0f), 900);
     decoration.Update();
@@ -248,6 +257,9 @@ TEST_F(PickUpTest, TheDecorationTakesItsStarWhenItGoes)
 
 TEST_F(PickUpTest, ThePendingGiftEntryIsMinusOneAndWhatIsReadChangesNothing)
 {
+    // A collected star saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     sociallib::CDynamicMemoryStream written;
     PickUps()->WritePending(written);
     ASSERT_EQ(written.GetLength(), 4u);

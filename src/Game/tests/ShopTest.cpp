@@ -8,6 +8,7 @@
 #include "Game/Quests/QuestEntry.h"
 #include "Game/States/GS_Help.h"
 #include "Game/Town/TrafficVehicle.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "TownDataFixture.h"
 
@@ -198,6 +199,9 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
 
 TEST_F(ShopTest, ABuyReportsTheObjectsLevelToTheQuests)
 {
+    // A buy saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     LoadList(DataManager::kTasks, "tasksList",
              "name,type,target_amount,target_kind,element_type,target_name\nT_LEVEL,6,5,1,0,BDG_A\n");
     LoadList(DataManager::kQuests, "questsList", "name,task_1,task_2,icon_frame\nQ_LEVEL,T_LEVEL,,1\n");

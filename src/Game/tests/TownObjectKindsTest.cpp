@@ -209,6 +209,9 @@ TEST_F(TownObjectKindsTest, ABuildingShowsTheLightmapStripOfItsRotation)
 // after the collection; the record carries the timer, 1 while a star is out.
 TEST_F(TownObjectKindsTest, ADecorationOffersAStarAMinuteAfterPlacementAndAfterEachCollection)
 {
+    // A collected star saves the current map: the fixture makes one current
+    // (no save file, no starting layout: current and empty).
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     Decoration decoration(vector3df(2.0f, 0.0f, 3.0f), "DECO_LIT", m_sceneManager.get());
     Decoration slot(vector3df(6.0f, 0.0f, 3.0f), "SLOT_US_DECO_1X1", m_sceneManager.get());
     EXPECT_EQ(decoration.GetStarTimer(), kPlaced);

@@ -35,6 +35,7 @@
 #include "swfcore/script/NativeListenerFunction.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
 
 namespace towntycoonstatetest {
 
@@ -437,10 +438,14 @@ TEST_F(TownTycoonStateTest, ResumeAddsNewVehiclesOnce)
     ASSERT_NE(root, nullptr);
     int pavers = 0;
     tessel::scene::ISceneNode* paver = nullptr;
-    for (tessel::scene::ISceneNode& child : root->getChildren()) {
-        if (child.getName() == GS_TownTycoon::kPavingVehicleNode) {
-            ++pavers;
-            paver = &child;
+    {
+        // Walks of child lists hold the scene graph for reading.
+        const tessel::scene::SSceneGraphReadLock lock;
+        for (tessel::scene::ISceneNode& child : root->getChildren()) {
+            if (child.getName() == GS_TownTycoon::kPavingVehicleNode) {
+                ++pavers;
+                paver = &child;
+            }
         }
     }
     ASSERT_EQ(pavers, 1);

@@ -69,10 +69,12 @@ protected:
         // A camera looking down at 45 degrees, without bounds, so that a
         // finger on the screen's centre lands where the test aims.
         towncameratestoptions::SetTownCameraOptions();
-        // A house, its empty slot and the shop's one offer for both.
+        // A house (making twenty coins every five minutes, as every building
+        // whose popup shows a collection bar does), its empty slot and the
+        // shop's one offer for both.
         LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_HOUSE,2\nSLOT_BDG,2\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,xp,period_minutes,period_amount\nBDG_HOUSE_00,0,50,0,0,0,0\n");
+                 "name,level_required,price,currency,xp,period_minutes,period_amount\nBDG_HOUSE_00,0,50,0,0,5,20\n");
         LoadList(DataManager::kMarketPrices, "market_prices", "name,price_offset\nBDG_HOUSE,0\n");
         m_scene = new tessel::scene::CSceneManager(m_driver.get(), nullptr);
         m_game.SetSceneManager(m_scene.get());

@@ -177,6 +177,10 @@ std::string MyHostInterface::FirstComponent(const char* path)
     return end != nullptr ? std::string(path, end) : std::string(path);
 }
 
+namespace {
+constexpr size_t kMaxFileNameLength = 255;
+}  // namespace
+
 zkf::Stream* MyHostInterface::openFile(const char* path, const char* /*mode*/)
 {
     if (path == nullptr) {
@@ -198,7 +202,13 @@ zkf::Stream* MyHostInterface::openFile(const char* path, const char* /*mode*/)
     if (files == nullptr) {
         return nullptr;
     }
-    boost::intrusive_ptr<tessel::io::IReadFile> file = files->createAndOpenFile(FirstComponent(path).c_str());
+    // A name longer than any file system's names (255 bytes) names no file;
+    // asked for, it would overflow the resolved path instead of failing.
+    const std::string name = FirstComponent(path);
+    if (name.size() > kMaxFileNameLength) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<tessel::io::IReadFile> file = files->createAndOpenFile(name.c_str());
     if (!file) {
         return nullptr;
     }
