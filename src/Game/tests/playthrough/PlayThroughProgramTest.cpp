@@ -17,29 +17,20 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 #include "zktest/WaitUntil.h"
-
-extern char** environ;
+#include "zktest/XPlayer.h"
 
 #if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
     defined(UI_MOVIES_DESCRIPTION) && defined(SAMPLE_PICTURES_SCRIPT)
@@ -94,26 +85,22 @@ struct Box {
 };
 
 // The window's pixels, as RGB bytes, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
+using Picture = zktest::RgbFrame;
 
-    const uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-    // The pixels of the box that differ from `other` by more than a little.
-    int Changed(const Picture& other, const Box& box) const
-    {
-        int changed = 0;
-        for (int y = box.top; y < box.bottom; ++y) {
-            for (int x = box.left; x < box.right; ++x) {
-                const uint8_t* p = At(x, y);
-                const uint8_t* q = other.At(x, y);
-                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
-            }
+// The pixels of the box that differ between two pictures by more than a
+// little.
+int Changed(const Picture& a, const Picture& b, const Box& box)
+{
+    int changed = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
         }
-        return changed;
     }
-};
+    return changed;
+}
 
 // What the state file says: the frame after loading and the types the top
 // state answers to.
@@ -146,13 +133,7 @@ struct GameState {
 class PlayThrough {
 public:
     PlayThrough() : m_folder("play_through") {}
-    ~PlayThrough()
-    {
-        Stop();
-        if (m_display != nullptr) {
-            XCloseDisplay(m_display);
-        }
-    }
+    ~PlayThrough() { m_game.Stop(); }
 
     const zktest::TempFolder& Folder() const { return m_folder; }
 
@@ -173,15 +154,9 @@ public:
             zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
                                (m_folder / "index") + "' 2>&1");
         EXPECT_EQ(index.exitCode, 0) << index.output;
-        // A window may go between listing it and asking about it (the
-        // game's window is made anew when its video mode is set): such a
-        // request fails, which is no reason to end the test.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_display = XOpenDisplay(nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        EXPECT_TRUE(m_display != nullptr && XTestQueryExtension(m_display, &event, &error, &major, &minor))
-            << "no X server with the XTest extension";
-        return made.exitCode == 0 && pictures.exitCode == 0 && index.exitCode == 0 && m_display != nullptr;
+        const bool connected = m_player.Connect();
+        EXPECT_TRUE(connected) << "no X server with the XTest extension";
+        return made.exitCode == 0 && pictures.exitCode == 0 && index.exitCode == 0 && connected;
     }
 
     // Starts the game; true once its window is up.
@@ -195,25 +170,21 @@ public:
             std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (m_folder / "home") + "' '" + ZK_GAME_PROGRAM +
             "' -frame-ms " + std::to_string(kFrameMs) + " -seed 7 -frames 100000 -state-file '" + m_stateFile +
             "' > '" + m_log + "' 2>&1";
-        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            m_pid = -1;
+        if (!m_game.Start(command)) {
             return false;
         }
-        m_window = 0;
-        return zktest::WaitUntil([this] { return FindWindow() && !Exited(); }, kPatience);
+        m_player.ForgetWindow();
+        return zktest::WaitUntil(
+            [this] { return m_player.FindWindow(kWindowWidth, kWindowHeight) && !m_game.Exited(); }, kPatience);
     }
 
     // Waits for the program to end by itself; its exit status, or -1.
     int WaitForExit()
     {
-        if (m_pid <= 0) {
+        if (!zktest::WaitUntil([this] { return m_game.Exited(); }, kPatience)) {
             return -1;
         }
-        if (!zktest::WaitUntil([this] { return Exited(); }, kPatience)) {
-            return -1;
-        }
-        return m_status;
+        return m_game.Status();
     }
 
     std::string Log() const { return m_folder.Read(m_log.substr(m_log.rfind('/') + 1)); }
@@ -234,7 +205,7 @@ public:
     // Waits until `done` holds for the state, with the program running.
     bool WaitFor(const std::function<bool(const GameState&)>& done)
     {
-        return zktest::WaitUntil([&] { return Exited() || done(State()); }, kPatience) && !Exited();
+        return zktest::WaitUntil([&] { return m_game.Exited() || done(State()); }, kPatience) && !m_game.Exited();
     }
     bool WaitForType(int type)
     {
@@ -247,30 +218,14 @@ public:
         return WaitFor([&](const GameState& state) { return state.frame >= from + frames; });
     }
 
-    // A point of the design space on the screen.
-    void ToScreen(int designX, int designY, int& x, int& y) const
-    {
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), static_cast<int>(designX * kScale),
-                              static_cast<int>(designY * kScale), &x, &y, &child);
-    }
+    // The pointer to a point of the design space.
     void MoveTo(int designX, int designY)
     {
-        int x = 0, y = 0;
-        ToScreen(designX, designY, x, y);
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-        XSync(m_display, False);
+        m_player.MoveTo(static_cast<int>(designX * kScale), static_cast<int>(designY * kScale));
     }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_display, 1, down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void Key(KeySym symbol, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, symbol), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
+    void Button(bool down) { m_player.Button(1, down); }
+    // A key by its X name ("space", "Control_L", "Left", "e").
+    void Key(const char* name, bool down) { EXPECT_TRUE(m_player.Key(name, down)) << "no key " << name; }
     // A click as a hand makes it: the pointer there, the button down for a
     // few frames, then up.
     bool Click(int designX, int designY)
@@ -306,11 +261,11 @@ public:
         Button(false);
         return WaitFrames(2);
     }
-    bool PressKey(KeySym symbol, int frames)
+    bool PressKey(const char* name, int frames)
     {
-        Key(symbol, true);
+        Key(name, true);
         const bool ok = WaitFrames(frames);
-        Key(symbol, false);
+        Key(name, false);
         return ok && WaitFrames(1);
     }
 
@@ -346,28 +301,7 @@ public:
     }
 
     // The window's pixels now.
-    Picture Grab() const
-    {
-        Picture picture;
-        XImage* image = XGetImage(m_display, m_window, 0, 0, kWindowWidth, kWindowHeight, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return picture;
-        }
-        picture.width = kWindowWidth;
-        picture.height = kWindowHeight;
-        picture.rgb.resize(static_cast<size_t>(kWindowWidth) * kWindowHeight * 3);
-        for (int y = 0; y < kWindowHeight; ++y) {
-            for (int x = 0; x < kWindowWidth; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* out = picture.rgb.data() + (static_cast<size_t>(y) * kWindowWidth + x) * 3;
-                out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> Shift(image->red_mask));
-                out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> Shift(image->green_mask));
-                out[2] = static_cast<uint8_t>((pixel & image->blue_mask) >> Shift(image->blue_mask));
-            }
-        }
-        XDestroyImage(image);
-        return picture;
-    }
+    Picture Grab() const { return m_player.Grab(kWindowWidth, kWindowHeight); }
     // The pixels written as a PPM beside the runs, for a person to look at.
     void Keep(const Picture& picture, const std::string& name) const
     {
@@ -382,18 +316,7 @@ public:
 
     // The close button of the window's frame: the window manager's request
     // to close, which the program takes as the player's quit.
-    void Close()
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_window;
-        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, m_window, False, NoEventMask, &event);
-        XSync(m_display, False);
-    }
+    void Close() { m_player.Close(); }
 
     // A save of the home folder through the content tool's decoder.
     bool Dump(const std::string& file, Json::Value& value) const
@@ -410,20 +333,12 @@ public:
     }
     int64_t SaveSize(const std::string& file) const
     {
-        struct stat info {};
-        return stat((m_folder / ("home/zkgame/" + file)).c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_folder / ("home/zkgame/" + file), error);
+        return error ? -1 : static_cast<int64_t>(size);
     }
 
 private:
-    static int Shift(unsigned long mask)
-    {
-        int shift = 0;
-        while (mask != 0 && (mask & 1u) == 0) {
-            mask >>= 1;
-            ++shift;
-        }
-        return shift;
-    }
     static bool ReadJson(const std::string& path, Json::Value& value)
     {
         std::ifstream in(path);
@@ -432,59 +347,9 @@ private:
         return in && Json::parseFromStream(builder, in, &value, &errors);
     }
 
-    // The game's window: on the test's own server, the only top-level
-    // window of the game's size that is shown.
-    bool FindWindow()
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
-            return false;
-        }
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
-                attributes.width == kWindowWidth && attributes.height == kWindowHeight) {
-                m_window = children[i];
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return m_window != 0;
-    }
-
-    bool Exited()
-    {
-        if (m_pid <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) != m_pid) {
-            return false;
-        }
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        m_pid = -1;
-        return true;
-    }
-
-    // A run the test gave up on is ended: the shell execs the game, so the
-    // child is the game itself.
-    void Stop()
-    {
-        if (m_pid > 0 && !Exited()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
     zktest::TempFolder m_folder;
-    Display* m_display = nullptr;
-    Window m_window = 0;
-    pid_t m_pid = -1;
-    int m_status = -1;
+    zktest::BackgroundCommand m_game;
+    zktest::XPlayer m_player;
     std::string m_log;
     std::string m_stateFile;
     mutable int m_dumps = 0;
@@ -561,7 +426,7 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
     ASSERT_TRUE(game.WaitFrames(20));
     const Picture shop = game.Grab();
     game.Keep(shop, "shop");
-    EXPECT_GT(shop.Changed(town, whole), whole.Area() / 4) << "no shop over the town";
+    EXPECT_GT(Changed(shop, town, whole), whole.Area() / 4) << "no shop over the town";
     // Its first row previews the building in the plot; buying puts it there.
     ASSERT_TRUE(game.Tap("tycoon_shop.swf", "shop_dash.anim.list.item_0"));
     ASSERT_TRUE(game.WaitFrames(20));
@@ -572,7 +437,7 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
     const Picture built = game.Grab();
     game.Keep(built, "built");
     const Box plot = PlayThrough::InWindow({kPlotX - 40, kPlotY - 40, kPlotX + 40, kPlotY + 40});
-    EXPECT_GT(built.Changed(town, plot), plot.Area() / 10) << "nothing stands on the plot";
+    EXPECT_GT(Changed(built, town, plot), plot.Area() / 10) << "nothing stands on the plot";
     Json::Value map;
     ASSERT_TRUE(game.Dump("map_town.dat", map)) << "the purchase wrote no town map";
 
@@ -588,8 +453,8 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
     ASSERT_TRUE(game.WaitFrames(30));
     game.MoveTo(568, 380);
     game.Button(true);
-    ASSERT_TRUE(game.PressKey(XK_Left, 5));
-    ASSERT_TRUE(game.PressKey(XK_Right, 5));
+    ASSERT_TRUE(game.PressKey("Left", 5));
+    ASSERT_TRUE(game.PressKey("Right", 5));
     game.Keep(game.Grab(), "race");
     ASSERT_TRUE(game.WaitForType(kResultsType)) << game.State().Text();
     game.Button(false);
@@ -646,7 +511,7 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
         ASSERT_TRUE(game.WaitFrames(170));
         const Picture collected = game.Grab();
         game.Keep(collected, "collected_" + std::to_string(i));
-        counted = collected.Changed(bubbles, figure) > 0;
+        counted = Changed(collected, bubbles, figure) > 0;
     }
     EXPECT_TRUE(counted) << "the coin figure stayed";
 
@@ -655,33 +520,33 @@ TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestar
     // Ctrl+E again leaves for the town, which takes up its finished upgrade.
     ASSERT_TRUE(game.Dump("map_town.dat", map));
     const int objectsBefore = map["object_count"].asInt();
-    game.Key(XK_Control_L, true);
-    ASSERT_TRUE(game.PressKey(XK_e, 2));
-    game.Key(XK_Control_L, false);
+    game.Key("Control_L", true);
+    ASSERT_TRUE(game.PressKey("e", 2));
+    game.Key("Control_L", false);
     ASSERT_TRUE(game.WaitFor([](const GameState& state) { return !state.Is(kTycoonType); })) << game.State().Text();
     ASSERT_TRUE(game.WaitFrames(20));
     const Picture editor = game.Grab();
     game.Keep(editor, "editor");
     game.MoveTo(568, 320);
-    game.Key(XK_space, true);
+    game.Key("space", true);
     ASSERT_TRUE(game.WaitFrames(15));
     game.Keep(game.Grab(), "palette");
     // The straight road's entry of the ring.
     game.MoveTo(902, 494);
     ASSERT_TRUE(game.WaitFrames(5));
-    game.Key(XK_space, false);
+    game.Key("space", false);
     ASSERT_TRUE(game.WaitFrames(5));
     const Picture laid = game.Grab();
     game.Keep(laid, "laid");
-    ASSERT_TRUE(game.PressKey(XK_s, 2));
+    ASSERT_TRUE(game.PressKey("s", 2));
     ASSERT_TRUE(game.Dump("map_town.dat", map));
     const int objectsLaid = map["object_count"].asInt();
     if (kTrackEditorPlaces) {
         EXPECT_EQ(objectsLaid, objectsBefore + 1) << "no piece laid";
     }
-    game.Key(XK_Control_L, true);
-    ASSERT_TRUE(game.PressKey(XK_e, 2));
-    game.Key(XK_Control_L, false);
+    game.Key("Control_L", true);
+    ASSERT_TRUE(game.PressKey("e", 2));
+    game.Key("Control_L", false);
     ASSERT_TRUE(game.WaitForType(kTownType)) << game.State().Text();
     ASSERT_TRUE(game.WaitFrames(20));
 
