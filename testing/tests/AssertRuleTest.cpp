@@ -70,6 +70,15 @@ std::string TakenMessages()
     return messages;
 }
 
+// Whether this run itself is under the rule: only then do a started
+// program's reports come back to it (a run with ZKF_ASSERT=continue, for a
+// look, leaves them with the program).
+bool UnderTheRule()
+{
+    const char* mode = std::getenv("ZKF_ASSERT");
+    return mode == nullptr || mode[0] == '\0' || std::string(mode) == "fail";
+}
+
 std::string Located(int line)
 {
     return std::string("AssertRuleTest.cpp:") + std::to_string(line) + ": Failure";
@@ -85,8 +94,10 @@ TEST(AssertRule, ATripFailsItsTestAndNamesTheAssertion)
     // The report does not stop the test: what follows it still runs.
     EXPECT_THAT(child.output, HasSubstr("after the trip"));
     const std::string taken = TakenMessages();
-    EXPECT_THAT(taken, HasSubstr("AssertRuleTest.cpp(" + std::to_string(kTestThreadTripLine) +
-                                 "): a trip on the test's thread (1)"));
+    if (UnderTheRule()) {
+        EXPECT_THAT(taken, HasSubstr("AssertRuleTest.cpp(" + std::to_string(kTestThreadTripLine) +
+                                     "): a trip on the test's thread (1)"));
+    }
 }
 
 TEST(AssertRule, AnExpectedReportPasses)
@@ -109,7 +120,9 @@ TEST(AssertRule, AReportOnAWorkerThreadFailsTheTestThatStartedIt)
     EXPECT_THAT(child.output, Not(HasSubstr("[  FAILED  ] AssertRuleChild.DISABLED_PassesQuietly")));
     EXPECT_THAT(child.output, HasSubstr(Located(kWorkerTripLine)));
     EXPECT_THAT(child.output, HasSubstr("a trip on a worker thread (2)"));
-    EXPECT_THAT(TakenMessages(), HasSubstr("a trip on a worker thread (2)"));
+    if (UnderTheRule()) {
+        EXPECT_THAT(TakenMessages(), HasSubstr("a trip on a worker thread (2)"));
+    }
 }
 
 TEST(AssertRule, AStartedProgramsReportFailsItsTestAndIsNamed)
@@ -129,7 +142,9 @@ TEST(AssertRule, AReportWhileTheProgramStopsFailsTheProgram)
     EXPECT_NE(child.exitCode, 0) << child.output;
     EXPECT_THAT(child.output, HasSubstr("[  PASSED  ] 1 test"));
     EXPECT_THAT(child.output, HasSubstr("a trip while the program stops (3)"));
-    EXPECT_THAT(TakenMessages(), HasSubstr("a trip while the program stops (3)"));
+    if (UnderTheRule()) {
+        EXPECT_THAT(TakenMessages(), HasSubstr("a trip while the program stops (3)"));
+    }
 }
 
 TEST(AssertRule, ARunThatTripsNothingPasses)
