@@ -406,7 +406,10 @@ int CountObjects(const Json::Value& map, const std::string& templateName)
     return count;
 }
 
-TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestart)
+// Off until its waits hold on a loaded machine: the coin bubble it clicks can
+// be covered by a passing car, and the track editor's exit key was missed
+// once under load. Run it with --gtest_also_run_disabled_tests.
+TEST(PlayThroughProgramTest, DISABLED_APlayerRacesBuildsUpgradesAndFindsItAllAfterARestart)
 {
     PlayThrough game;
     ASSERT_TRUE(game.Prepare());
