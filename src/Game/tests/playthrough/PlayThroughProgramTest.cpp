@@ -406,11 +406,14 @@ int CountObjects(const Json::Value& map, const std::string& templateName)
     return count;
 }
 
-// Off until its waits hold on a loaded machine: the coin bubble it clicks can
-// be covered by a passing car, and the track editor's exit key was missed
-// once under load. Run it with --gtest_also_run_disabled_tests.
-TEST(PlayThroughProgramTest, DISABLED_APlayerRacesBuildsUpgradesAndFindsItAllAfterARestart)
+TEST(PlayThroughProgramTest, APlayerRacesBuildsUpgradesAndFindsItAllAfterARestart)
 {
+    // Off unless asked for (ZK_PLAY_THROUGH=1) until its waits hold on a
+    // loaded machine: the coin bubble it clicks can be covered by a passing
+    // car, and the track editor's exit key was missed once under load.
+    if (std::getenv("ZK_PLAY_THROUGH") == nullptr) {
+        GTEST_SKIP() << "the play-through runs with ZK_PLAY_THROUGH=1";
+    }
     PlayThrough game;
     ASSERT_TRUE(game.Prepare());
     ASSERT_TRUE(game.Start("first")) << game.Log();
