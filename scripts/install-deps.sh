@@ -1,7 +1,23 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the benchmarks and the
 # program need. Safe to run again: apt-get skips what is already there.
+#   scripts/install-deps.sh          everything
+#   scripts/install-deps.sh --game   only what configuring the tree, building
+#                                    the game with its content tools and
+#                                    playing it need (scripts/run.sh); the
+#                                    tests' reference tools come later with
+#                                    scripts/test.sh
 set -euo pipefail
+
+game_only=0
+case "${1:-}" in
+  "") ;;
+  --game) game_only=1 ;;
+  *)
+    echo "usage: $0 [--game]" >&2
+    exit 2
+    ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
